@@ -1,0 +1,219 @@
+// JSON reading through simdjson and compact writing of our own.
+#include "common/JsonSimd.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace quorvel {
+
+const Json* Json::find(std::string_view key) const {
+    if (!isObject()) return nullptr;
+    for (const auto& [k, v] : asObject())
+        if (k == key) return &v;
+    return nullptr;
+}
+
+bool Json::operator==(const Json& other) const {
+    if (type() != other.type()) return false;
+    switch (type()) {
+    case Type::Null: return true;
+    case Type::Bool: return asBool() == other.asBool();
+    case Type::Number: return asNumber() == other.asNumber();
+    case Type::String: return asString() == other.asString();
+    case Type::Array: return asArray() == other.asArray();
+    case Type::Object: return asObject() == other.asObject();
+    }
+    return false;
+}
+
+Json jsonFromElement(simdjson::dom::element e) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        JsonArray out;
+        simdjson::dom::array a = arrayOf(e);
+        out.reserve(a.size());
+        for (simdjson::dom::element child : a) out.push_back(jsonFromElement(child));
+        return Json::array(std::move(out));
+    }
+    case element_type::OBJECT: {
+        JsonObject out;
+        simdjson::dom::object o = objectOf(e);
+        out.reserve(o.size());
+        for (auto field : o) out.emplace_back(std::string(field.key), jsonFromElement(field.value));
+        return Json::object(std::move(out));
+    }
+    case element_type::INT64: return Json(static_cast<double>(e.get_int64().value_unsafe()));
+    case element_type::UINT64: return Json(static_cast<double>(e.get_uint64().value_unsafe()));
+    case element_type::DOUBLE: return Json(e.get_double().value_unsafe());
+    case element_type::STRING: return Json(std::string(e.get_string().value_unsafe()));
+    case element_type::BOOL: return Json(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: return Json();
+    }
+    return Json();
+}
+
+std::expected<Json, std::string> parseJson(std::string_view text) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (auto error = parser.parse(text.data(), text.size(), true).get(root))
+        return std::unexpected(std::string(simdjson::error_message(error)));
+    return jsonFromElement(root);
+}
+
+void writeJsonNumber(double value, std::string& out) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    if (value == 0) {  // also -0, which JavaScript writes as 0
+        out += '0';
+        return;
+    }
+    std::array<char, 64> buf{};
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+        auto r = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<long long>(value));
+        out.append(buf.data(), r.ptr);
+        return;
+    }
+    if (std::abs(value) < 1e15 && std::abs(value) >= 1e-6) {
+        // The common case (12.3) is already what JavaScript writes; only exponent forms differ.
+        auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+        std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
+        if (text.find('e') == std::string_view::npos) {
+            out += text;
+            return;
+        }
+    }
+    // Shortest round-trip digits, then laid out by JavaScript's Number-to-text rule.
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
+    std::string_view sci(buf.data(), static_cast<size_t>(res.ptr - buf.data()));
+    bool negative = sci.front() == '-';
+    if (negative) sci.remove_prefix(1);
+    size_t ePos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, ePos))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;  // position of the decimal point relative to the digits
+    if (negative) out += '-';
+    // Integers past 2^64 are written with an exponent: simdjson refuses them in plain digits.
+    if (k <= n && n <= 19) {
+        out += digits;
+        out.append(static_cast<size_t>(n - k), '0');
+    } else if (0 < n && n < k && n <= 21) {
+        out.append(digits, 0, static_cast<size_t>(n));
+        out += '.';
+        out.append(digits, static_cast<size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-n), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'e';
+        out += (n - 1 >= 0) ? '+' : '-';
+        out += std::to_string(std::abs(n - 1));
+    }
+}
+
+void writeJsonString(std::string_view text, std::string& out) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t runStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        }
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
+    out += '"';
+}
+
+void writeJson(const Json& value, std::string& out) {
+    switch (value.type()) {
+    case Json::Type::Null: out += "null"; break;
+    case Json::Type::Bool: out += value.asBool() ? "true" : "false"; break;
+    case Json::Type::Number: writeJsonNumber(value.asNumber(), out); break;
+    case Json::Type::String: writeJsonString(value.asString(), out); break;
+    case Json::Type::Array: {
+        out += '[';
+        bool first = true;
+        for (const Json& v : value.asArray()) {
+            if (!first) out += ',';
+            first = false;
+            writeJson(v, out);
+        }
+        out += ']';
+        break;
+    }
+    case Json::Type::Object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [k, v] : value.asObject()) {
+            if (!first) out += ',';
+            first = false;
+            writeJsonString(k, out);
+            out += ':';
+            writeJson(v, out);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+std::string toJsonText(const Json& value) {
+    std::string out;
+    writeJson(value, out);
+    return out;
+}
+
+Json withKey(const Json& object, std::string_view key, Json value) {
+    JsonObject out;
+    bool placed = false;
+    if (object.isObject()) {
+        for (const auto& [k, v] : object.asObject()) {
+            if (k != key) {
+                out.emplace_back(k, v);
+            } else if (!placed) {
+                out.emplace_back(k, value);
+                placed = true;
+            }
+        }
+    }
+    if (!placed) out.emplace_back(std::string(key), std::move(value));
+    return Json::object(std::move(out));
+}
+
+Json withoutKey(const Json& object, std::string_view key) {
+    JsonObject out;
+    if (object.isObject())
+        for (const auto& [k, v] : object.asObject())
+            if (k != key) out.emplace_back(k, v);
+    return Json::object(std::move(out));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,135 @@
+// Starts the host in its fixed order and runs the window until the program ends.
+#include "host/HostApp.h"
+
+#include "host/AppSettings.h"
+#include "host/FileCommands.h"
+#include "host/HostBridge.h"
+#include "host/KeychainCredentialStore.h"
+#include "host/MainWindow.h"
+#include "host/Pending.h"
+#include "host/UrlPolicy.h"
+#include "ui/shell/BoardApp.h"
+#include "ui/shell/MainScreen.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace quorvel {
+namespace {
+
+struct UpdaterSettings {
+    std::string publicKey;
+};
+
+/// Everything fixed at build time that the running host needs.
+struct AppContext {
+    WindowSettings window;
+    UpdaterSettings updater;
+    std::vector<std::string> serviceBaseUrls;
+};
+
+AppContext buildContext() {
+    if (!QFile::exists(":/quorvel.svg")) throw std::runtime_error("the built-in program icon is missing");
+    AppContext ctx;
+    ctx.window.title = settings::productName;
+    ctx.updater.publicKey = settings::updaterPublicKey;
+    ctx.serviceBaseUrls = {settings::classServiceBaseUrl, settings::devClassServiceBaseUrl};
+    return ctx;
+}
+
+PathResult standardFolder(QStandardPaths::StandardLocation location, const char* what) {
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty()) return std::unexpected(std::string("could not determine the ") + what + " folder");
+    return std::filesystem::path(path.toStdString());
+}
+
+HostFolders hostFolders() {
+    HostFolders folders;
+    folders.appDataBase = standardFolder(QStandardPaths::GenericDataLocation, "application-data");
+    folders.pictureBases = {standardFolder(QStandardPaths::PicturesLocation, "Pictures"),
+                            standardFolder(QStandardPaths::DocumentsLocation, "Documents"),
+                            standardFolder(QStandardPaths::DownloadLocation, "Downloads")};
+    folders.bundleIdentifier = settings::bundleIdentifier;
+    folders.productName = settings::productName;
+    return folders;
+}
+
+void logToConsole(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+const Json* arg(const Json& args, const char* key) { return args.find(key); }
+
+}  // namespace
+
+int runHost(QApplication& app) {
+    // 1. The application context.
+    const AppContext ctx = buildContext();
+    QApplication::setApplicationName(settings::productName);
+    QApplication::setApplicationVersion(settings::version);
+    QApplication::setWindowIcon(QIcon(":/quorvel.svg"));
+
+    // 2. URL opener: only the class service's download pages.
+    auto openUrl = [bases = ctx.serviceBaseUrls](const std::string& url) -> CommandResult {
+        if (!isOpenableUrl(url, bases)) return std::unexpected("not allowed to open " + url);
+        if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) return std::unexpected("no program opens " + url);
+        return Json();
+    };
+
+    // 3. Updater, with its settings (the update commands come with self-updates).
+    const UpdaterSettings updater = ctx.updater;
+
+    // 4. The empty update slot.
+    Pending pending;
+
+    // 5. The command handler.
+    KeychainCredentialStore keychain(QString::fromUtf8(settings::bundleIdentifier));
+    FileCommands files(hostFolders(), keychain, logToConsole);
+    HostBridge bridge;
+    QPointer<MainWindow> window;
+    bridge.addCommand("load_boards", {}, Lane::Files, [&](const Json&) { return files.loadBoards(); });
+    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
+                      [&](const Json& a) { return files.saveBoards(arg(a, "data")->asString()); });
+    bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
+                      [&](const Json& a) { return files.savePng(arg(a, "fileName")->asString(), arg(a, "dataBase64")->asString()); });
+    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&](const Json&) -> CommandResult {
+        (void)updater;
+        std::lock_guard lock(pending.lock);
+        return std::unexpected(std::string("updates are not available in this build"));
+    });
+    bridge.addCommand("update_install", {}, Lane::Files, [&](const Json&) -> CommandResult {
+        return std::unexpected(std::string("updates are not available in this build"));
+    });
+    // Platform operations of the window and application.
+    bridge.addCommand("window_is_fullscreen", {}, Lane::Ui, [&](const Json&) -> CommandResult {
+        return Json(window && window->isFullScreen());
+    });
+    bridge.addCommand("window_set_fullscreen", {{"fullscreen", Json::Type::Bool}}, Lane::Ui, [&](const Json& a) -> CommandResult {
+        if (!window) return std::unexpected(std::string("the window is gone"));
+        if (arg(a, "fullscreen")->asBool()) window->showFullScreen();
+        else window->showMaximized();
+        return Json();
+    });
+    bridge.addCommand("app_version", {}, Lane::Ui, [](const Json&) -> CommandResult { return Json(settings::version); });
+    bridge.addCommand("open_url", {{"url", Json::Type::String}}, Lane::Ui,
+                      [openUrl](const Json& a) { return openUrl(arg(a, "url")->asString()); });
+
+    // 6. The window with the board UI; the board loads the document itself.
+    MainWindow mainWindow(ctx.window);
+    window = &mainWindow;
+    auto* screen = new MainScreen;
+    mainWindow.setContent(screen);
+    BoardApp board(bridge, *screen);
+    mainWindow.onClose([&] { board.flush(); });
+    mainWindow.showAtStart();
+    board.start();
+    return app.exec();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+// The program's one window: title, sizes and icon of the host's window settings.
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+
+struct WindowSettings {
+    QString title = "Quorvel";
+    QSize innerSize{1440, 900};
+    QSize minimumInnerSize{900, 600};
+    bool maximized = true;
+    bool fullScreen = false;
+};
+
+class MainWindow final : public QWidget {
+public:
+    explicit MainWindow(const WindowSettings& settings);
+
+    /// Replaces the content (the board UI's main screen), filling the window.
+    void setContent(QWidget* content);
+    /// Shows the window as the settings say: maximized, not full screen.
+    void showAtStart();
+    /// Called when the window is about to close, before anything is torn down.
+    void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    WindowSettings settings_;
+    QWidget* content_ = nullptr;
+    std::function<void()> onClose_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,461 @@
+// Reading a stored document text into the model, and writing the model back as compact JSON.
+#include "common/JsonSimd.h"
+#include "ui/document/Document.h"
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+bool isNumber(element e) {
+    auto t = e.type();
+    return t == element_type::DOUBLE || t == element_type::INT64 || t == element_type::UINT64;
+}
+
+double number(element e) {
+    switch (e.type()) {
+    case element_type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
+    case element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
+    default: return e.get_double().value_unsafe();
+    }
+}
+
+std::optional<Point> readPoint(element e) {
+    if (!e.is_array()) return std::nullopt;
+    auto a = arrayOf(e);
+    if (a.size() != 2) return std::nullopt;
+    element x = a.at(0).value_unsafe(), y = a.at(1).value_unsafe();
+    if (!isNumber(x) || !isNumber(y)) return std::nullopt;
+    return Point{number(x), number(y)};
+}
+
+std::optional<std::vector<Point>> readPointList(element e) {
+    if (!e.is_array()) return std::nullopt;
+    std::vector<Point> out;
+    auto a = arrayOf(e);
+    out.reserve(a.size());
+    for (element p : a) {
+        auto pt = readPoint(p);
+        if (!pt) return std::nullopt;
+        out.push_back(*pt);
+    }
+    return out;
+}
+
+// Samples all of one arity, 2 or 3; anything else stays as stored.
+bool readSamples(element e, Item& item) {
+    if (!e.is_array()) return false;
+    auto a = arrayOf(e);
+    std::vector<Sample> out;
+    out.reserve(a.size());
+    size_t arity = 0;
+    for (element p : a) {
+        if (!p.is_array()) return false;
+        auto s = arrayOf(p);
+        size_t n = 0;
+        double v[3] = {0, 0, 0.5};
+        for (element c : s) {
+            if (n >= 3 || !isNumber(c)) return false;
+            v[n++] = number(c);
+        }
+        if (n < 2 || (arity != 0 && n != arity)) return false;
+        arity = n;
+        out.push_back({v[0], v[1], v[2]});
+    }
+    item.pointPairs = arity == 2 || (arity == 0 && item.kind == "erase");
+    item.points = std::move(out);
+    return true;
+}
+
+template <class T>
+bool readString(element e, T& target) {
+    if (!e.is_string()) return false;
+    target = std::string(e.get_string().value_unsafe());
+    return true;
+}
+
+ItemPtr readItem(element e) {
+    auto item = std::make_shared<Item>();
+    if (!e.is_object()) {
+        item->raw = jsonFromElement(e);
+        return item;
+    }
+    auto obj = objectOf(e);
+    // Kind first: the arity of `points` depends on it.
+    if (auto k = obj.at_key("kind"); !k.error() && k.value_unsafe().is_string())
+        item->kind = std::string(k.value_unsafe().get_string().value_unsafe());
+    for (auto field : obj) {
+        const std::string_view key = field.key;
+        element v = field.value;
+        bool ok = false;
+        if (key == "id") ok = readString(v, item->id);
+        else if (key == "kind") ok = v.is_string();
+        else if (key == "color") ok = readString(v, item->color);
+        else if (key == "src") ok = readString(v, item->src);
+        else if (key == "pen") { ok = v.is_bool(); if (ok) item->pen = v.get_bool().value_unsafe(); }
+        else if (key == "points") ok = readSamples(v, *item);
+        else if (key == "pts") { auto p = readPointList(v); ok = p.has_value(); if (ok) item->pts = std::move(p); }
+        else if (key == "v" || key == "a" || key == "b") {
+            auto p = readPoint(v);
+            ok = p.has_value();
+            if (ok) (key == "v" ? item->v : key == "a" ? item->a : item->b) = p;
+        } else if (key == "size" || key == "x" || key == "y" || key == "w" || key == "h") {
+            ok = isNumber(v);
+            if (ok) {
+                auto& target = key == "size" ? item->size : key == "x" ? item->x : key == "y" ? item->y : key == "w" ? item->w : item->h;
+                target = number(v);
+            }
+        }
+        if (!ok) item->extra.emplace_back(std::string(key), jsonFromElement(v));
+    }
+    return item;
+}
+
+ItemListPtr readItems(element e) {
+    auto list = std::make_shared<ItemList>();
+    auto a = arrayOf(e);
+    list->reserve(a.size());
+    for (element it : a) list->push_back(readItem(it));
+    return list;
+}
+
+std::shared_ptr<const InkLogEvent> readEvent(element e) {
+    auto ev = std::make_shared<InkLogEvent>();
+    bool shaped = e.is_object();
+    if (shaped) {
+        auto obj = objectOf(e);
+        bool hasT = false;
+        for (auto field : obj) {
+            const std::string_view key = field.key;
+            element v = field.value;
+            if (key == "t" && isNumber(v)) {
+                ev->t = number(v);
+                hasT = true;
+            } else if (key == "add" && v.is_array()) {
+                ev->add = *readItems(v);
+            } else if (key == "del" && v.is_array()) {
+                for (element id : arrayOf(v)) {
+                    if (!id.is_string()) { shaped = false; break; }
+                    ev->del.emplace_back(id.get_string().value_unsafe());
+                }
+            } else if (key == "t" || key == "add" || key == "del") {
+                shaped = false;
+            } else {
+                ev->extra.emplace_back(std::string(key), jsonFromElement(v));
+            }
+        }
+        shaped = shaped && hasT;
+    }
+    if (!shaped) {
+        ev = std::make_shared<InkLogEvent>();
+        ev->raw = jsonFromElement(e);
+    }
+    return ev;
+}
+
+PagePtr readPage(element e) {
+    auto page = std::make_shared<Page>();
+    if (!e.is_object()) {
+        page->raw = jsonFromElement(e);
+        return page;
+    }
+    for (auto field : objectOf(e)) {
+        const std::string_view key = field.key;
+        element v = field.value;
+        bool ok = false;
+        if (key == "id") ok = readString(v, page->id);
+        else if (key == "background") ok = readString(v, page->background);
+        else if (key == "items") { ok = v.is_array(); if (ok) page->items = readItems(v); }
+        else if (key == "log" && v.is_array()) {
+            ok = true;
+            InkLog log;
+            for (element ev : arrayOf(v)) log.push_back(readEvent(ev));
+            page->log = std::move(log);
+        }
+        if (!ok) page->extra.emplace_back(std::string(key), jsonFromElement(v));
+    }
+    return page;
+}
+
+PageList readPages(element e) {
+    PageList pages;
+    for (element p : arrayOf(e)) pages.push_back(readPage(p));
+    return pages;
+}
+
+BoardLink readLink(element e) {
+    BoardLink link;
+    for (auto field : objectOf(e)) {
+        const std::string_view key = field.key;
+        element v = field.value;
+        bool ok = false;
+        if (key == "key") ok = readString(v, link.key);
+        else if (key == "classId") { ok = true; link.classId = jsonFromElement(v); }
+        else if (key == "label") ok = readString(v, link.label);
+        else if (key == "schoolName") ok = readString(v, link.schoolName);
+        if (!ok) link.extra.emplace_back(std::string(key), jsonFromElement(v));
+    }
+    return link;
+}
+
+MeasureSettings readMeasure(element e) {
+    MeasureSettings m;
+    for (auto field : objectOf(e)) {
+        const std::string_view key = field.key;
+        element v = field.value;
+        bool ok = false;
+        if (key == "show") { ok = v.is_bool(); if (ok) m.show = v.get_bool().value_unsafe(); }
+        else if (key == "unit") ok = readString(v, m.unit);
+        if (!ok) m.extra.emplace_back(std::string(key), jsonFromElement(v));
+    }
+    return m;
+}
+
+int clampCurrent(double raw, bool numeric, size_t pageCount) {
+    double c = numeric && std::isfinite(raw) ? std::trunc(raw) : 0;
+    const double last = static_cast<double>(pageCount) - 1;
+    if (c > last) c = last;
+    if (c < 0) c = 0;
+    return static_cast<int>(c);
+}
+
+// Writing ------------------------------------------------------------------
+
+void key(std::string_view k, std::string& out, bool& first) {
+    if (!first) out += ',';
+    first = false;
+    writeJsonString(k, out);
+    out += ':';
+}
+
+bool hasKey(const JsonObject& extra, std::string_view k) {
+    for (const auto& [ek, _] : extra)
+        if (ek == k) return true;
+    return false;
+}
+
+void writeExtra(const JsonObject& extra, std::string& out, bool& first) {
+    for (const auto& [k, v] : extra) {
+        key(k, out, first);
+        writeJson(v, out);
+    }
+}
+
+void writePoint(const Point& p, std::string& out) {
+    out += '[';
+    writeJsonNumber(p[0], out);
+    out += ',';
+    writeJsonNumber(p[1], out);
+    out += ']';
+}
+
+void writeItems(const ItemList& items, std::string& out) {
+    out += '[';
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        writeItem(*items[i], out);
+    }
+    out += ']';
+}
+
+void writeEvent(const InkLogEvent& ev, std::string& out) {
+    if (ev.raw) {
+        writeJson(*ev.raw, out);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    key("t", out, first);
+    writeJsonNumber(ev.t, out);
+    key("add", out, first);
+    writeItems(ev.add, out);
+    key("del", out, first);
+    out += '[';
+    for (size_t i = 0; i < ev.del.size(); ++i) {
+        if (i) out += ',';
+        writeJsonString(ev.del[i], out);
+    }
+    out += ']';
+    writeExtra(ev.extra, out, first);
+    out += '}';
+}
+
+void writePage(const Page& page, std::string& out) {
+    if (page.raw) {
+        writeJson(*page.raw, out);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    if (!hasKey(page.extra, "id")) { key("id", out, first); writeJsonString(page.id, out); }
+    if (!hasKey(page.extra, "background")) { key("background", out, first); writeJsonString(page.background, out); }
+    if (!hasKey(page.extra, "items")) { key("items", out, first); writeItems(*page.items, out); }
+    if (page.log) {
+        key("log", out, first);
+        out += '[';
+        for (size_t i = 0; i < page.log->size(); ++i) {
+            if (i) out += ',';
+            writeEvent(*(*page.log)[i], out);
+        }
+        out += ']';
+    }
+    writeExtra(page.extra, out, first);
+    out += '}';
+}
+
+void writePages(const PageList& pages, std::string& out) {
+    out += '[';
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i) out += ',';
+        writePage(*pages[i], out);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void writeItem(const Item& item, std::string& out) {
+    if (item.raw) {
+        writeJson(*item.raw, out);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    if (!hasKey(item.extra, "id")) { key("id", out, first); writeJsonString(item.id, out); }
+    if (!hasKey(item.extra, "kind")) { key("kind", out, first); writeJsonString(item.kind, out); }
+    if (item.color) { key("color", out, first); writeJsonString(*item.color, out); }
+    if (item.size) { key("size", out, first); writeJsonNumber(*item.size, out); }
+    if (item.pen) { key("pen", out, first); out += *item.pen ? "true" : "false"; }
+    if (item.points) {
+        key("points", out, first);
+        out += '[';
+        bool firstPoint = true;
+        for (const Sample& s : *item.points) {
+            if (!firstPoint) out += ',';
+            firstPoint = false;
+            out += '[';
+            writeJsonNumber(s.x, out);
+            out += ',';
+            writeJsonNumber(s.y, out);
+            if (!item.pointPairs) {
+                out += ',';
+                writeJsonNumber(s.pressure, out);
+            }
+            out += ']';
+        }
+        out += ']';
+    }
+    const std::pair<const char*, const std::optional<double>*> numbers[] = {{"x", &item.x}, {"y", &item.y}, {"w", &item.w}, {"h", &item.h}};
+    for (const auto& [name, value] : numbers)
+        if (*value) { key(name, out, first); writeJsonNumber(**value, out); }
+    if (item.src) { key("src", out, first); writeJsonString(*item.src, out); }
+    const std::pair<const char*, const std::optional<Point>*> points[] = {{"v", &item.v}, {"a", &item.a}, {"b", &item.b}};
+    for (const auto& [name, value] : points)
+        if (*value) { key(name, out, first); writePoint(**value, out); }
+    if (item.pts) {
+        key("pts", out, first);
+        out += '[';
+        for (size_t i = 0; i < item.pts->size(); ++i) {
+            if (i) out += ',';
+            writePoint((*item.pts)[i], out);
+        }
+        out += ']';
+    }
+    writeExtra(item.extra, out, first);
+    out += '}';
+}
+
+bool isAcceptableStoredValue(const Json& value) {
+    const Json* version = value.find("version");
+    const Json* pages = value.find("pages");
+    return version && version->isNumber() && version->asNumber() == 1 && pages && pages->isArray() && !pages->asArray().empty();
+}
+
+DocumentPtr acceptStoredDocument(std::string_view text) {
+    if (text.empty()) return nullptr;
+    simdjson::dom::parser parser;
+    element root;
+    if (parser.parse(text.data(), text.size(), true).get(root)) return nullptr;
+    if (!root.is_object()) return nullptr;
+    auto obj = objectOf(root);
+    auto version = obj.at_key("version");
+    if (version.error() || !isNumber(version.value_unsafe()) || number(version.value_unsafe()) != 1) return nullptr;
+    auto pages = obj.at_key("pages");
+    if (pages.error() || !pages.value_unsafe().is_array() || arrayOf(pages.value_unsafe()).size() == 0) return nullptr;
+
+    auto doc = std::make_shared<BoardDocument>();
+    double current = 0;
+    bool currentNumeric = false;
+    for (auto field : obj) {
+        const std::string_view k = field.key;
+        element v = field.value;
+        if (k == "version") continue;
+        if (k == "pages") { doc->pages = readPages(v); continue; }
+        if (k == "current") {
+            currentNumeric = isNumber(v);
+            if (currentNumeric) current = number(v);
+            continue;
+        }
+        bool ok = false;
+        if (k == "theme") ok = readString(v, doc->theme);
+        else if (k == "board") { ok = v.is_object(); if (ok) doc->board = readLink(v); }
+        else if (k == "setupSkipped") { ok = v.is_bool(); if (ok) doc->setupSkipped = v.get_bool().value_unsafe(); }
+        else if (k == "measure") { ok = v.is_object(); if (ok) doc->measure = readMeasure(v); }
+        else if (k == "deleted") { ok = v.is_array(); if (ok) doc->deleted = readPages(v); }
+        if (!ok) doc->extra.emplace_back(std::string(k), jsonFromElement(v));
+    }
+    doc->current = clampCurrent(current, currentNumeric, doc->pages.size());
+    return doc;
+}
+
+std::string writeDocument(const BoardDocument& doc) {
+    std::string out;
+    size_t estimate = 256;
+    for (const auto& page : doc.pages)
+        for (const auto& item : *page->items)
+            estimate += 64 + (item->points ? item->points->size() * 20 : 0);
+    out.reserve(estimate);
+    out += '{';
+    bool first = true;
+    key("version", out, first);
+    out += '1';
+    if (!hasKey(doc.extra, "theme")) { key("theme", out, first); writeJsonString(doc.theme, out); }
+    key("current", out, first);
+    writeJsonNumber(doc.current, out);
+    key("pages", out, first);
+    writePages(doc.pages, out);
+    if (doc.board) {
+        const BoardLink& link = *doc.board;
+        key("board", out, first);
+        out += '{';
+        bool f = true;
+        if (link.key) { key("key", out, f); writeJsonString(*link.key, out); }
+        if (link.classId) { key("classId", out, f); writeJson(*link.classId, out); }
+        if (link.label) { key("label", out, f); writeJsonString(*link.label, out); }
+        if (link.schoolName) { key("schoolName", out, f); writeJsonString(*link.schoolName, out); }
+        writeExtra(link.extra, out, f);
+        out += '}';
+    }
+    if (doc.setupSkipped) { key("setupSkipped", out, first); out += *doc.setupSkipped ? "true" : "false"; }
+    if (doc.measure) {
+        key("measure", out, first);
+        out += '{';
+        bool f = true;
+        if (!hasKey(doc.measure->extra, "show")) { key("show", out, f); out += doc.measure->show ? "true" : "false"; }
+        if (!hasKey(doc.measure->extra, "unit")) { key("unit", out, f); writeJsonString(doc.measure->unit, out); }
+        writeExtra(doc.measure->extra, out, f);
+        out += '}';
+    }
+    if (doc.deleted) {
+        key("deleted", out, first);
+        writePages(*doc.deleted, out);
+    }
+    writeExtra(doc.extra, out, first);
+    out += '}';
+    return out;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,110 @@
+// The command bridge: refusals before any command code runs, answers on the UI thread, file work in order off it.
+#include "QtWait.h"
+#include "host/HostBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+
+namespace quorvel {
+namespace {
+
+using test::waitUntil;
+
+struct BridgeFixture : ::testing::Test {
+    HostBridge bridge;
+    std::atomic<int> ran{0};
+    std::vector<Qt::HANDLE> threads;
+    std::mutex mutex;
+
+    BridgeFixture() {
+        bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
+                          [this](const Json& a) -> CommandResult {
+                              note();
+                              return Json(a.find("fileName")->asString());
+                          });
+        bridge.addCommand("load_boards", {}, Lane::Files, [this](const Json&) -> CommandResult {
+            note();
+            return std::unexpected(std::string("disk gone"));
+        });
+        bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [this](const Json&) -> CommandResult {
+            note();
+            return Json();
+        });
+    }
+    void note() {
+        std::lock_guard lock(mutex);
+        threads.push_back(QThread::currentThreadId());
+        ++ran;
+    }
+    CommandResult call(std::string_view name, Json args) {
+        std::optional<CommandResult> answer;
+        bool inside = true;
+        bridge.invoke(name, std::move(args), [&](CommandResult r) {
+            EXPECT_FALSE(inside) << "answered inside invoke";
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            answer = std::move(r);
+        });
+        inside = false;
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(std::unexpected(std::string("no answer")));
+    }
+};
+
+TEST_F(BridgeFixture, RefusesBadRequestsBeforeAnyCommandCodeRuns) {
+    struct Row {
+        const char* name;
+        const char* command;
+        Json args;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"unknown name", "delete_everything", Json::object({}), "unknown command: delete_everything"},
+        {"other letter case", "Save_PNG", Json::object({}), "unknown command: Save_PNG"},
+        {"missing argument", "save_png", Json::object({{"fileName", Json("a")}}), "command save_png: missing argument `dataBase64`"},
+        {"wrong type", "save_png", Json::object({{"fileName", Json(3)}, {"dataBase64", Json("")}}),
+         "command save_png: argument `fileName` must be a string, not a number"},
+        {"null is not a string", "update_fetch", Json::object({{"endpoint", Json()}}), "command update_fetch: argument `endpoint` must be a string, not null"},
+        {"arguments not an object", "load_boards", Json::array({}), "command load_boards: arguments must be a JSON object"},
+    };
+    for (const auto& row : rows) {
+        CommandResult answer = call(row.command, row.args);
+        ASSERT_FALSE(answer) << row.name;
+        EXPECT_EQ(answer.error(), row.error) << row.name;
+    }
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(BridgeFixture, IgnoresExtraKeysAndPassesErrorsThroughUnchanged) {
+    CommandResult answer = call("save_png", Json::object({{"fileName", Json("n")}, {"dataBase64", Json("")}, {"extra", Json(true)}}));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->asString(), "n");
+    CommandResult failed = call("load_boards", Json::object({}));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "disk gone");
+}
+
+TEST_F(BridgeFixture, RunsCommandsOffTheUiThreadAndFileWorkInOrder) {
+    std::vector<std::string> order;
+    HostBridge ordered;
+    ordered.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files, [&](const Json& a) -> CommandResult {
+        EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        QThread::usleep(a.find("data")->asString() == "0" ? 20000 : 0);  // a slow first save must still land first
+        std::lock_guard lock(mutex);
+        order.push_back(a.find("data")->asString());
+        return Json();
+    });
+    int answered = 0;
+    for (int i = 0; i < 20; ++i)
+        ordered.invoke("save_boards", Json::object({{"data", Json(std::to_string(i))}}), [&](CommandResult) { ++answered; });
+    ASSERT_TRUE(waitUntil([&] { return answered == 20; }));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], std::to_string(i));
+
+    ASSERT_TRUE(call("update_fetch", Json::object({{"endpoint", Json("https://x")}})));
+    for (Qt::HANDLE t : threads) EXPECT_NE(t, QThread::currentThreadId());
+}
+
+}  // namespace
+}  // namespace quorvel

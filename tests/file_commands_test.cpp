@@ -1,0 +1,242 @@
+// The host's file commands on real folders: what is written, what survives each failure, where pictures go.
+#include "TestSupport.h"
+#include "common/Base64.h"
+#include "host/FileCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+using test::readText;
+using test::writeText;
+
+constexpr const char* kBundle = "app.quorvel.test";
+
+struct FilesFixture : ::testing::Test {
+    test::TempDir home;
+    MemoryCredentialStore keyring;
+    std::vector<std::string> log;
+    fs::path dataDir() const { return home.path() / ".local/share" / kBundle; }
+    fs::path document() const { return dataDir() / "boards.json"; }
+
+    HostFolders folders() const {
+        HostFolders f;
+        f.appDataBase = home.path() / ".local/share";
+        f.pictureBases = {home.path() / "Pictures", home.path() / "Documents", home.path() / "Downloads"};
+        f.bundleIdentifier = kBundle;
+        return f;
+    }
+    FileCommands files() { return FileCommands(folders(), keyring, [this](std::string_view m) { log.emplace_back(m); }); }
+};
+
+const std::string kLinked = R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"key":"SECRET-KEY","classId":7,"label":"Standard 5 A"}})";
+const std::string kLinkedWithoutKey = R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A"}})";
+
+TEST_F(FilesFixture, FirstLoadAnswersNullAndMakesTheFolder) {
+    auto answer = files().loadBoards();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isNull());
+    EXPECT_TRUE(fs::is_directory(dataDir()));
+    EXPECT_TRUE(fs::is_empty(dataDir()));
+}
+
+TEST_F(FilesFixture, SaveWritesTheTextByteForByteAndLoadReadsItBack) {
+    const std::string text = "{ \"version\": 1,\n  \"pages\": [ {\"id\":\"a\",\"background\":\"plain\",\"items\":[]} ] }\n";
+    ASSERT_TRUE(files().saveBoards(text));
+    EXPECT_EQ(readText(document()), text);
+    EXPECT_FALSE(fs::exists(dataDir() / "boards.json.tmp"));
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), text);
+}
+
+TEST_F(FilesFixture, SaveAcceptsAnyJsonButRefusesBrokenText) {
+    for (const char* ok : {"null", "[]", "{}"}) EXPECT_TRUE(files().saveBoards(ok)) << ok;
+    writeText(document(), "previous");
+    auto refused = files().saveBoards("{");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("invalid JSON: ")) << refused.error();
+    EXPECT_EQ(readText(document()), "previous");
+}
+
+TEST_F(FilesFixture, InvalidJsonCreatesNoFolder) {
+    ASSERT_FALSE(files().saveBoards("not json"));
+    EXPECT_FALSE(fs::exists(dataDir()));
+}
+
+TEST_F(FilesFixture, TheBoardKeyLivesInTheCredentialStore) {
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    EXPECT_EQ(readText(document()), kLinkedWithoutKey);
+    EXPECT_EQ(keyring.secret, "SECRET-KEY");
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A","key":"SECRET-KEY"}})");
+
+    // Unlinking (no board) removes the key; a board without key leaves it alone.
+    keyring.secret = "SECRET-KEY";
+    ASSERT_TRUE(files().saveBoards(kLinkedWithoutKey));
+    EXPECT_EQ(keyring.secret, "SECRET-KEY");
+    EXPECT_EQ(readText(document()), kLinkedWithoutKey);
+    ASSERT_TRUE(files().saveBoards(R"({"version":1,"pages":[{}]})"));
+    EXPECT_FALSE(keyring.secret.has_value());
+}
+
+TEST_F(FilesFixture, AFileThatStillHoldsItsKeyIsReadUnchanged) {
+    fs::create_directories(dataDir());
+    writeText(document(), kLinked);
+    keyring.secret = "OTHER";
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), kLinked);
+}
+
+TEST_F(FilesFixture, ARefusingKeyringDoesNotCostTheNotes) {
+    keyring.failWith = "The keyring is locked";
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    EXPECT_EQ(readText(document()), kLinkedWithoutKey);  // written, and never with the key in it
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("The keyring is locked"), std::string::npos);
+    EXPECT_EQ(log[0].find("SECRET-KEY"), std::string::npos);
+
+    auto loaded = files().loadBoards();  // the load still answers the document
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), kLinkedWithoutKey);
+    ASSERT_TRUE(files().saveBoards(R"({"version":1,"pages":[{}]})"));
+    EXPECT_TRUE(fs::exists(document()));
+}
+
+TEST_F(FilesFixture, AStaleTemporaryFileIsIgnoredAndReplaced) {
+    ASSERT_TRUE(files().saveBoards("[1]"));
+    writeText(dataDir() / "boards.json.tmp", "half a docu");
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), "[1]");
+    ASSERT_TRUE(files().saveBoards("[2]"));
+    EXPECT_EQ(readText(document()), "[2]");
+    EXPECT_FALSE(fs::exists(dataDir() / "boards.json.tmp"));
+}
+
+TEST_F(FilesFixture, AFailedWriteKeepsThePreviousDocument) {
+    ASSERT_TRUE(files().saveBoards("[1]"));
+    // A folder where the temporary file should go makes its write fail (also for root).
+    fs::create_directories(dataDir() / "boards.json.tmp" / "x");
+    auto answer = files().saveBoards("[2]");
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().find("boards.json.tmp"), std::string::npos) << answer.error();
+    EXPECT_EQ(readText(document()), "[1]");
+}
+
+TEST_F(FilesFixture, AFailedRenameKeepsThePreviousDocument) {
+    ASSERT_TRUE(files().saveBoards("[1]"));
+    // A folder in the way of the rename: the old text must survive, the error be reported.
+    fs::remove(document());
+    fs::create_directories(document() / "blocker");
+    auto answer = files().saveBoards("[2]");
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().find("boards.json"), std::string::npos);
+    EXPECT_EQ(readText(dataDir() / "boards.json.tmp"), "[2]");
+}
+
+TEST_F(FilesFixture, NoDataFolderIsAnErrorText) {
+    HostFolders f = folders();
+    f.appDataBase = std::unexpected(std::string("no home folder"));
+    FileCommands commands(f, keyring, [](std::string_view) {});
+    EXPECT_EQ(commands.loadBoards().error(), "no home folder");
+    EXPECT_EQ(commands.saveBoards("[]").error(), "no home folder");
+}
+
+TEST_F(FilesFixture, ARejectedStoredTextIsKeptBeforeItIsReplaced) {
+    struct Row {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"not JSON", "{broken", true},
+        {"version as text", R"({"version":"1","pages":[{}]})", true},
+        {"not UTF-8", std::string("{\"version\":1,\"pages\":[{\"id\":\"\xff\"}]}"), false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        fs::create_directories(dataDir());
+        writeText(document(), row.text);
+        auto loaded = files().loadBoards();
+        EXPECT_EQ(loaded.has_value(), row.loads) << row.name;
+        const fs::path copy = n == 0 ? dataDir() / "boards.json.rejected" : dataDir() / ("boards.json.rejected-" + std::to_string(n + 1));
+        EXPECT_EQ(readText(copy), row.text) << row.name;
+        ++n;
+    }
+    // An accepted document makes no copy.
+    writeText(document(), R"({"version":1,"pages":[{}]})");
+    ASSERT_TRUE(files().loadBoards());
+    EXPECT_FALSE(fs::exists(dataDir() / "boards.json.rejected-4"));
+}
+
+TEST_F(FilesFixture, AnEmptyFileAnswersTheEmptyText) {
+    fs::create_directories(dataDir());
+    writeText(document(), "");
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->isString());
+    EXPECT_EQ(loaded->asString(), "");
+}
+
+TEST(SanitizeFileName, KeepsLettersDigitsAndUnderscores) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"../x", "---x"},
+        {"", "quorvel"},
+        {"Klasse 5ä", "Klasse-5-"},
+        {"quorvel-2026-12-16-1020-p3", "quorvel-2026-12-16-1020-p3"},
+        {"a.b/c\\d_e", "a-b-c-d_e"},
+        {"日本", "--"},
+        {"😀x", "-x"},
+    };
+    for (auto [in, out] : rows) EXPECT_EQ(sanitizeFileName(in), out) << in;
+}
+
+TEST_F(FilesFixture, PicturesGoToTheFirstFolderThatCanBeDetermined) {
+    auto written = files().savePng("../x", "iVBORw0KGgo=");
+    ASSERT_TRUE(written) << written.error();
+    const fs::path path = written->asString();
+    EXPECT_TRUE(path.is_absolute());
+    EXPECT_EQ(path, home.path() / "Pictures" / "Quorvel" / "---x.png");
+    EXPECT_EQ(readText(path), "\x89PNG\r\n\x1a\n");
+
+    auto empty = files().savePng("", "AAAA");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(fs::path(empty->asString()).filename(), "quorvel.png");
+
+    HostFolders f = folders();
+    f.pictureBases[0] = std::unexpected(std::string("no Pictures folder"));
+    f.pictureBases[1] = std::unexpected(std::string("no Documents folder"));
+    FileCommands fallback(f, keyring, [](std::string_view) {});
+    auto inDownloads = fallback.savePng("n", "AAAA");
+    ASSERT_TRUE(inDownloads);
+    EXPECT_EQ(fs::path(inDownloads->asString()), home.path() / "Downloads" / "Quorvel" / "n.png");
+
+    f.pictureBases = {std::unexpected(std::string("a")), std::unexpected(std::string("b")), std::unexpected(std::string("c"))};
+    FileCommands lastResort(f, keyring, [](std::string_view) {});
+    EXPECT_EQ(fs::path(lastResort.savePng("n", "AAAA")->asString()), dataDir() / "Quorvel" / "n.png");
+}
+
+TEST_F(FilesFixture, ASecondPictureOfTheSameNameReplacesTheFirst) {
+    ASSERT_TRUE(files().savePng("same", encodeBase64("first picture")));
+    ASSERT_TRUE(files().savePng("same", "AAAA"));
+    EXPECT_EQ(readText(home.path() / "Pictures/Quorvel/same.png"), std::string(3, '\0'));
+}
+
+TEST_F(FilesFixture, BrokenBase64WritesNothing) {
+    auto answer = files().savePng("pic", "iVBORw0KGgo");
+    ASSERT_FALSE(answer);
+    EXPECT_FALSE(answer.error().empty());
+    EXPECT_TRUE(fs::is_directory(home.path() / "Pictures/Quorvel"));
+    EXPECT_FALSE(fs::exists(home.path() / "Pictures/Quorvel/pic.png"));
+}
+
+}  // namespace
+}  // namespace quorvel

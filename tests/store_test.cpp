@@ -1,0 +1,162 @@
+// Loading at start and the 600 ms autosave, with a manual clock and a scripted host.
+#include "TestSupport.h"
+#include "ui/document/DocumentController.h"
+#include "ui/document/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeScheduler;
+using test::InlineExecutor;
+using test::ScriptedBridge;
+
+struct StoreFixture : ::testing::Test {
+    ScriptedBridge bridge;
+    FakeScheduler clock;
+    InlineExecutor inlineWork;
+    std::vector<std::string> console;
+    DocumentStore store{bridge, clock, inlineWork, inlineWork, [this](std::string_view m) { console.emplace_back(m); }};
+    DocumentController controller{store};
+
+    /// Starts the board with `stored` as the answer of load_boards.
+    void start(CommandResult stored) {
+        bridge.respond = [stored](std::string_view name, const Json&) -> CommandResult {
+            return name == "load_boards" ? stored : CommandResult(Json());
+        };
+        store.loadDocument([this](DocumentPtr doc) { controller.setLoadedDocument(doc); });
+        bridge.deliver();
+    }
+    std::vector<ScriptedBridge::Call> saves() const {
+        std::vector<ScriptedBridge::Call> out;
+        for (const auto& c : bridge.calls)
+            if (c.name == "save_boards") out.push_back(c);
+        return out;
+    }
+    static DocumentPtr withTheme(const DocumentPtr& doc, std::string theme) {
+        auto next = std::make_shared<BoardDocument>(*doc);
+        next->theme = std::move(theme);
+        return next;
+    }
+};
+
+TEST_F(StoreFixture, FirstStartWritesTheDefaultDocument600msLater) {
+    start(Json());
+    ASSERT_TRUE(controller.isLoaded());
+    EXPECT_EQ(controller.document()->pages.size(), 1u);
+    clock.advance(599ms);
+    EXPECT_TRUE(saves().empty());
+    clock.advance(1ms);
+    ASSERT_EQ(saves().size(), 1u);
+    const std::string& text = saves()[0].args.find("data")->asString();
+    EXPECT_EQ(text, writeDocument(*controller.document()));
+    EXPECT_NE(text.find(R"("theme":"light")"), std::string::npos);
+    EXPECT_TRUE(console.empty());
+}
+
+TEST_F(StoreFixture, TenChangesAHundredMsApartAreSavedOnce) {
+    start(Json());
+    clock.advance(600ms);
+    ASSERT_EQ(saves().size(), 1u);
+    for (int i = 0; i < 10; ++i) {
+        controller.updateDocument([i](const DocumentPtr& d) { return withTheme(d, "theme-" + std::to_string(i)); });
+        clock.advance(100ms);
+    }
+    EXPECT_EQ(saves().size(), 1u);
+    clock.advance(499ms);
+    EXPECT_EQ(saves().size(), 1u);
+    clock.advance(1ms);  // 600 ms after the tenth
+    ASSERT_EQ(saves().size(), 2u);
+    EXPECT_NE(saves()[1].args.find("data")->asString().find(R"("theme":"theme-9")"), std::string::npos);
+}
+
+TEST_F(StoreFixture, TheSameValueIsNotAChange) {
+    start(Json());
+    clock.advance(600ms);
+    controller.updateDocument([](const DocumentPtr& d) { return d; });
+    clock.advance(1000ms);
+    EXPECT_EQ(saves().size(), 1u);
+}
+
+TEST_F(StoreFixture, LoadsTheStoredDocument) {
+    start(Json(R"({"version":1,"theme":"chalk","current":5,"pages":[{"id":"a","background":"grid","items":[]},{"id":"b","background":"plain","items":[]}]})"));
+    ASSERT_TRUE(controller.isLoaded());
+    EXPECT_EQ(controller.document()->theme, "chalk");
+    EXPECT_EQ(controller.document()->current, 1);
+}
+
+TEST_F(StoreFixture, FallsBackToTheDefaultDocument) {
+    struct Row {
+        const char* name;
+        CommandResult answer;
+        bool logged;
+    };
+    const Row rows[] = {
+        {"empty text", Json(""), false},
+        {"not JSON", Json("{oops"), false},
+        {"version 2", Json(R"({"version":2,"pages":[{}]})"), false},
+        {"host error", std::unexpected(std::string("disk on fire")), true},
+    };
+    for (const auto& row : rows) {
+        ScriptedBridge b;
+        FakeScheduler c;
+        std::vector<std::string> log;
+        DocumentStore s(b, c, inlineWork, inlineWork, [&](std::string_view m) { log.emplace_back(m); });
+        b.respond = [&](std::string_view, const Json&) { return row.answer; };
+        DocumentPtr loaded;
+        s.loadDocument([&](DocumentPtr d) { loaded = d; });
+        b.deliver();
+        ASSERT_NE(loaded, nullptr) << row.name;
+        EXPECT_EQ(loaded->pages.size(), 1u) << row.name;
+        EXPECT_EQ(loaded->theme, "light") << row.name;
+        if (row.logged) {
+            ASSERT_EQ(log.size(), 1u) << row.name;
+            EXPECT_EQ(log[0], "load failed: disk on fire");
+        } else {
+            EXPECT_TRUE(log.empty()) << row.name;
+        }
+    }
+}
+
+TEST_F(StoreFixture, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
+    start(Json());
+    bridge.respond = [](std::string_view name, const Json&) -> CommandResult {
+        if (name == "save_boards") return std::unexpected(std::string("read-only file system"));
+        return Json();
+    };
+    clock.advance(600ms);
+    bridge.deliver();
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], "save failed: read-only file system");
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    clock.advance(600ms);
+    EXPECT_EQ(saves().size(), 2u);
+}
+
+TEST_F(StoreFixture, AWaitingSaveIsWrittenWhenTheWindowCloses) {
+    start(Json());
+    clock.advance(600ms);
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    clock.advance(100ms);
+    EXPECT_TRUE(store.hasPendingSave());
+    store.flushPendingSave();
+    ASSERT_EQ(saves().size(), 2u);
+    EXPECT_NE(saves()[1].args.find("data")->asString().find("chalk"), std::string::npos);
+    EXPECT_FALSE(store.hasPendingSave());
+    clock.advance(1000ms);
+    EXPECT_EQ(saves().size(), 2u);  // not written twice
+    store.flushPendingSave();
+    EXPECT_EQ(saves().size(), 2u);
+}
+
+TEST_F(StoreFixture, NothingChangesBeforeTheDocumentIsLoaded) {
+    controller.updateDocument([](const DocumentPtr&) { return defaultDocument(); });
+    EXPECT_FALSE(controller.isLoaded());
+    clock.advance(1000ms);
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

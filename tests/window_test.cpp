@@ -1,0 +1,114 @@
+// The window and its content offscreen: settings, the loading page, the board colour, and a whole start with real files.
+#include "QtWait.h"
+#include "TestSupport.h"
+#include "host/FileCommands.h"
+#include "host/HostBridge.h"
+#include "host/MainWindow.h"
+#include "host/UrlPolicy.h"
+#include "ui/board/BoardSurface.h"
+#include "ui/shell/BoardApp.h"
+#include "ui/shell/MainScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+
+namespace quorvel {
+namespace {
+
+using test::waitUntil;
+
+TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
+    MainWindow window{WindowSettings{}};
+    EXPECT_EQ(window.windowTitle(), "Quorvel");
+    EXPECT_EQ(window.minimumSize(), QSize(900, 600));
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    window.showAtStart();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_FALSE(window.isFullScreen());
+    window.showNormal();
+    EXPECT_EQ(window.size(), QSize(1440, 900));
+    window.resize(300, 200);
+    EXPECT_EQ(window.size(), QSize(900, 600));
+}
+
+QRgb pixelOf(QWidget& widget) {
+    return widget.grab().toImage().pixel(5, 5);
+}
+
+TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
+    MainScreen screen;
+    screen.resize(400, 300);
+    EXPECT_TRUE(screen.isLoading());
+    EXPECT_EQ(QColor(pixelOf(screen)), QColor("#fbfbf9"));
+
+    auto chalk = std::make_shared<BoardDocument>(*defaultDocument());
+    chalk->theme = "chalk";
+    screen.showDocument(chalk);
+    EXPECT_FALSE(screen.isLoading());
+    EXPECT_TRUE(screen.board()->isVisible() || !screen.isVisible());
+    EXPECT_EQ(screen.board()->geometry(), screen.rect());
+    EXPECT_EQ(QColor(pixelOf(screen)), QColor("#1d2a25"));
+}
+
+TEST(UrlPolicy, OpensOnlyTheServicesDownloadPages) {
+    const std::vector<std::string> bases = {"https://class.velko.app", "https://class-dev.velko.app/"};
+    const std::pair<const char*, bool> rows[] = {
+        {"https://class.velko.app/downloads/quorvel-0.5.0.dmg", true},
+        {"https://CLASS-DEV.velko.app/downloads/x", true},
+        {"http://class.velko.app/downloads/x", false},
+        {"https://class.velko.app/download/x", false},
+        {"https://class.velko.app/downloads/../admin", false},
+        {"https://class.velko.app/downloads/%2e%2e/admin", false},
+        {"https://evil.example/downloads/x", false},
+        {"https://class.velko.app.evil.example/downloads/x", false},
+        {"https://user@class.velko.app/downloads/x", false},
+        {"https://class.velko.app:8443/downloads/x", false},
+        {"file:///downloads/x", false},
+        {"not a url", false},
+    };
+    for (auto [url, ok] : rows) EXPECT_EQ(isOpenableUrl(url, bases), ok) << url;
+}
+
+TEST(BoardStart, AFirstStartWritesTheDefaultDocumentAfter600ms) {
+    test::TempDir home;
+    MemoryCredentialStore keyring;
+    HostFolders folders;
+    folders.appDataBase = home.path();
+    folders.bundleIdentifier = "app.quorvel.test";
+    FileCommands files(folders, keyring, [](std::string_view) {});
+    HostBridge bridge;
+    bridge.addCommand("load_boards", {}, Lane::Files, [&](const Json&) { return files.loadBoards(); });
+    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
+                      [&](const Json& a) { return files.saveBoards(a.find("data")->asString()); });
+    const auto document = home.path() / "app.quorvel.test" / "boards.json";
+    {
+        MainScreen screen;
+        BoardApp board(bridge, screen);
+        QElapsedTimer clock;
+        clock.start();
+        board.start();
+        ASSERT_TRUE(waitUntil([&] { return !screen.isLoading(); }));
+        EXPECT_FALSE(std::filesystem::exists(document));
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(document); }));
+        EXPECT_GE(clock.elapsed(), 590);
+        DocumentPtr saved = acceptStoredDocument(test::readText(document));
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->pages.size(), 1u);
+        EXPECT_EQ(saved->pages[0]->id, board.controller().document()->pages[0]->id);
+
+        // A change right before closing is not lost.
+        board.controller().updateDocument([](const DocumentPtr& d) {
+            auto next = std::make_shared<BoardDocument>(*d);
+            next->theme = "chalk";
+            return next;
+        });
+    }
+    bridge.drainFiles();
+    EXPECT_EQ(acceptStoredDocument(test::readText(document))->theme, "chalk");
+}
+
+}  // namespace
+}  // namespace quorvel
