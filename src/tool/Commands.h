@@ -1,0 +1,11 @@
+// The subcommands of quorvel-tool; each answers the process exit status.
+#pragma once
+
+namespace quorvel::tool {
+
+/// check FILE: whether the board accepts a stored document.
+int runCheck(int argc, char** argv);
+/// probe NAME: one geometry function on a JSON object from standard input.
+int runProbe(int argc, char** argv);
+
+}  // namespace quorvel::tool
