@@ -1,1 +1,174 @@
-int main(){}
+// Prints load, save and autosave figures for a large board document (20,000 strokes of 100 samples).
+//
+//   build/release/bench/document_bench [strokes] [samples]
+#include "TestSupport.h"
+#include "common/SerialQueue.h"
+#include "host/FileCommands.h"
+#include "ui/document/DocumentStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <class F>
+double medianMs(int runs, F f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        f();
+        t.push_back(ms(Clock::now() - start));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+DocumentPtr makeDocument(int strokes, int samples) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(-4000, 4000), step(-6, 6), pressure(0.2, 1);
+    auto items = std::make_shared<ItemList>();
+    items->reserve(static_cast<size_t>(strokes));
+    for (int s = 0; s < strokes; ++s) {
+        auto item = std::make_shared<Item>();
+        item->id = newId();
+        item->kind = s % 10 == 9 ? "highlighter" : "pen";
+        item->color = s % 3 ? "ink" : "#2563eb";
+        item->size = 3;
+        item->pen = s % 2 == 0;
+        std::vector<Sample> pts;
+        double x = pos(rng), y = pos(rng);
+        for (int i = 0; i < samples; ++i) {
+            x += step(rng);
+            y += step(rng);
+            pts.push_back({roundTenth(x), roundTenth(y), item->pen.value() ? std::round(pressure(rng) * 100) / 100 : 0.5});
+        }
+        item->points = std::move(pts);
+        items->push_back(std::move(item));
+    }
+    auto page = std::make_shared<Page>(*newPage("grid"));
+    page->items = std::move(items);
+    auto doc = std::make_shared<BoardDocument>();
+    doc->pages.push_back(std::move(page));
+    return doc;
+}
+
+/// The host side as the program wires it: one serial queue running the file commands.
+class QueueBridge final : public CommandBridge {
+public:
+    explicit QueueBridge(FileCommands& files) : files_(files) {}
+    void invoke(std::string_view name, Json args, CommandCallback done) override {
+        queue_.post([this, name = std::string(name), args = std::move(args), done = std::move(done)] {
+            CommandResult r = name == "save_boards" ? files_.saveBoards(args.find("data")->asString()) : files_.loadBoards();
+            done(std::move(r));
+        });
+    }
+    void drain() { queue_.drain(); }
+
+private:
+    FileCommands& files_;
+    SerialQueue queue_{"bench-files"};
+};
+
+long maxRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int loadOnly(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long before = maxRssKb();
+    DocumentPtr doc = acceptStoredDocument(text);
+    std::printf("%ld %ld %zu\n", before, maxRssKb(), doc ? doc->pages[0]->items->size() : 0);
+    return doc ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--load-only") return loadOnly(argv[2]);
+    const int strokes = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 100;
+
+    test::TempDir home;
+    MemoryCredentialStore keyring;
+    HostFolders folders;
+    folders.appDataBase = home.path();
+    folders.bundleIdentifier = "bench";
+    FileCommands files(folders, keyring, [](std::string_view) {});
+
+    DocumentPtr doc = makeDocument(strokes, samples);
+    std::string text;
+    const double serialise = medianMs(5, [&] { text = writeDocument(*doc); });
+    const double mb = static_cast<double>(text.size()) / 1e6;
+    std::printf("document: %d strokes x %d samples, %.1f MB\n", strokes, samples, mb);
+    std::printf("serialise (writeDocument):        %8.1f ms  (%.0f MB/s)\n", serialise, mb / serialise * 1000);
+
+    const double hostSave = medianMs(3, [&] { (void)files.saveBoards(text); });
+    std::printf("host save_boards (parse+fsync):   %8.1f ms\n", hostSave);
+    const auto path = home.path() / "bench" / "boards.json";
+
+    DocumentPtr loaded;
+    const double load = medianMs(3, [&] {
+        auto answer = files.loadBoards();
+        loaded = acceptStoredDocument(answer->asString());
+    });
+    std::printf("load (read+parse+build):          %8.1f ms  (%.0f MB/s)\n", load, mb / load * 1000);
+    if (!loaded || writeDocument(*loaded) != text) {
+        std::fprintf(stderr, "round trip changed the document\n");
+        return 1;
+    }
+
+    // The UI thread's part of an autosave: arm the timer, and hand the value over when it fires.
+    {
+        QueueBridge bridge(files);
+        test::FakeScheduler clock;
+        SerialQueue serialiser("bench-doc");
+        test::InlineExecutor ui;
+        DocumentStore store(bridge, clock, serialiser, ui);
+        std::vector<double> uiTimes;
+        for (int i = 0; i < 5; ++i) {
+            auto start = Clock::now();
+            store.scheduleAutosave(doc);
+            clock.advance(DocumentStore::autosaveDelay);
+            uiTimes.push_back(ms(Clock::now() - start));
+            auto whole = Clock::now();
+            serialiser.drain();
+            bridge.drain();
+            if (i == 0) std::printf("autosave end to end (off the UI):  %8.1f ms\n", ms(Clock::now() - whole));
+        }
+        std::sort(uiTimes.begin(), uiTimes.end());
+        std::printf("UI thread per autosave:           %8.3f ms (median of 5, max %.3f)\n", uiTimes[2], uiTimes.back());
+    }
+
+    // Peak memory of a load, in a fresh process so nothing above counts.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        std::string command = std::string(self) + " --load-only " + path.string();
+        if (FILE* p = popen(command.c_str(), "r")) {
+            long before = 0, after = 0;
+            size_t items = 0;
+            if (std::fscanf(p, "%ld %ld %zu", &before, &after, &items) == 3)
+                std::printf("load peak memory:                 %8.1f MB (%.1f x file; %.1f MB with the text already read)\n",
+                            static_cast<double>(after) / 1024, static_cast<double>(after) * 1024 / static_cast<double>(text.size()),
+                            static_cast<double>(before) / 1024);
+            pclose(p);
+        }
+    }
+    return 0;
+}

@@ -124,13 +124,5 @@ TEST(AcceptStoredDocument, WritesShortNumbersForRoundedCoordinates) {
     EXPECT_EQ(out, R"({"id":"i","kind":"pen","color":"ink","size":3,"pen":false,"points":[[12.3,0.3,0.5]]})");
 }
 
-TEST(IsAcceptableStoredValue, MatchesTheLoader) {
-    for (const char* text : {R"({"version":1,"pages":[{}]})", R"({"version":"1","pages":[{}]})", R"({"version":1,"pages":[]})", "[1]"}) {
-        auto value = parseJson(text);
-        ASSERT_TRUE(value);
-        EXPECT_EQ(isAcceptableStoredValue(*value), acceptStoredDocument(text) != nullptr) << text;
-    }
-}
-
 }  // namespace
 }  // namespace quorvel

@@ -55,6 +55,42 @@ Json jsonFromElement(simdjson::dom::element e) {
     return Json();
 }
 
+void writeElement(simdjson::dom::element e, std::string& out) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        out += '[';
+        bool first = true;
+        for (simdjson::dom::element child : arrayOf(e)) {
+            if (!first) out += ',';
+            first = false;
+            writeElement(child, out);
+        }
+        out += ']';
+        return;
+    }
+    case element_type::OBJECT: {
+        out += '{';
+        bool first = true;
+        for (auto field : objectOf(e)) {
+            if (!first) out += ',';
+            first = false;
+            writeJsonString(field.key, out);
+            out += ':';
+            writeElement(field.value, out);
+        }
+        out += '}';
+        return;
+    }
+    case element_type::INT64: out += std::to_string(e.get_int64().value_unsafe()); return;
+    case element_type::UINT64: out += std::to_string(e.get_uint64().value_unsafe()); return;
+    case element_type::DOUBLE: writeJsonNumber(e.get_double().value_unsafe(), out); return;
+    case element_type::STRING: writeJsonString(e.get_string().value_unsafe(), out); return;
+    case element_type::BOOL: out += e.get_bool().value_unsafe() ? "true" : "false"; return;
+    case element_type::NULL_VALUE: out += "null"; return;
+    }
+}
+
 std::expected<Json, std::string> parseJson(std::string_view text) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -77,6 +113,27 @@ void writeJsonNumber(double value, std::string& out) {
         auto r = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<long long>(value));
         out.append(buf.data(), r.ptr);
         return;
+    }
+    // Coordinates rounded to 0.1 and pressures to 0.01 are most of a document: when value is
+    // exactly the double nearest to n / 10 or n / 100, those digits are its shortest text.
+    if (std::abs(value) < 1e13) {
+        for (const double scale : {10.0, 100.0}) {
+            const double n = std::round(value * scale);
+            if (n / scale != value) continue;
+            auto whole = static_cast<long long>(std::abs(n));
+            const int decimals = scale == 10.0 ? 1 : 2;
+            const long long unit = scale == 10.0 ? 10 : 100;
+            if (value < 0) out += '-';
+            auto r = std::to_chars(buf.data(), buf.data() + buf.size(), whole / unit);
+            out.append(buf.data(), r.ptr);
+            out += '.';
+            long long fraction = whole % unit;
+            if (decimals == 2 && fraction < 10) out += '0';
+            if (decimals == 2 && fraction % 10 == 0) fraction /= 10;  // 0.5 stays "0.5", not "0.50"
+            r = std::to_chars(buf.data(), buf.data() + buf.size(), fraction);
+            out.append(buf.data(), r.ptr);
+            return;
+        }
     }
     if (std::abs(value) < 1e15 && std::abs(value) >= 1e-6) {
         // The common case (12.3) is already what JavaScript writes; only exponent forms differ.

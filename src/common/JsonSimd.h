@@ -9,6 +9,9 @@ namespace quorvel {
 
 [[nodiscard]] Json jsonFromElement(simdjson::dom::element e);
 
+/// Appends the element as compact JSON, without building a value tree (large documents).
+void writeElement(simdjson::dom::element e, std::string& out);
+
 }  // namespace quorvel
 
 namespace quorvel {

@@ -2,9 +2,8 @@
 #include "host/FileCommands.h"
 
 #include "common/Base64.h"
-#include "ui/document/Document.h"
-
-#include <simdjson.h>
+#include "common/JsonSimd.h"
+#include "ui/document/StoredDocumentCheck.h"
 
 #include <cerrno>
 #include <cstring>
@@ -70,6 +69,43 @@ std::expected<std::string, std::string> readFile(const fs::path& path) {
     if (size > 0) text.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(text.data(), size)) return std::unexpected(osError("could not read", path, errno ? errno : EIO));
     return text;
+}
+
+/// The document as compact JSON with `board` → `key` set to `key`, or removed when `key` is null.
+/// Written straight from the parser's tape: a large document never becomes a value tree here.
+std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key) {
+    std::string out;
+    out.reserve(4096);
+    out += '{';
+    bool first = true;
+    for (auto field : objectOf(root)) {
+        if (!first) out += ',';
+        first = false;
+        writeJsonString(field.key, out);
+        out += ':';
+        if (field.key != "board" || !field.value.is_object()) {
+            writeElement(field.value, out);
+            continue;
+        }
+        out += '{';
+        bool firstInBoard = true;
+        for (auto entry : objectOf(field.value)) {
+            if (entry.key == "key") continue;
+            if (!firstInBoard) out += ',';
+            firstInBoard = false;
+            writeJsonString(entry.key, out);
+            out += ':';
+            writeElement(entry.value, out);
+        }
+        if (key) {
+            if (!firstInBoard) out += ',';
+            out += "\"key\":";
+            writeJsonString(*key, out);
+        }
+        out += '}';
+    }
+    out += '}';
+    return out;
 }
 
 }  // namespace
@@ -140,41 +176,44 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
     }
     if (text->empty()) return Json(std::string());
 
-    auto value = parseJson(*text);
-    if (!value || !isAcceptableStoredValue(*value)) {
-        keepRejectedCopy(*path, value ? "not a board document" : "not JSON");
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const bool parsed = !parser.parse(text->data(), text->size(), true).get(root);
+    if (!parsed || !isAcceptableStoredElement(root)) {
+        keepRejectedCopy(*path, parsed ? "not a board document" : "not JSON");
         return Json(std::move(*text));
     }
-    const Json* board = value->find("board");
-    if (board && board->isObject() && !board->find("key")) {
+    simdjson::dom::element board;
+    if (!objectOf(root).at_key("board").get(board) && board.is_object() && objectOf(board).at_key("key").error()) {
         auto secret = credentials_.read();
         if (!secret) {
             log_("credential store: " + secret.error());
         } else if (*secret) {
-            const Json withLink = withKey(*value, "board", withKey(*board, "key", Json(**secret)));
-            *text = toJsonText(withLink);
+            *text = rewriteBoardKey(root, &**secret);
         }
     }
     return Json(std::move(*text));
 }
 
 std::expected<Json, std::string> FileCommands::saveBoards(const std::string& data) {
-    auto value = parseJson(data);
-    if (!value) return std::unexpected("invalid JSON: " + value.error());
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (auto error = parser.parse(data.data(), data.size(), true).get(root))
+        return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(error)));
     auto path = documentPath();
     if (!path) return std::unexpected(path.error());
 
     std::string rewritten;
     std::string_view text = data;
-    const Json* board = value->find("board");
-    const Json* key = board && board->isObject() ? board->find("key") : nullptr;
-    if (key && key->isString()) {
+    simdjson::dom::element board, key;
+    const bool hasBoard = root.is_object() && !objectOf(root).at_key("board").get(board);
+    if (hasBoard && board.is_object() && !objectOf(board).at_key("key").get(key) && key.is_string()) {
         // A refusing keyring must not cost the teacher's notes: write them without the key.
-        if (auto stored = credentials_.write(key->asString()); !stored)
+        if (auto stored = credentials_.write(std::string(key.get_string().value_unsafe())); !stored)
             log_("credential store: " + stored.error() + " (the board key was not kept)");
-        rewritten = toJsonText(withKey(*value, "board", withoutKey(*board, "key")));
+        rewritten = rewriteBoardKey(root, nullptr);
         text = rewritten;
-    } else if (!board) {
+    } else if (!hasBoard) {
         if (auto removed = credentials_.remove(); !removed) log_("credential store: " + removed.error());
     }
 

@@ -118,10 +118,6 @@ using DocumentPtr = std::shared_ptr<const BoardDocument>;
 /// has no notes. `current` is cut to a whole number and clamped onto a note.
 [[nodiscard]] DocumentPtr acceptStoredDocument(std::string_view text);
 
-/// The same acceptance rule on an already parsed value (used by the host, which keeps a copy
-/// of a text the board would reject).
-[[nodiscard]] bool isAcceptableStoredValue(const Json& value);
-
 /// Compact JSON text of the document.
 [[nodiscard]] std::string writeDocument(const BoardDocument& document);
 void writeItem(const Item& item, std::string& out);

@@ -1,6 +1,7 @@
 // Reading a stored document text into the model, and writing the model back as compact JSON.
 #include "common/JsonSimd.h"
 #include "ui/document/Document.h"
+#include "ui/document/StoredDocumentCheck.h"
 
 #include <cmath>
 
@@ -368,10 +369,13 @@ void writeItem(const Item& item, std::string& out) {
     out += '}';
 }
 
-bool isAcceptableStoredValue(const Json& value) {
-    const Json* version = value.find("version");
-    const Json* pages = value.find("pages");
-    return version && version->isNumber() && version->asNumber() == 1 && pages && pages->isArray() && !pages->asArray().empty();
+bool isAcceptableStoredElement(element root) {
+    if (!root.is_object()) return false;
+    auto obj = objectOf(root);
+    auto version = obj.at_key("version");
+    if (version.error() || !isNumber(version.value_unsafe()) || number(version.value_unsafe()) != 1) return false;
+    auto pages = obj.at_key("pages");
+    return !pages.error() && pages.value_unsafe().is_array() && arrayOf(pages.value_unsafe()).size() > 0;
 }
 
 DocumentPtr acceptStoredDocument(std::string_view text) {
@@ -379,12 +383,8 @@ DocumentPtr acceptStoredDocument(std::string_view text) {
     simdjson::dom::parser parser;
     element root;
     if (parser.parse(text.data(), text.size(), true).get(root)) return nullptr;
-    if (!root.is_object()) return nullptr;
+    if (!isAcceptableStoredElement(root)) return nullptr;
     auto obj = objectOf(root);
-    auto version = obj.at_key("version");
-    if (version.error() || !isNumber(version.value_unsafe()) || number(version.value_unsafe()) != 1) return nullptr;
-    auto pages = obj.at_key("pages");
-    if (pages.error() || !pages.value_unsafe().is_array() || arrayOf(pages.value_unsafe()).size() == 0) return nullptr;
 
     auto doc = std::make_shared<BoardDocument>();
     double current = 0;
@@ -416,7 +416,7 @@ std::string writeDocument(const BoardDocument& doc) {
     size_t estimate = 256;
     for (const auto& page : doc.pages)
         for (const auto& item : *page->items)
-            estimate += 64 + (item->points ? item->points->size() * 20 : 0);
+            estimate += 96 + (item->points ? item->points->size() * 24 : 0);
     out.reserve(estimate);
     out += '{';
     bool first = true;
