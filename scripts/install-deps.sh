@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build (and, with "test", the tests) need; only what is missing.
+set -eu
+build="cmake ninja-build g++ qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsodium-dev libsimdjson-dev"
+tests="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool gnome-keyring dbus dbus-x11 minisign openssl imagemagick"
+wanted=$build
+[ "${1:-}" = test ] && wanted="$build $tests"
+missing=""
+for p in $wanted; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
