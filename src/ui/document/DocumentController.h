@@ -1,19 +1,43 @@
-// The one owner of the current board document: every replacement goes through here and re-arms the autosave.
+// The one owner of the current board document: every change goes through here, item changes with undo.
 #pragma once
 
 #include "ui/document/Document.h"
 #include "ui/document/DocumentStore.h"
 
+#include <deque>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
 
+/// Milliseconds since 1970-01-01 UTC.
+using WallClock = std::function<double()>;
+[[nodiscard]] double systemTimeMs();
+
+enum class HistoryDirection { Undo, Redo };
+
+/// Undo and redo snapshots of one note's item list, held by reference.
+struct PageHistory {
+    std::deque<ItemListPtr> undo;
+    std::deque<ItemListPtr> redo;
+};
+
+///   DocumentController documents(store);
+///   documents.commitItems([&](const ItemListPtr& items) { return withAppended(items, stroke); });
+///   documents.stepHistory(HistoryDirection::Undo);
+///
+/// Every operation reads the latest document and does nothing until one is loaded.
 class DocumentController {
 public:
     using Listener = std::function<void(const DocumentPtr&)>;
+    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
+    using DocumentChange = std::function<DocumentPtr(const DocumentPtr&)>;
 
-    explicit DocumentController(DocumentStore& store) : store_(store) {}
+    static constexpr size_t historyLimit = 100;
+
+    explicit DocumentController(DocumentStore& store, WallClock clock = systemTimeMs);
 
     /// The current document; null until loading completed.
     [[nodiscard]] const DocumentPtr& document() const { return document_; }
@@ -22,18 +46,42 @@ public:
     /// Takes the loaded document (saved again 600 ms later, as every new value is).
     void setLoadedDocument(DocumentPtr document);
 
-    /// Replaces the document by `change(current)`. Nothing happens while no document is loaded,
-    /// or when `change` answers the very same value.
-    void updateDocument(const std::function<DocumentPtr(const DocumentPtr&)>& change);
+    /// Replaces the current note's items by `change(items)`, with an undo step. Returning the
+    /// very same list changes nothing (and keeps redo).
+    void commitItems(const ItemsChange& change);
+    void stepHistory(HistoryDirection direction);
+    void clearNote();
+    void newNote();
+    void deleteNote();
+    void goToNote(int index);
+    void setBackground(const std::string& background);
+    void toggleTheme();
+    void setMeasure(std::optional<bool> show, std::optional<std::string> unit);
+    void linkBoard(BoardLink link);
+    void skipSetup();
+    void reopenSetup();
+    void unlinkBoard();
+    /// The general, not undoable change. Answering the same value changes nothing.
+    void updateDocument(const DocumentChange& change);
+
+    [[nodiscard]] bool canUndo() const;
+    [[nodiscard]] bool canRedo() const;
+    /// The history of a note, or null when it has none yet.
+    [[nodiscard]] const PageHistory* history(const std::string& noteId) const;
 
     /// Called after every replacement, on the UI thread.
     void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
 private:
     void replace(DocumentPtr next);
+    /// The document with the current note's items replaced by `items` (and its log extended).
+    DocumentPtr withCurrentItems(const ItemListPtr& items) const;
+    void setFlags(const std::function<void(BoardDocument&)>& edit);
 
     DocumentStore& store_;
+    WallClock clock_;
     DocumentPtr document_;
+    std::unordered_map<std::string, PageHistory> histories_;
     std::vector<Listener> listeners_;
 };
 
