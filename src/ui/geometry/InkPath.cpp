@@ -1,0 +1,31 @@
+// The board's stroke options per item, and the cache of finished strokes' paths.
+#include "ui/geometry/InkPath.h"
+
+#include "ui/geometry/ItemSize.h"
+
+namespace quorvel {
+
+StrokeOptions inkStrokeOptions(const Item& item, bool live) {
+    const bool highlighter = item.kind == "highlighter";
+    const bool realPressure = item.pen.value_or(false);
+    StrokeOptions o;
+    o.size = itemSize(item) * (highlighter ? 3 : 1);
+    o.thinning = highlighter ? 0 : realPressure ? 0.6 : 0.45;
+    o.smoothing = 0.55;
+    o.streamline = 0.45;
+    o.simulatePressure = !realPressure && !highlighter;
+    o.last = !live;
+    return o;
+}
+
+FillPath inkPath(const Item& item, bool live) {
+    if (!item.points) return {};
+    return smoothOutlinePath(strokeOutline(*item.points, inkStrokeOptions(item, live)));
+}
+
+std::shared_ptr<const FillPath> InkPathCache::inkPath(const ItemPtr& item, bool live) {
+    if (live) return std::make_shared<const FillPath>(quorvel::inkPath(*item, true));
+    return cache_.get(item, [&] { return quorvel::inkPath(*item, false); });
+}
+
+}  // namespace quorvel
