@@ -320,7 +320,7 @@ TEST_F(ControllerFixture, DeletingALinkedNoteQueuesItsLastEvents) {
 }
 
 TEST(LogUpdate, ComparesItemValuesNotIds) {
-    const ItemPtr a = stroke("a"), b = stroke("b"), movedA = stroke("a", 5), pic = image("p"), movedPic = image("p", 9);
+    const ItemPtr a = stroke("a"), b = stroke("b"), c = stroke("c"), x = stroke("x"), movedA = stroke("a", 5), pic = image("p"), movedPic = image("p", 9);
     const double t = 1000 * kDay;
     struct Row {
         const char* name;
@@ -336,6 +336,10 @@ TEST(LogUpdate, ComparesItemValuesNotIds) {
         {"reorder logs nothing", {a, b}, {b, a}, {}, {}},
         {"images never enter the log", {a, pic}, {a, movedPic}, {}, {}},
         {"order of the lists kept", {a, b}, {}, {}, {"a", "b"}},
+        {"replace in the middle", {a, b, c}, {a, x, c}, {"x"}, {"b"}},
+        {"insert at the front", {a, b}, {x, a, b}, {"x"}, {}},
+        {"remove at the end, add in the middle", {a, b, c}, {a, x, b}, {"x"}, {"c"}},
+        {"rotate", {a, b, c}, {b, c, a}, {}, {}},
     };
     for (const auto& row : rows) {
         InkLog next = logUpdate(std::nullopt, row.before, row.after, t);

@@ -1,23 +1,36 @@
 // A note's change log.
 #include "ui/service/InkLog.h"
 
+#include <span>
 #include <unordered_set>
 
 namespace quorvel {
 
 InkLog logUpdate(const std::optional<InkLog>& log, const ItemList& before, const ItemList& after, double nowMs) {
+    // A commit usually touches a few items near one place: the unchanged head and tail of the
+    // lists are the same values in the same places and need no lookup. (An item value is in a
+    // list at most once: every value is made by one commit.)
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const auto beforeMiddle = std::span(before).subspan(head, before.size() - head - tail);
+    const auto afterMiddle = std::span(after).subspan(head, after.size() - head - tail);
+
     std::unordered_set<const Item*> was;
-    was.reserve(before.size());
-    for (const auto& item : before) was.insert(item.get());
+    was.reserve(beforeMiddle.size());
+    for (const auto& item : beforeMiddle) was.insert(item.get());
     std::unordered_set<const Item*> is;
-    is.reserve(after.size());
-    for (const auto& item : after) is.insert(item.get());
+    is.reserve(afterMiddle.size());
+    for (const auto& item : afterMiddle) is.insert(item.get());
 
     auto event = std::make_shared<InkLogEvent>();
     event->t = nowMs;
-    for (const auto& item : after)
+    for (const auto& item : afterMiddle)
         if (item->kind != "image" && !was.contains(item.get())) event->add.push_back(item);
-    for (const auto& item : before)
+    for (const auto& item : beforeMiddle)
         if (item->kind != "image" && !is.contains(item.get())) event->del.push_back(item->id);
 
     InkLog kept;
