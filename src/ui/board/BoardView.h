@@ -1,0 +1,57 @@
+// The board surface: paints the current note and turns pointer, wheel and key input into view changes and edits.
+#pragma once
+
+#include "ui/board/ViewState.h"
+#include "ui/document/Document.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+
+/// What the main screen gives the board on every change.
+struct BoardInputs {
+    PagePtr page;                 ///< the current note
+    std::string theme = "light";
+    std::string tool = "pen";     ///< select, pen, magic, highlighter, eraser, hand, or a shape kind
+    std::string color = "ink";
+    double size = 6;
+    MeasureSettings measure;      ///< show false, unit cm when the document has none
+};
+
+///   BoardView board(images);
+///   board.setOnCommit([&](auto change) { documents.commitItems(change); });
+///   board.setInputs({note, theme, tool, colour, size, measure});
+class BoardView final : public QWidget {
+public:
+    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
+
+    explicit BoardView(ImageCache& images, QWidget* parent = nullptr);
+    ~BoardView() override;
+
+    /// Handlers read these at the moment they run, never a copy from when a pointer went down.
+    void setInputs(BoardInputs inputs);
+    [[nodiscard]] const BoardInputs& inputs() const;
+    /// Receives every finished edit as a function of the note's current item list.
+    void setOnCommit(std::function<void(const ItemsChange&)> onCommit);
+    /// Called first on every pointer down on the board (the main screen closes its popover).
+    void setOnPointerStart(std::function<void()> onPointerStart);
+    /// Where the board leaves its viewport report after every frame; must outlive the board.
+    void setViewportSlot(ViewportReport* slot);
+    /// Deletes the selected item (the Delete key); false when nothing is selected.
+    bool deleteSelection();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,48 @@
+// Decoded pictures of image items, by source text, kept for the whole run; decoding happens off the UI thread.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace quorvel {
+
+/// One source's picture; `finished` once decoding ended (a failed decode leaves `image` null).
+struct CachedImage {
+    QImage image;
+    bool finished = false;
+};
+
+///   ImageCache images;
+///   images.setOnImageLoaded([&] { board.requestRedraw(); });
+///   const CachedImage& picture = images.imageFor(item.src);
+///
+/// Create and use on the UI thread.
+class ImageCache {
+public:
+    ImageCache();
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    /// The entry for `source`; the first request starts decoding it.
+    [[nodiscard]] const CachedImage& imageFor(const std::string& source);
+    /// Called on the UI thread whenever a picture finished decoding (successfully).
+    void setOnImageLoaded(std::function<void()> hook);
+    /// True while any picture is still being decoded.
+    [[nodiscard]] bool busy() const { return pending_ > 0; }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<CachedImage>> entries_;
+    std::function<void()> onImageLoaded_;
+    std::shared_ptr<bool> alive_;
+    int pending_ = 0;
+};
+
+/// Decodes a `data:` address (base64 or percent-encoded) or a local file path; null on failure.
+[[nodiscard]] QImage decodeImageSource(const std::string& source);
+
+}  // namespace quorvel

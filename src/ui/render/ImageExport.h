@@ -1,0 +1,37 @@
+// "Save as image": the current note drawn as a PNG picture, named after the moment, written by the host.
+#pragma once
+
+#include "common/CommandBridge.h"
+#include "ui/board/ViewState.h"
+#include "ui/document/Document.h"
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+
+/// The note drawn as a picture: a data address "data:image/png;base64,…", or the reason it
+/// could not be made.
+[[nodiscard]] std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme,
+                                                                      const std::string& background, const ViewportReport& report,
+                                                                      const std::optional<MeasureSettings>& measure, ImageCache& images,
+                                                                      int maxSide = 8000);
+
+/// "quorvel-<UTC year-month-day-hour-minute>-p<note number>".
+[[nodiscard]] std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber);
+
+/// Hands the picture to the host (save_png); `done` gets where it went, or the error text.
+void deliverImage(CommandBridge& bridge, const std::string& pngDataText, const std::string& fileName,
+                  std::function<void(std::expected<std::string, std::string>)> done);
+
+/// The whole action: render the current note, deliver it, and toast "Saved to <path>" or
+/// "Export failed: <error>". Does nothing without a document.
+void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, CommandBridge& bridge, ImageCache& images,
+                       std::function<void(const std::string&)> showToast);
+
+}  // namespace quorvel
