@@ -28,8 +28,13 @@ Point edgeLabelPosition(const EdgeLabelMark& mark) {
     const Point middle = mid(mark.p, mark.q);
     const Point d = unitDirection(mark.p, mark.q);
     Point n{d[1], -d[0]};
-    // Away from the reference: for a shape's centre, that is outside the shape.
-    if (mark.reference && dot(sub(middle, *mark.reference), n) < 0) n = neg(n);
+    // Away from the reference: for a shape's centre, that is outside the shape. A reference on
+    // the edge's own line (a cube's centre lies on its depth edge's line) has no side; rounding
+    // would pick one at random as the shape moves, so such a label stays on the left.
+    if (mark.reference) {
+        const Point away = sub(middle, *mark.reference);
+        if (dot(away, n) < -1e-9 * len(away)) n = neg(n);
+    }
     return add(middle, mul(n, mark.size / 2 + 0.95 * mark.fontSize));
 }
 
