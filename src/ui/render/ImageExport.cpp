@@ -1,15 +1,88 @@
 // "Save as image".
 #include "ui/render/ImageExport.h"
 
+#include "ui/render/FrameComposer.h"
 #include "ui/render/ImageCache.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
 namespace quorvel {
 
-std::expected<std::string, std::string> renderNoteImage(const ItemList&, const std::string&, const std::string&, const ViewportReport&,
-                                                        const std::optional<MeasureSettings>&, ImageCache&, int) {
-    return std::unexpected(std::string("not drawn yet"));
+namespace {
+
+// A large picture is drawn in bands of this many rows, so only band-sized layers exist beside it.
+constexpr int kBandRows = 512;
+
+/// ceil, forgiving the last bit of floating-point error: 4282 × (8000 / 4282) is 8000, not 8001.
+int pixelCeil(double v) {
+    const double nearest = std::round(v);
+    if (std::abs(v - nearest) <= 1e-9 * std::max(1.0, std::abs(v))) return static_cast<int>(nearest);
+    return static_cast<int>(std::ceil(v));
+}
+
+}  // namespace
+
+ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, const std::optional<MeasureSettings>& measure,
+                        BoundsCache& bounds, int maxSide) {
+    ExportFrame frame;
+    if (auto area = listBounds(items, bounds)) {
+        const bool labelled = (measure && measure->show) ||
+                              std::any_of(items.begin(), items.end(), [](const ItemPtr& i) { return i->kind == "angle" || i->kind == "ruler"; });
+        const double margin = labelled ? 80 : 48;
+        frame.view = {area->minX - margin, area->minY - margin, 1};
+        frame.width = area->maxX - area->minX + 2 * margin;
+        frame.height = area->maxY - area->minY + 2 * margin;
+    } else {
+        // The area last on screen, at the zoom it was shown with, so the pattern looks the same.
+        frame.view = report.view;
+        frame.width = report.width * report.view.zoom;
+        frame.height = report.height * report.view.zoom;
+    }
+    const double longer = std::max(frame.width, frame.height);
+    frame.scale = longer > 0 ? std::min(2.0, maxSide / longer) : 2.0;
+    frame.pixelWidth = std::min(maxSide, std::max(1, pixelCeil(frame.width * frame.scale)));
+    frame.pixelHeight = std::min(maxSide, std::max(1, pixelCeil(frame.height * frame.scale)));
+    return frame;
+}
+
+std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme, const std::string& background,
+                                                        const ViewportReport& report, const std::optional<MeasureSettings>& measure,
+                                                        ImageCache& images, RenderCaches* caches, int maxSide) {
+    RenderCaches own;
+    RenderCaches& cache = caches ? *caches : own;
+    const ExportFrame frame = exportFrame(items, report, measure, cache.bounds, maxSide);
+    QByteArray png;
+    {
+        QImage picture(frame.pixelWidth, frame.pixelHeight, QImage::Format_RGB32);
+        if (picture.isNull()) return std::unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
+                                                     std::to_string(frame.pixelHeight) + " pixels");
+        FrameInput input;
+        input.items = &items;
+        input.theme = theme;
+        input.background = background;
+        input.view = frame.view;
+        input.width = frame.width;
+        input.height = frame.height;
+        input.dpr = frame.scale;
+        input.measure = measure;
+        FrameLayers layers;
+        for (int top = 0; top < picture.height(); top += kBandRows)
+            composeFrame(picture, input, layers, cache, images, FrameBand{top, kBandRows});
+        layers = FrameLayers{};
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(picture)) return std::unexpected("could not encode the picture: " + writer.errorString().toStdString());
+    }
+    std::string out = "data:image/png;base64,";
+    out += png.toBase64().toStdString();
+    return out;
 }
 
 std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber) {
@@ -35,10 +108,10 @@ void deliverImage(CommandBridge& bridge, const std::string& pngDataText, const s
 }
 
 void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, CommandBridge& bridge, ImageCache& images,
-                       std::function<void(const std::string&)> showToast) {
+                       std::function<void(const std::string&)> showToast, RenderCaches* caches) {
     if (!document || document->pages.empty()) return;
     const Page& note = *document->pages[static_cast<size_t>(document->current)];
-    auto picture = renderNoteImage(*note.items, document->theme, note.background, report, document->measure, images);
+    auto picture = renderNoteImage(*note.items, document->theme, note.background, report, document->measure, images, caches);
     if (!picture) {
         showToast("Export failed: " + picture.error());
         return;

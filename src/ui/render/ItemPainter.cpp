@@ -1,0 +1,101 @@
+// Painting one item.
+#include "ui/render/ItemPainter.h"
+
+#include "ui/geometry/InkDrawing.h"
+#include "ui/geometry/InkPath.h"
+#include "ui/geometry/MeasurementDrawing.h"
+#include "ui/geometry/ShapeDrawing.h"
+#include "ui/render/Colour.h"
+#include "ui/render/ImageCache.h"
+
+#include <QPolygonF>
+
+namespace quorvel {
+namespace {
+
+constexpr double kTickSpacing = 40;
+
+QPolygonF polygonOf(const Item& item) {
+    QPolygonF polygon;
+    if (item.points)
+        for (const Sample& s : *item.points) polygon << QPointF(s.x, s.y);
+    return polygon;
+}
+
+void paintErase(QPainter& painter, const Item& item) {
+    if (!item.points || item.points->empty()) return;
+    const double size = item.size.value_or(0);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    if (item.points->size() == 1) {
+        const Sample& p = item.points->front();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(p.x, p.y), size / 2, size / 2);
+    } else {
+        painter.setPen(QPen(Qt::black, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(polygonOf(item));
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+std::shared_ptr<const QPainterPath> inkFillPath(const ItemPtr& item, bool live, RenderCaches& caches) {
+    if (live) return std::make_shared<const QPainterPath>(toPainterPath(inkPath(*item, true)));
+    return caches.inkPaths.get(item, [&] { return toPainterPath(inkPath(*item, false)); });
+}
+
+void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
+    const QRectF rect(item.x.value_or(0), item.y.value_or(0), item.w.value_or(0), item.h.value_or(0));
+    const CachedImage& picture = item.src ? images.imageFor(*item.src) : CachedImage{};
+    if (picture.finished && !picture.image.isNull() && picture.image.width() > 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(rect, picture.image);
+        painter.restore();
+    } else {
+        painter.fillRect(rect, QColor(127, 127, 127, 31));  // rgba(127,127,127,0.12)
+    }
+}
+
+void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images) {
+    const Item& it = *item;
+    if (it.kind == "image") return paintImage(painter, it, images);
+    if (it.kind == "erase") return paintErase(painter, it);
+
+    const QColor colour = parseColour(resolveColor(it.color.value_or("ink"), boardTheme(theme)));
+    const double size = it.size.value_or(0);
+    if (it.kind == "angle") return drawAngleItem(painter, it, colour);
+    if (isPenLike(it)) {
+        auto path = inkFillPath(item, live, caches);
+        painter.save();
+        if (it.kind == "highlighter") painter.setOpacity(0.32);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPath(*path);
+        painter.restore();
+        return;
+    }
+    if (it.kind == "polygon") {
+        if (!it.pts || it.pts->empty()) return;
+        QPolygonF polygon;
+        for (const Point& p : *it.pts) polygon << QPointF(p[0], p[1]);
+        painter.save();
+        painter.setPen(QPen(colour, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(polygon);
+        painter.restore();
+        return;
+    }
+    if (!it.a || !it.b) return;
+    auto build = [&] { return shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing); };
+    if (live) {
+        drawShapeGeometry(painter, build(), colour, size);
+    } else {
+        drawShapeGeometry(painter, *caches.shapes.get(item, build), colour, size);
+    }
+}
+
+}  // namespace quorvel

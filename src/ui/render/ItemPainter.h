@@ -1,0 +1,35 @@
+// Painting one item in world units, with the per-item results that must not be rebuilt every frame.
+#pragma once
+
+#include "ui/geometry/ItemCache.h"
+#include "ui/geometry/ShapeGeometry.h"
+#include "ui/render/ItemGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+
+/// Bounds, finished ink outlines and shape drawing lists, each built once per committed item
+/// object. One per painter of a board (the board view, an export).
+struct RenderCaches {
+    BoundsCache bounds;
+    ItemCache<QPainterPath> inkPaths;
+    ItemCache<ShapeGeometry> shapes;
+};
+
+/// The fill path of a pen-like item: kept per item when committed, built afresh when live.
+[[nodiscard]] std::shared_ptr<const QPainterPath> inkFillPath(const ItemPtr& item, bool live, RenderCaches& caches);
+
+/// Paints `item` with the painter's current (world) transform. `live` marks an item still
+/// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.
+void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images);
+
+/// An image item's picture in its rectangle, or the grey placeholder while it is not decoded.
+void paintImage(QPainter& painter, const Item& item, ImageCache& images);
+
+}  // namespace quorvel

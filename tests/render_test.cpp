@@ -1,0 +1,350 @@
+// Item bounds and painting, backgrounds, frame layers and export, checked on numbers and on rendered pixels.
+#include "QtWait.h"
+#include "TestSupport.h"
+#include "ui/render/Background.h"
+#include "ui/render/FrameComposer.h"
+#include "ui/render/ImageCache.h"
+#include "ui/render/ImageExport.h"
+#include "ui/render/ItemGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+namespace quorvel {
+namespace {
+
+ItemPtr makeItem(std::function<void(Item&)> fill) {
+    auto item = std::make_shared<Item>();
+    item->id = newId();
+    fill(*item);
+    return item;
+}
+
+ItemPtr pen(std::vector<Point> pts, double size = 6, std::string kind = "pen", std::string color = "#2563eb") {
+    return makeItem([&](Item& i) {
+        i.kind = kind;
+        i.color = color;
+        i.size = size;
+        i.pen = false;
+        std::vector<Sample> samples;
+        for (auto p : pts) samples.push_back({p[0], p[1], 0.5});
+        i.points = samples;
+    });
+}
+
+ItemPtr erase(std::vector<Point> pts, double size) {
+    return makeItem([&](Item& i) {
+        i.kind = "erase";
+        i.size = size;
+        i.pointPairs = true;
+        std::vector<Sample> samples;
+        for (auto p : pts) samples.push_back({p[0], p[1], 0.5});
+        i.points = samples;
+    });
+}
+
+ItemPtr shape(std::string kind, Point a, Point b, double size = 3, std::string color = "ink") {
+    return makeItem([&](Item& i) {
+        i.kind = kind;
+        i.color = color;
+        i.size = size;
+        i.a = a;
+        i.b = b;
+    });
+}
+
+std::string redPngData() {
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+ItemPtr image(double x, double y, double w, double h, std::string src) {
+    return makeItem([&](Item& i) {
+        i.kind = "image";
+        i.x = x;
+        i.y = y;
+        i.w = w;
+        i.h = h;
+        i.src = src;
+    });
+}
+
+TEST(ItemGeometry, ColoursWidthsAndBounds) {
+    EXPECT_EQ(resolveColor("ink", chalkTheme), "#f2f1ec");
+    EXPECT_EQ(resolveColor("#2563eb", chalkTheme), "#2563eb");
+    EXPECT_EQ(resolveColor("ink", lightTheme), "#1c1c1f");
+    struct Row {
+        const char* name;
+        ItemPtr item;
+        Bounds bounds;
+    };
+    const Row rows[] = {
+        {"line", shape("line", {0, 0}, {100, 0}, 3), {-3, -3, 103, 3}},
+        {"highlighter padded three times", pen({{0, 0}, {10, 5}}, 6, "highlighter"), {-18, -18, 28, 23}},
+        {"image not padded", image(10, 20, 100, 50, "x"), {10, 20, 110, 70}},
+        {"reversed corners", shape("rect", {50, 40}, {10, 0}, 2), {8, -2, 52, 42}},
+        {"erase by its diameter", erase({{5, 5}}, 36), {-31, -31, 41, 41}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(computeItemBounds(*row.item), row.bounds) << row.name;
+
+    BoundsCache cache;
+    ItemList list = {rows[0].item, rows[2].item};
+    EXPECT_EQ(listBounds(list, cache), (Bounds{-3, -3, 110, 70}));
+    EXPECT_FALSE(listBounds({}, cache).has_value());
+    EXPECT_EQ(&cache.itemBounds(rows[0].item), &cache.itemBounds(rows[0].item));  // computed once
+}
+
+TEST(ItemGeometry, TranslationRoundsAllButImages) {
+    ItemPtr p = makeItem([](Item& i) {
+        i.kind = "pen";
+        i.points = std::vector<Sample>{{10, 20, 0.73}};
+    });
+    ItemPtr moved = translateItem(*p, 0.04, -0.06);
+    EXPECT_EQ((*moved->points)[0], (Sample{10, 19.9, 0.73}));
+    EXPECT_EQ((*p->points)[0], (Sample{10, 20, 0.73}));
+    EXPECT_EQ(moved->id, p->id);
+    EXPECT_DOUBLE_EQ(*translateItem(*image(10, 0, 5, 5, "s"), 0.123, 0)->x, 10.123);
+    ItemPtr angle = makeItem([](Item& i) {
+        i.kind = "angle";
+        i.v = Point{0, 0};
+        i.a = Point{1.05, 0};
+        i.b = Point{0, 1};
+    });
+    EXPECT_EQ(*translateItem(*angle, 0.1, 0.2)->a, (Point{1.2, 0.2}));  // 1.15 rounds up
+}
+
+QImage frame(int w, int h) {
+    QImage target(w, h, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::magenta);
+    return target;
+}
+
+bool isBoard(QRgb pixel, const char* board = "#fbfbf9") { return QColor(pixel) == QColor(board); }
+
+TEST(Background, GridLinesAreAnchoredAtTheWorldOrigin) {
+    struct Row {
+        double viewX;
+        int column;
+    };
+    for (auto [viewX, column] : {Row{10, 30}, Row{-10, 10}, Row{0, 0}}) {
+        QImage target = frame(100, 20);
+        QPainter painter(&target);
+        paintBackground(painter, "grid", "light", {viewX, 0.25, 1}, 100, 20);
+        painter.end();
+        EXPECT_FALSE(isBoard(target.pixel(column, 10))) << viewX;
+        EXPECT_TRUE(isBoard(target.pixel(column == 0 ? 1 : column - 1, 10))) << viewX;
+        EXPECT_TRUE(isBoard(target.pixel(column + 1, 10))) << viewX;
+    }
+}
+
+TEST(Background, SpacingAndDotsFollowTheZoom) {
+    const std::pair<double, double> spacing[] = {{1, 40}, {0.4, 16}, {0.25, 20}, {2, 80}, {0.3, 24}};
+    for (auto [zoom, s] : spacing) EXPECT_DOUBLE_EQ(patternSpacing(zoom), s) << zoom;
+    const std::pair<double, double> radius[] = {{0.25, 1.2}, {1, 1.6}, {1.5, 2.4}, {4, 2.4}};
+    for (auto [zoom, r] : radius) EXPECT_NEAR(dotRadius(zoom), r, 1e-12) << zoom;
+
+    QImage target = frame(80, 80);
+    QPainter painter(&target);
+    paintBackground(painter, "dots", "chalk", {0, 0, 1}, 80, 80);
+    painter.end();
+    EXPECT_FALSE(isBoard(target.pixel(40, 40), "#1d2a25"));
+    EXPECT_TRUE(isBoard(target.pixel(20, 20), "#1d2a25"));
+    // Unknown backgrounds are ruled: horizontal lines only.
+    QImage ruled = frame(80, 80);
+    QPainter p2(&ruled);
+    paintBackground(p2, "hexagons", "light", {0, 0, 1}, 80, 80);
+    p2.end();
+    EXPECT_FALSE(isBoard(ruled.pixel(20, 40)));
+    EXPECT_TRUE(isBoard(ruled.pixel(40, 20)));
+}
+
+struct FrameFixture : ::testing::Test {
+    ImageCache images;
+    RenderCaches caches;
+    FrameLayers layers;
+
+    QImage draw(const ItemList& items, std::optional<MeasureSettings> measure = std::nullopt, std::string theme = "light",
+                ItemList live = {}, std::unordered_set<std::string> hidden = {}) {
+        FrameInput input;
+        input.items = &items;
+        input.live = std::move(live);
+        input.hidden = std::move(hidden);
+        input.theme = theme;
+        input.view = {0, 0, 1};
+        input.width = 200;
+        input.height = 100;
+        input.dpr = 1;
+        input.measure = measure;
+        QImage target = frame(200, 100);
+        composeFrame(target, input, layers, caches, images);
+        return target;
+    }
+    void decodeAll(const ItemList& items) {
+        for (const auto& i : items)
+            if (i->src) (void)images.imageFor(*i->src);
+        ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    }
+};
+
+TEST_F(FrameFixture, EraseCutsEarlierInkButNeverImagesOrLaterInk) {
+    const ItemPtr picture = image(0, 0, 60, 100, redPngData());
+    const ItemPtr before = pen({{10, 30}, {190, 30}}, 8);
+    const ItemPtr cut = erase({{100, 0}, {100, 100}}, 30);
+    const ItemPtr after = pen({{10, 70}, {190, 70}}, 8);
+    // The image comes last in the list yet lies under everything.
+    ItemList items = {before, cut, after, picture};
+    decodeAll(items);
+    QImage out = draw(items);
+    EXPECT_EQ(QColor(out.pixel(30, 50)), QColor(255, 0, 0));     // image
+    EXPECT_EQ(QColor(out.pixel(30, 30)), QColor("#2563eb"));     // ink over the image
+    EXPECT_EQ(QColor(out.pixel(150, 30)), QColor("#2563eb"));    // ink outside the eraser
+    EXPECT_TRUE(isBoard(out.pixel(100, 30)));                    // cut by the eraser
+    EXPECT_EQ(QColor(out.pixel(100, 70)), QColor("#2563eb"));    // drawn after: whole
+    EXPECT_TRUE(isBoard(out.pixel(100, 50)));                    // the eraser never paints
+
+    ItemList overImage = {picture, erase({{30, 50}}, 40)};
+    QImage kept = draw(overImage);
+    EXPECT_EQ(QColor(kept.pixel(30, 50)), QColor(255, 0, 0));
+}
+
+TEST_F(FrameFixture, InkFollowsTheThemeAndHighlighterShowsInkThrough) {
+    const ItemPtr ink = pen({{10, 50}, {190, 50}}, 8, "pen", "ink");
+    EXPECT_EQ(QColor(draw({ink}, std::nullopt, "chalk").pixel(100, 50)), QColor("#f2f1ec"));
+    EXPECT_EQ(QColor(draw({ink}).pixel(100, 50)), QColor("#1c1c1f"));
+    const ItemPtr marker = pen({{100, 10}, {100, 90}}, 6, "highlighter", "#f59e0b");
+    QImage out = draw({ink, marker});
+    const QColor over(out.pixel(100, 50)), alone(out.pixel(100, 20));
+    EXPECT_NE(over, QColor("#1c1c1f"));
+    EXPECT_LT(over.lightness(), alone.lightness());  // ink darkens the highlighter where they cross
+    EXPECT_NE(alone, QColor("#f59e0b"));            // translucent over the board
+    QImage twice = draw({marker, pen({{10, 20}, {190, 20}}, 6, "highlighter", "#f59e0b")});
+    EXPECT_LT(QColor(twice.pixel(100, 20)).lightness(), QColor(twice.pixel(100, 60)).lightness());
+}
+
+TEST_F(FrameFixture, LabelsShowForRulersAlwaysAndAreCutByLaterErase) {
+    const ItemPtr ruler = shape("ruler", {20, 50}, {180, 50}, 3, "#16a34a");
+    const ItemPtr rect = shape("rect", {40, 20}, {160, 80}, 3, "#16a34a");
+    auto labelPixels = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)) == QColor("#1c1c1f")) ++n;  // label text is in the ink colour
+        return n;
+    };
+    EXPECT_GT(labelPixels(draw({ruler})), 0);
+    EXPECT_EQ(labelPixels(draw({rect})), 0);
+    MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
+    const int shown = labelPixels(draw({rect}, on));
+    EXPECT_GT(shown, 0);
+    const int cut = labelPixels(draw({rect, erase({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}, {200, 100}}, 200)}, on));
+    EXPECT_EQ(cut, 0);
+    // Hidden (being dragged): no labels and no ink where it was.
+    QImage hidden = draw({ruler}, std::nullopt, "light", {}, {ruler->id});
+    EXPECT_EQ(labelPixels(hidden), 0);
+    EXPECT_TRUE(isBoard(hidden.pixel(100, 50)));
+}
+
+TEST_F(FrameFixture, AnImageIsAGreyPlaceholderUntilDecoded) {
+    const ItemPtr picture = image(0, 0, 100, 100, "data:image/png;base64,broken!");
+    QImage out = draw({picture});
+    EXPECT_NE(QColor(out.pixel(50, 50)), QColor("#fbfbf9"));
+    EXPECT_NEAR(QColor(out.pixel(50, 50)).red(), 236, 3);  // rgba(127,127,127,0.12) over #fbfbf9
+    int redraws = 0;
+    images.setOnImageLoaded([&] { ++redraws; });
+    const std::string src = redPngData();
+    const CachedImage& first = images.imageFor(src);
+    EXPECT_EQ(&first, &images.imageFor(src));  // one decode per source
+    ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(first.image.width(), 4);
+}
+
+QImage decodeData(const std::string& data) {
+    return QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(data.substr(data.find(',') + 1))), "PNG");
+}
+
+TEST_F(FrameFixture, ExportAreaScaleAndPixelSize) {
+    const ItemPtr box = image(0, 0, 200, 100, "none");
+    struct Row {
+        const char* name;
+        ItemList items;
+        std::optional<MeasureSettings> measure;
+        ViewportReport report;
+        QSize pixels;
+    };
+    const Row rows[] = {
+        {"margin 48 at scale 2", {box}, std::nullopt, {}, {592, 392}},
+        {"labels on: margin 80", {box}, MeasureSettings{.show = true, .unit = "cm", .extra = {}}, {}, {720, 520}},
+        {"a ruler: margin 80", {box, shape("ruler", {0, 0}, {10, 0}, 0)}, std::nullopt, {}, {720, 520}},
+        {"empty note: the area on screen", {}, std::nullopt, {{0, 0, 1}, 1000, 600}, {2000, 1200}},
+        {"20,000 units wide", {image(0, 0, 20000, 10, "none")}, std::nullopt, {}, {8000, 43}},
+        {"no ceil overshoot", {image(0, 0, 4282 - 96, 10, "none")}, std::nullopt, {}, {8000, 199}},
+    };
+    for (const auto& row : rows) {
+        const ExportFrame f = exportFrame(row.items, row.report, row.measure, caches.bounds);
+        EXPECT_EQ(QSize(f.pixelWidth, f.pixelHeight), row.pixels) << row.name;
+    }
+    auto data = renderNoteImage({box}, "light", "grid", {}, std::nullopt, images);
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->starts_with("data:image/png;base64,"));
+    EXPECT_EQ(decodeData(*data).size(), QSize(592, 392));
+}
+
+TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
+    ItemList items;
+    for (int i = 0; i < 40; ++i) items.push_back(pen({{i * 13.0, 0}, {i * 7.0, 900}, {500 - i * 3.0, 450}}, 6 + i % 3, i % 4 ? "pen" : "highlighter"));
+    items.push_back(erase({{0, 300}, {500, 320}}, 36));
+    items.push_back(shape("numberLine", {0, 600}, {500, 600}, 3));
+    MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
+    const ExportFrame f = exportFrame(items, {}, on, caches.bounds);
+    FrameInput input;
+    input.items = &items;
+    input.view = f.view;
+    input.width = f.width;
+    input.height = f.height;
+    input.dpr = f.scale;
+    input.measure = on;
+    input.background = "grid";
+    QImage whole(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
+    composeFrame(whole, input, layers, caches, images);
+    QImage banded(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
+    FrameLayers bandLayers;
+    for (int top = 0; top < banded.height(); top += 97) composeFrame(banded, input, bandLayers, caches, images, {top, 97});
+    EXPECT_LE(bandLayers.ink.height(), 97);  // only band-sized layers
+    EXPECT_TRUE(whole == banded);
+}
+
+TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {
+    // 2025-03-14 09:05:42 UTC
+    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1741943142));
+    EXPECT_EQ(exportFileName(at, 2), "quorvel-2025-03-14-09-05-p2");
+}
+
+TEST_F(FrameFixture, ExportCurrentNoteToastsWhereThePictureWent) {
+    test::ScriptedBridge bridge;
+    std::string toast;
+    auto doc = std::make_shared<BoardDocument>(*defaultDocument());
+    bridge.respond = [](std::string_view name, const Json& args) -> CommandResult {
+        EXPECT_EQ(name, "save_png");
+        EXPECT_TRUE(args.find("fileName")->asString().starts_with("quorvel-"));
+        EXPECT_TRUE(args.find("fileName")->asString().ends_with("-p1"));
+        EXPECT_FALSE(args.find("dataBase64")->asString().starts_with("data:"));
+        return Json("/home/t/Pictures/Quorvel/x.png");
+    };
+    exportCurrentNote(doc, {}, bridge, images, [&](const std::string& t) { toast = t; });
+    bridge.deliver();
+    EXPECT_EQ(toast, "Saved to /home/t/Pictures/Quorvel/x.png");
+    bridge.respond = [](std::string_view, const Json&) -> CommandResult { return std::unexpected(std::string("disk full")); };
+    exportCurrentNote(doc, {}, bridge, images, [&](const std::string& t) { toast = t; });
+    bridge.deliver();
+    EXPECT_EQ(toast, "Export failed: disk full");
+}
+
+}  // namespace
+}  // namespace quorvel
