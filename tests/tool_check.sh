@@ -1,7 +1,7 @@
 #!/bin/sh
 # quorvel-tool check on real files: accepted, rejected, unreadable.
 set -u
-tool=$1
+tool=$(readlink -f "$1")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail=0

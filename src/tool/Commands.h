@@ -7,5 +7,7 @@ namespace quorvel::tool {
 int runCheck(int argc, char** argv);
 /// probe NAME: one geometry function on a JSON object from standard input.
 int runProbe(int argc, char** argv);
+/// export FILE [--note N] [--out PATH]: notes as PNG pictures.
+int runExport(int argc, char** argv);
 
 }  // namespace quorvel::tool

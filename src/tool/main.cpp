@@ -9,7 +9,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: quorvel-tool COMMAND …\n"
     "  check FILE   tell whether the board would accept the stored document in FILE\n"
-    "  probe NAME   run one geometry function on a JSON object read from standard input\n";
+    "  probe NAME   run one geometry function on a JSON object read from standard input\n"
+    "  export FILE [--note N] [--out PATH]\n"
+    "               draw the notes of FILE as PNG pictures (FILE-pN.png in this folder)\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -24,6 +26,9 @@ int main(int argc, char** argv) {
     if (command == "check") {
         if (argc != 3) return usage();
         return quorvel::tool::runCheck(argc, argv);
+    }
+    if (command == "export") {
+        return quorvel::tool::runExport(argc, argv);
     }
     if (command == "probe") {
         return quorvel::tool::runProbe(argc, argv);

@@ -51,9 +51,9 @@ ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, con
     return frame;
 }
 
-std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme, const std::string& background,
-                                                        const ViewportReport& report, const std::optional<MeasureSettings>& measure,
-                                                        ImageCache& images, RenderCaches* caches, int maxSide) {
+std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, const std::string& theme, const std::string& background,
+                                                     const ViewportReport& report, const std::optional<MeasureSettings>& measure,
+                                                     ImageCache& images, RenderCaches* caches, int maxSide) {
     RenderCaches own;
     RenderCaches& cache = caches ? *caches : own;
     const ExportFrame frame = exportFrame(items, report, measure, cache.bounds, maxSide);
@@ -80,8 +80,16 @@ std::expected<std::string, std::string> renderNoteImage(const ItemList& items, c
         QImageWriter writer(&buffer, "png");
         if (!writer.write(picture)) return std::unexpected("could not encode the picture: " + writer.errorString().toStdString());
     }
+    return png;
+}
+
+std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme, const std::string& background,
+                                                        const ViewportReport& report, const std::optional<MeasureSettings>& measure,
+                                                        ImageCache& images, RenderCaches* caches, int maxSide) {
+    auto png = renderNotePng(items, theme, background, report, measure, images, caches, maxSide);
+    if (!png) return std::unexpected(png.error());
     std::string out = "data:image/png;base64,";
-    out += png.toBase64().toStdString();
+    out += png->toBase64().toStdString();
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include "ui/board/ViewState.h"
 #include "ui/document/Document.h"
 
+#include <QByteArray>
+
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -31,6 +33,12 @@ struct ExportFrame {
 /// is there, else 48), or the area last on screen for an empty note.
 [[nodiscard]] ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                       BoundsCache& bounds, int maxSide = 8000);
+
+/// The note drawn as PNG file bytes, or the reason it could not be made.
+[[nodiscard]] std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, const std::string& theme,
+                                                                   const std::string& background, const ViewportReport& report,
+                                                                   const std::optional<MeasureSettings>& measure, ImageCache& images,
+                                                                   RenderCaches* caches = nullptr, int maxSide = 8000);
 
 /// The note drawn as a picture: a data address "data:image/png;base64,…", or the reason it
 /// could not be made.

@@ -1,0 +1,102 @@
+// quorvel-tool export: a stored document's notes as PNG pictures, drawn exactly as "Save as image" draws them.
+#include "tool/Commands.h"
+#include "ui/document/Document.h"
+#include "ui/render/ImageCache.h"
+#include "ui/render/ImageExport.h"
+#include "ui/render/ItemPainter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvel::tool {
+namespace {
+
+int fail(const std::string& message, int status = 1) {
+    std::fprintf(stderr, "quorvel-tool: %s\n", message.c_str());
+    return status;
+}
+
+}  // namespace
+
+int runExport(int argc, char** argv) {
+    // quorvel-tool export FILE [--note N] [--out PATH]
+    if (argc < 3) return fail("usage: quorvel-tool export FILE [--note N] [--out PATH]", 2);
+    const std::string file = argv[2];
+    std::optional<int> note;
+    std::optional<std::string> out;
+    for (int i = 3; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if ((flag == "--note" || flag == "--out") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (flag == "--out") {
+                out = value;
+                continue;
+            }
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 1'000'000) return fail("--note needs a note number counted from 1, not " + value, 2);
+            note = static_cast<int>(n);
+        } else {
+            return fail("unknown or incomplete option " + flag, 2);
+        }
+    }
+    if (out && !note) return fail("--out needs --note: it names the picture of one note", 2);
+
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return fail("cannot read " + file + ": it is a folder");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot read " + file + ": " + std::strerror(errno));
+    std::stringstream text;
+    text << in.rdbuf();
+    const DocumentPtr doc = acceptStoredDocument(text.str());
+    if (!doc) return fail(file + " is not a board document this version accepts");
+    if (note && *note > static_cast<int>(doc->pages.size()))
+        return fail("note " + std::to_string(*note) + " is out of range: the document has " + std::to_string(doc->pages.size()) + " notes");
+
+    // Text needs a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    std::vector<int> notes;
+    if (note) notes.push_back(*note);
+    else for (int i = 1; i <= static_cast<int>(doc->pages.size()); ++i) notes.push_back(i);
+
+    // With no later frame to redraw, wait until every picture has decoded (or failed).
+    ImageCache images;
+    for (int n : notes)
+        for (const auto& item : *doc->pages[static_cast<size_t>(n - 1)]->items)
+            if (item->kind == "image" && item->src) (void)images.imageFor(*item->src);
+    while (images.busy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+
+    const std::string stem = std::filesystem::path(file).stem().string();
+    RenderCaches caches;
+    for (int n : notes) {
+        const Page& page = *doc->pages[static_cast<size_t>(n - 1)];
+        auto png = renderNotePng(*page.items, doc->theme, page.background, ViewportReport{}, doc->measure, images, &caches);
+        if (!png) return fail("note " + std::to_string(n) + ": " + png.error());
+        const std::string target = out ? *out : stem + "-p" + std::to_string(n) + ".png";
+        QFile picture(QString::fromStdString(target));
+        if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate) || picture.write(*png) != png->size() || !picture.flush())
+            return fail("cannot write " + target + ": " + picture.errorString().toStdString());
+        std::printf("%s\n", target.c_str());
+    }
+    return 0;
+}
+
+}  // namespace quorvel::tool
