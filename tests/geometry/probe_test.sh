@@ -88,6 +88,53 @@ expect recognize-square recognize '{"points":['"$square"'],'"$base"'}' '{"id":"s
 expect recognize-short recognize '{"points":[[0,0,0.5],[10,0,0.5],[10,10,0.5],[0,10,0.5]],'"$base"'}' 'null'
 expect recognize-line recognize '{"points":[[100,100],[200,104],[300,108],[400,112]],'"$base"'}' '{"id":"s1","kind":"line","color":"ink","size":3,"a":[100,100],"b":[400.2,100]}'
 
+# Strokes through corners "x y x y …" with `per` evenly spaced points per side, each side starting
+# at its corner; `closed` goes back round to the first corner, `open` ends at the last.
+through() {
+    echo "$1" | awk -v per="$2" -v shape="$3" '{
+        n = NF / 2
+        for (i = 0; i < n; i++) { x[i] = $(2 * i + 1); y[i] = $(2 * i + 2) }
+        sides = shape == "closed" ? n : n - 1
+        out = ""
+        for (i = 0; i < sides; i++) {
+            j = (i + 1) % n
+            for (k = 0; k < per; k++) out = out sprintf("[%.17g,%.17g,0.5],", x[i] + (x[j] - x[i]) * k / per, y[i] + (y[j] - y[i]) * k / per)
+        }
+        last = shape == "closed" ? 0 : n - 1
+        printf "%s[%s,%s,0.5]", out, x[last], y[last]
+    }'
+}
+traced() { through "$1" "$2" closed; }
+ellipse() {  # 61 points at k·6° about (200, 200)
+    awk -v rx="$1" -v ry="$2" 'BEGIN {
+        out = ""
+        for (k = 0; k <= 60; k++) { a = k * 6 * atan2(0, -1) / 180; out = out sprintf("%s[%.17g,%.17g,0.5]", k ? "," : "", 200 + rx * cos(a), 200 + ry * sin(a)) }
+        printf "%s", out
+    }'
+}
+rotated_square() {
+    awk 'BEGIN {
+        a = 20 * atan2(0, -1) / 180
+        split("100 100 300 100 300 300 100 300", c, " ")
+        line = ""
+        for (i = 0; i < 4; i++) {
+            dx = c[2 * i + 1] - 200; dy = c[2 * i + 2] - 200
+            line = line sprintf("%.17g %.17g ", 200 + dx * cos(a) - dy * sin(a), 200 + dx * sin(a) + dy * cos(a))
+        }
+        print line
+    }'
+}
+item() { echo '{"id":"s1","kind":"'"$1"'","color":"ink","size":3,'"$2"'}'; }
+expect recognize-circle recognize '{"points":['"$(ellipse 100 100)"'],'"$base"'}' "$(item ellipse '"a":[100,100],"b":[300,300]')"
+expect recognize-ellipse recognize '{"points":['"$(ellipse 150 80)"'],'"$base"'}' "$(item ellipse '"a":[50,120],"b":[350,280]')"
+expect recognize-equilateral recognize '{"points":['"$(traced "200 100 300 273 100 273" 25)"'],'"$base"'}' \
+    "$(item polygon '"pts":[[200,101.2],[298.9,272.4],[101.1,272.4]]')"
+expect recognize-right-triangle recognize '{"points":['"$(traced "100 100 104 300 300 297" 25)"'],'"$base"'}' \
+    "$(item polygon '"pts":[[104,100],[104,299.4],[297.9,299.4]]')"
+expect_prefix recognize-rectangle recognize '{"points":['"$(traced "100 100 300 100 300 200 100 200" 20)"'],'"$base"'}' '{"id":"s1","kind":"rect"'
+expect_prefix recognize-rotated-square recognize '{"points":['"$(traced "$(rotated_square)" 20)"'],'"$base"'}' '{"id":"s1","kind":"polygon"'
+expect recognize-v recognize '{"points":['"$(through "100 100 200 300 300 100" 20 open)"'],'"$base"'}' 'null'
+
 refuse unknown-probe frobnicate '{}'
 refuse not-json outline '{"points":'
 refuse not-an-object format '[1,2]'

@@ -118,6 +118,27 @@ TEST(RecognizeShape, RectangleIsNotSquaredAndRotatedSquareStaysAPolygon) {
     }
 }
 
+TEST(RecognizeShape, APolygonMustBeatTheEllipseNotJustTheTolerance) {
+    // A rounded square |x|⁴ + |y|⁴ = 1: its four-corner fit is within 0.05·D, but not below 0.8 × the ellipse error.
+    std::vector<Sample> pts;
+    std::vector<Point> plain;
+    for (int k = 0; k <= 120; ++k) {
+        const double a = k * 2 * kPi / 120, c = std::cos(a), s = std::sin(a);
+        const Point p{200 + 100 * std::copysign(std::sqrt(std::fabs(c)), c), 200 + 100 * std::copysign(std::sqrt(std::fabs(s)), s)};
+        pts.push_back({p[0], p[1], 0.5});
+        plain.push_back(p);
+    }
+    const auto resampled = resampleStroke(plain, 96);
+    const double diagonal = std::hypot(200, 200);
+    const auto corners = findCorners(resampled, 0.035 * diagonal);
+    ASSERT_EQ(corners.size(), 4u);
+    const double polygonError = polygonFitError(resampled, corners);
+    EXPECT_LT(polygonError, 0.05 * diagonal);
+    EXPECT_GE(polygonError, 0.8 * ellipseFitError(resampled, 200, 200, 100, 100));
+    EXPECT_EQ(stored(recognizeShape(pts, base())),
+              R"({"id":"stroke1","kind":"ellipse","color":"#2563eb","size":6,"a":[100,100],"b":[300,300]})");
+}
+
 TEST(RecognizeShape, DegenerateStrokesGiveNothing) {
     const std::vector<Sample> still(10, Sample{50, 50, 0.5});
     EXPECT_FALSE(recognizeShape(still, base()));
