@@ -55,6 +55,7 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, cons
                                                      const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                                      ImageCache& images, RenderCaches* caches, int maxSide) {
     RenderCaches own;
+    own.keepInkPaths = false;
     RenderCaches& cache = caches ? *caches : own;
     const ExportFrame frame = exportFrame(items, report, measure, cache.bounds, maxSide);
     QByteArray png;

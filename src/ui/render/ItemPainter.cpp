@@ -42,9 +42,32 @@ void paintErase(QPainter& painter, const Item& item) {
 
 }  // namespace
 
-std::shared_ptr<const QPainterPath> inkFillPath(const ItemPtr& item, bool live, RenderCaches& caches) {
-    if (live) return std::make_shared<const QPainterPath>(toPainterPath(inkPath(*item, true)));
-    return caches.inkPaths.get(item, [&] { return toPainterPath(inkPath(*item, false)); });
+namespace {
+
+QPainterPath painterPath(const FillPath& fill) {
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    if (fill.empty()) return out;
+    out.reserve(static_cast<int>(fill.quads.size() * 3 + 2));
+    out.moveTo(fill.start[0], fill.start[1]);
+    for (const QuadSegment& q : fill.quads) out.quadTo(q.control[0], q.control[1], q.end[0], q.end[1]);
+    out.closeSubpath();
+    return out;
+}
+
+// A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
+// its curves, and takes a third of the memory. Flattened at four times world resolution, so
+// the largest zoom shows no corners.
+QPolygonF flattened(const FillPath& fill) {
+    constexpr double kFineness = 4;
+    return QTransform::fromScale(1 / kFineness, 1 / kFineness).map(painterPath(fill).toFillPolygon(QTransform::fromScale(kFineness, kFineness)));
+}
+
+}  // namespace
+
+std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches) {
+    if (live || !caches.keepInkPaths) return std::make_shared<const QPolygonF>(flattened(inkPath(*item, live)));
+    return caches.inkPolygons.get(item, [&] { return flattened(inkPath(*item, false)); });
 }
 
 void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
@@ -69,12 +92,15 @@ void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme,
     const double size = it.size.value_or(0);
     if (it.kind == "angle") return drawAngleItem(painter, it, colour);
     if (isPenLike(it)) {
-        auto path = inkFillPath(item, live, caches);
         painter.save();
         if (it.kind == "highlighter") painter.setOpacity(0.32);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawPath(*path);
+        if (live) {
+            painter.drawPath(painterPath(inkPath(it, true)));  // drawn once, never kept
+        } else {
+            painter.drawPolygon(*inkFillPolygon(item, false, caches), Qt::WindingFill);
+        }
         painter.restore();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <string>
 
@@ -17,13 +18,17 @@ class ImageCache;
 /// Bounds, finished ink outlines and shape drawing lists, each built once per committed item
 /// object. One per painter of a board (the board view, an export).
 struct RenderCaches {
+    /// Off for a one-time picture: each stroke is painted once or twice, and keeping every
+    /// outline of a large note would cost more memory than the picture itself.
+    bool keepInkPaths = true;
     BoundsCache bounds;
-    ItemCache<QPainterPath> inkPaths;
+    ItemCache<QPolygonF> inkPolygons;
     ItemCache<ShapeGeometry> shapes;
 };
 
-/// The fill path of a pen-like item: kept per item when committed, built afresh when live.
-[[nodiscard]] std::shared_ptr<const QPainterPath> inkFillPath(const ItemPtr& item, bool live, RenderCaches& caches);
+/// The flattened fill outline of a pen-like item (non-zero rule): kept per item when committed,
+/// built afresh when live.
+[[nodiscard]] std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches);
 
 /// Paints `item` with the painter's current (world) transform. `live` marks an item still
 /// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.

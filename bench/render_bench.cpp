@@ -1,0 +1,107 @@
+// Prints frame and export figures: 10,000 pen strokes (plus highlighter and erase strokes) on a 3840 × 2160 surface.
+//
+//   build/release/bench/render_bench
+#include "ui/render/FrameComposer.h"
+#include "ui/render/ImageCache.h"
+#include "ui/render/ImageExport.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+ItemPtr stroke(std::mt19937& rng, const char* kind, double w, double h) {
+    std::uniform_real_distribution<double> px(0, w), py(0, h), step(-4, 4);
+    auto item = std::make_shared<Item>();
+    item->id = newId();
+    item->kind = kind;
+    item->color = "ink";
+    item->size = std::string(kind) == "erase" ? 36 : 6;
+    item->pen = std::string(kind) == "pen";
+    item->pointPairs = std::string(kind) == "erase";
+    double x = px(rng), y = py(rng);
+    std::vector<Sample> pts;
+    for (int i = 0; i < 60; ++i) {
+        x += step(rng) + 2;
+        y += step(rng);
+        pts.push_back({roundTenth(x), roundTenth(y), 0.3 + 0.005 * i});
+    }
+    item->points = std::move(pts);
+    return item;
+}
+
+ItemList note(double w, double h) {
+    std::mt19937 rng(3);
+    ItemList items;
+    for (int i = 0; i < 11000; ++i) {
+        const char* kind = i % 22 == 10 ? "highlighter" : i % 22 == 21 ? "erase" : "pen";
+        items.push_back(stroke(rng, kind, w, h));
+    }
+    return items;
+}
+
+long maxRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ImageCache images;
+
+    if (argc > 1 && std::string(argv[1]) == "--export-only") {
+        // A square note 4000 units a side: 8000 × 8000 pixels, the largest picture.
+        const ItemList items = note(3900, 3900);
+        const long before = maxRssMb();
+        auto start = Clock::now();
+        auto png = renderNotePng(items, "light", "grid", {}, std::nullopt, images);
+        std::printf("export 8000 x 8000 px: %.0f ms, %.1f MB PNG, peak memory %ld MB (%ld MB before)\n", ms(Clock::now() - start),
+                    png ? png->size() / 1e6 : 0.0, maxRssMb(), before);
+        return png ? 0 : 1;
+    }
+
+    struct Case {
+        const char* name;
+        double noteHeight;
+    };
+    for (const Case c : {Case{"everything in view", 2160}, Case{"a tenth in view", 21600}}) {
+        const ItemList items = note(3840, c.noteHeight);
+        RenderCaches caches;
+        FrameLayers layers;
+        QImage target(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+        FrameInput input;
+        input.items = &items;
+        input.background = "grid";
+        input.width = 3840;
+        input.height = 2160;
+        for (int frame = 1; frame <= 3; ++frame) {
+            auto start = Clock::now();
+            composeFrame(target, input, layers, caches, images);
+            std::printf("composeFrame 3840x2160, 10,000 pen + 500 highlighter + 500 erase, %s, frame %d: %.1f ms\n", c.name, frame,
+                        ms(Clock::now() - start));
+        }
+    }
+    std::fflush(stdout);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        return std::system((std::string(self) + " --export-only").c_str()) == 0 ? 0 : 1;
+    }
+    return 0;
+}
