@@ -1,6 +1,7 @@
 // The board surface: paints the current note and turns pointer, wheel and key input into view changes and edits.
 #pragma once
 
+#include "ui/board/BoardInputs.h"
 #include "ui/board/ViewState.h"
 #include "ui/document/Document.h"
 
@@ -13,16 +14,6 @@
 namespace quorvel {
 
 class ImageCache;
-
-/// What the main screen gives the board on every change.
-struct BoardInputs {
-    PagePtr page;                 ///< the current note
-    std::string theme = "light";
-    std::string tool = "pen";     ///< select, pen, magic, highlighter, eraser, hand, or a shape kind
-    std::string color = "ink";
-    double size = 6;
-    MeasureSettings measure;      ///< show false, unit cm when the document has none
-};
 
 ///   BoardView board(images);
 ///   board.setOnCommit([&](auto change) { documents.commitItems(change); });
