@@ -5,7 +5,7 @@
 #include "host/HostBridge.h"
 #include "host/MainWindow.h"
 #include "host/UrlPolicy.h"
-#include "ui/board/BoardSurface.h"
+#include "ui/board/BoardView.h"
 #include "ui/shell/BoardApp.h"
 #include "ui/shell/MainScreen.h"
 
@@ -39,16 +39,17 @@ QRgb pixelOf(QWidget& widget) {
 }
 
 TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
-    MainScreen screen;
+    test::ScriptedBridge bridge;
+    BoardApp app(bridge);
+    MainScreen& screen = app.screen();
     screen.resize(400, 300);
     EXPECT_TRUE(screen.isLoading());
     EXPECT_EQ(QColor(pixelOf(screen)), QColor("#fbfbf9"));
 
     auto chalk = std::make_shared<BoardDocument>(*defaultDocument());
     chalk->theme = "chalk";
-    screen.showDocument(chalk);
+    app.controller().setLoadedDocument(chalk);
     EXPECT_FALSE(screen.isLoading());
-    EXPECT_TRUE(screen.board()->isVisible() || !screen.isVisible());
     EXPECT_EQ(screen.board()->geometry(), screen.rect());
     EXPECT_EQ(QColor(pixelOf(screen)), QColor("#1d2a25"));
 }
@@ -85,8 +86,8 @@ TEST(BoardStart, AFirstStartWritesTheDefaultDocumentAfter600ms) {
                       [&](const Json& a) { return files.saveBoards(a.find("data")->asString()); });
     const auto document = home.path() / "app.quorvel.test" / "boards.json";
     {
-        MainScreen screen;
-        BoardApp board(bridge, screen);
+        BoardApp board(bridge);
+        MainScreen& screen = board.screen();
         QElapsedTimer clock;
         clock.start();
         board.start();

@@ -123,9 +123,8 @@ int runHost(QApplication& app) {
     // 6. The window with the board UI; the board loads the document itself.
     MainWindow mainWindow(ctx.window);
     window = &mainWindow;
-    auto* screen = new MainScreen;
-    mainWindow.setContent(screen);
-    BoardApp board(bridge, *screen);
+    BoardApp board(bridge);
+    mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();
     board.start();

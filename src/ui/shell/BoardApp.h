@@ -1,36 +1,47 @@
-// The board UI's root: loads the document through the bridge, owns its controller and shows the main screen.
+// The board UI's root: loads the document through the bridge, owns its controller and the main screen.
 #pragma once
 
 #include "common/CommandBridge.h"
 #include "common/SerialQueue.h"
 #include "ui/document/DocumentController.h"
 #include "ui/document/DocumentStore.h"
+#include "ui/render/ImageCache.h"
 #include "ui/shell/QtAsync.h"
+
+#include <QPointer>
 
 namespace quorvel {
 
 class MainScreen;
 
+///   BoardApp board(bridge);
+///   window.setContent(&board.screen());
+///   board.start();
 class BoardApp {
 public:
-    /// `screen` is the window's content widget; it must outlive this object.
-    BoardApp(CommandBridge& bridge, MainScreen& screen);
-    /// Hands any waiting autosave to the host before going (the host then finishes writing it).
+    explicit BoardApp(CommandBridge& bridge);
+    /// Hands any waiting autosave to the host before going (the host then finishes writing it),
+    /// and takes the screen with it, since the screen works with what this object owns.
     ~BoardApp();
+    BoardApp(const BoardApp&) = delete;
+    BoardApp& operator=(const BoardApp&) = delete;
 
     void start();
     /// Writes a waiting autosave now; called when the window closes.
     void flush();
 
     [[nodiscard]] DocumentController& controller() { return controller_; }
+    /// The window's content; put it in a window (which may then own it as its child).
+    [[nodiscard]] MainScreen& screen() { return *screen_; }
 
 private:
-    MainScreen& screen_;
     UiExecutor ui_;
     QtScheduler scheduler_;
     SerialQueue serialiser_{"quorvel-doc"};
     DocumentStore store_;
     DocumentController controller_;
+    ImageCache images_;
+    QPointer<MainScreen> screen_;
 };
 
 }  // namespace quorvel

@@ -1,32 +1,117 @@
-// The window's content: an empty page while the document loads, then the board.
+// The window's content: an empty page while the document loads, then the board with its rail, dock, popovers and toast.
+//
+//   MainScreen screen({documents, bridge, scheduler, images});
+//   window.setContent(&screen);       // the board shows once the controller has a document
+//   screen.showToast("Saved to …");
 #pragma once
 
-#include "ui/document/Document.h"
+#include "common/Async.h"
+#include "common/CommandBridge.h"
+#include "ui/board/ViewState.h"
+#include "ui/document/DocumentController.h"
+#include "ui/shell/ShellActions.h"
+#include "ui/shell/Toast.h"
+#include "ui/shell/UiState.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QVariantAnimation;
 
 namespace quorvel {
 
-class BoardSurface;
+class BoardView;
+class Brand;
+class Dock;
+class ImageCache;
+class PopoverPanel;
+class ShadowLayer;
+class ToastView;
+class ToolRail;
 
-class MainScreen final : public QWidget {
+/// What the main screen works with; all must outlive it.
+struct ShellServices {
+    DocumentController& documents;
+    CommandBridge& bridge;
+    Scheduler& scheduler;
+    ImageCache& images;
+};
+
+class MainScreen final : public QWidget, private ShellActions {
 public:
     static constexpr const char* loadingColour = "#fbfbf9";
 
-    explicit MainScreen(QWidget* parent = nullptr);
+    explicit MainScreen(ShellServices services, QWidget* parent = nullptr);
+    ~MainScreen() override;
 
-    /// Shows the board for `document` (the first call ends the loading screen).
-    void showDocument(DocumentPtr document);
-    [[nodiscard]] bool isLoading() const { return loading_; }
-    [[nodiscard]] BoardSurface* board() const { return board_; }
+    [[nodiscard]] bool isLoading() const { return !document_; }
+    [[nodiscard]] const UiState& uiState() const { return ui_; }
+    [[nodiscard]] BoardView* board() const { return board_; }
+    /// The open popover's panel, or null.
+    [[nodiscard]] PopoverPanel* openPopoverPanel() const;
+    [[nodiscard]] const std::optional<std::string>& toastText() const { return toast_.text(); }
+
+    /// `showToast`: the text in the toast for 3.5 s, replacing any text on show.
+    void showToast(std::string text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool loading_ = true;
-    BoardSurface* board_;
+    void onDocument(const DocumentPtr& document);
+    void setUi(UiState next);
+    /// Brings every control, the board and the layout in line with the state and the document.
+    void render();
+    void layOut();
+    [[nodiscard]] bool handleKey(QObject* target, const QKeyEvent& key);
+
+    // ShellActions
+    void pressTool(const std::string& tool) override;
+    void pressShapes() override;
+    void pressSwatch(const std::string& color) override;
+    void pressSize(double size) override;
+    void clearNote() override;
+    void undo() override;
+    void redo() override;
+    void togglePopover(Popover popover) override;
+    void closePopover() override;
+    void toggleTheme() override;
+    void goToNote(int index) override;
+    void newNote() override;
+    void setUpBoard() override;
+    void saveImage() override;
+    void toggleFullscreen() override;
+    void chooseShape(const std::string& kind) override;
+    void setBackground(const std::string& background) override;
+    void setMeasureShown(bool shown) override;
+    void setMeasureUnit(const std::string& unit) override;
+    void deleteNote() override;
+
+    ShellServices services_;
+    UiState ui_;
+    DocumentPtr document_;
+    ViewportReport viewport_;
+    ToastModel toast_;
+
+    BoardView* board_;
+    ShadowLayer* shadows_;
+    Brand* brand_;
+    std::unique_ptr<Dock> dock_;
+    ToolRail* rail_;
+    PopoverPanel* shapes_;
+    PopoverPanel* background_;
+    PopoverPanel* measure_;
+    PopoverPanel* delete_;
+    ToastView* toastView_;
+
+    QColor boardColour_{loadingColour};
+    QVariantAnimation* themeFade_;
 };
 
 }  // namespace quorvel

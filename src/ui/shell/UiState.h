@@ -1,0 +1,64 @@
+// The main screen's own state (tool, shape kind, colour, size, open popover) and the rules that change it.
+//
+//   UiState ui;
+//   ui = pressTool(ui, "eraser");
+//   ui = pressSwatch(ui, "#2563eb");   // the eraser gives way to the pen
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+enum class Popover { Shapes, Background, Measure, Delete, Update };
+
+/// The colours of the swatches; `ink` is the theme's ink.
+inline constexpr std::array<std::string_view, 6> palette{"ink", "#2563eb", "#e5484d", "#16a34a", "#f59e0b", "#8b5cf6"};
+inline constexpr std::array<double, 3> brushSizes{3, 6, 12};
+
+struct BackgroundChoice {
+    std::string_view id;
+    std::string_view label;
+};
+inline constexpr std::array<BackgroundChoice, 4> backgroundChoices{{
+    {"plain", "Plain"}, {"grid", "Grid"}, {"dots", "Dots"}, {"lines", "Ruled"}}};
+
+/// Reset at every start; tool, colour and size are never stored.
+struct UiState {
+    std::string tool = "pen";
+    std::string shapeKind = "rect";
+    std::string color = "ink";
+    double size = 6;
+    std::optional<Popover> openPopover;
+    bool operator==(const UiState&) const = default;
+};
+
+/// The tools with a button of their own on the rail (everything else is a shape kind).
+[[nodiscard]] bool isPlainTool(std::string_view tool);
+
+/// Select, Pen, Magic pen, Highlighter, Eraser, Move & zoom: the tool, and any popover closes.
+[[nodiscard]] UiState pressTool(UiState ui, std::string_view tool);
+/// Shapes: the last shape kind becomes the tool unless a shape tool is already on; then the
+/// shapes popover opens or closes.
+[[nodiscard]] UiState pressShapes(UiState ui);
+/// A swatch: the colour; the eraser and the hand give way to the pen, because picking a colour
+/// means the teacher wants to draw. The popover stays.
+[[nodiscard]] UiState pressSwatch(UiState ui, std::string_view color);
+/// A size: the size only; the tool and the popover stay.
+[[nodiscard]] UiState pressSize(UiState ui, double size);
+/// A popover's button: opens it (closing any other) or closes it when it is the open one.
+[[nodiscard]] UiState togglePopover(UiState ui, Popover popover);
+/// A closing entry of a popover, or a pointer going down on the board.
+[[nodiscard]] UiState closePopover(UiState ui);
+/// A kind picked in the shapes popover or through a measuring link: it becomes the tool and
+/// the remembered kind, and the popover closes.
+[[nodiscard]] UiState chooseShape(UiState ui, std::string_view kind);
+/// A tool chosen by a key: like its button, except that keys never close a popover.
+[[nodiscard]] UiState keyTool(UiState ui, std::string_view tool);
+
+/// Whether the rail button of `button` (a plain tool id, or "shapes") is highlighted.
+[[nodiscard]] bool isToolHighlighted(const UiState& ui, std::string_view button);
+
+}  // namespace quorvel
