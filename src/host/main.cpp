@@ -27,6 +27,10 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(onQtMessage);
+    // Every pen and touch sample must reach the board: a stroke drawn from merged samples
+    // loses its shape.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     try {
         QApplication app(argc, argv);
         return quorvel::runHost(app);

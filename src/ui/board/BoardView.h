@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/board/BoardInputs.h"
+#include "ui/board/BoardInteraction.h"
 #include "ui/board/ViewState.h"
 #include "ui/document/Document.h"
 
@@ -11,13 +12,19 @@
 #include <memory>
 #include <string>
 
+class QAbstractButton;
+
 namespace quorvel {
 
 class ImageCache;
+struct RenderCaches;
 
 ///   BoardView board(images);
 ///   board.setOnCommit([&](auto change) { documents.commitItems(change); });
 ///   board.setInputs({note, theme, tool, colour, size, measure});
+///
+/// Committed items are composed once into kept layers; while only live items change, a frame
+/// recomposes just the rectangle they touch, with the same pixels as a whole frame.
 class BoardView final : public QWidget {
 public:
     using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
@@ -37,8 +44,29 @@ public:
     /// Deletes the selected item (the Delete key); false when nothing is selected.
     bool deleteSelection();
 
+    /// Asks for one frame at the next turn of the event loop, however often it is called.
+    void requestRedraw();
+    /// Draws now: the frame (or the part live items changed), overlays, viewport report.
+    void drawBoard();
+
+    // For tests and benchmarks.
+    [[nodiscard]] BoardInteraction& interaction();
+    [[nodiscard]] const QImage& frame() const;
+    [[nodiscard]] int framesDrawn() const;
+    [[nodiscard]] QAbstractButton* zoomChip() const;
+    [[nodiscard]] QWidget* angleHint() const;
+    [[nodiscard]] RenderCaches& renderCaches();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct State;

@@ -28,92 +28,126 @@ void FrameLayers::fit(QSize size) {
     if (measure.size() != size) measure = QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
+namespace {
+
+struct ViewRect {
+    double left, top, right, bottom;
+};
+
+ViewRect viewRect(const FrameInput& input) {
+    const ViewState& v = input.view;
+    return {v.x, v.y, v.x + input.width / v.zoom, v.y + input.height / v.zoom};
+}
+
+/// The world rows a band of device rows covers, grown by the label margin.
+std::pair<double, double> bandRows(const FrameInput& input, int bandTop, int rows) {
+    const double scale = input.dpr * input.view.zoom;
+    return {input.view.y + bandTop / scale - kLabelMargin, input.view.y + (bandTop + rows) / scale + kLabelMargin};
+}
+
+const ItemList& committedItems(const FrameInput& input) {
+    static const ItemList empty;
+    return input.items ? *input.items : empty;
+}
+
+}  // namespace
+
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageCache& images, QRect clip, int bandTop) {
+    QPainter base(&target);
+    base.setClipRect(clip);
+    base.setRenderHint(QPainter::Antialiasing, true);
+    if (which != LayerItems::Live) {
+        base.setTransform(QTransform::fromScale(input.dpr, input.dpr) * QTransform::fromTranslate(0, -bandTop));
+        paintBackground(base, input.background, input.theme, input.view, input.width, input.height);
+    }
+    base.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    if (which != LayerItems::Live)
+        for (const auto& item : committedItems(input))
+            if (item->kind == "image" && !input.hidden.contains(item->id)) paintImage(base, *item, images);
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live)
+            if (item->kind == "image") paintImage(base, *item, images);
+}
+
+void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageCache& images, QRect clip,
+                   int bandTop) {
+    QPainter ink(&layer);
+    ink.setClipRect(clip);
+    ink.setRenderHint(QPainter::Antialiasing, true);
+    ink.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    if (which != LayerItems::Live) {
+        const ViewRect v = viewRect(input);
+        const auto [bandWorldTop, bandWorldBottom] = bandRows(input, bandTop, layer.height());
+        for (const auto& item : committedItems(input)) {
+            if (item->kind == "image" || input.hidden.contains(item->id)) continue;
+            const Bounds& b = caches.bounds.itemBounds(item);
+            if (outside(b, v.left, v.top, v.right, v.bottom) ||
+                outside(b, v.left - kLabelMargin, bandWorldTop, v.right + kLabelMargin, bandWorldBottom))
+                continue;
+            paintItem(ink, item, input.theme, false, caches, images);
+        }
+    }
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live)
+            if (item->kind != "image") paintItem(ink, item, input.theme, true, caches, images);
+}
+
+bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageCache& images,
+                     QRect clip, int bandTop) {
+    const BoardTheme& theme = boardTheme(input.theme);
+    const MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
+    const bool show = input.measure && input.measure->show;
+    const ViewRect v = viewRect(input);
+    const auto [bandWorldTop, bandWorldBottom] = bandRows(input, bandTop, layer.height());
+    QPainter labels(&layer);
+    labels.setClipRect(clip);
+    labels.setRenderHint(QPainter::Antialiasing, true);
+    labels.setRenderHint(QPainter::TextAntialiasing, true);
+    labels.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    auto walk = [&](const ItemPtr& item, bool live) {
+        if (input.hidden.contains(item->id) || item->kind == "image") return;
+        if (item->kind == "erase") {
+            // Only labels drawn before an erase stroke can be cut by it.
+            if (labelled) paintItem(labels, item, input.theme, live, caches, images);
+            return;
+        }
+        if (!show && !isAlwaysMeasured(*item)) return;
+        const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
+        if (outside(b, v.left - kLabelMargin, v.top - kLabelMargin, v.right + kLabelMargin, v.bottom + kLabelMargin)) return;
+        if (outside(b, v.left - kLabelMargin, bandWorldTop, v.right + kLabelMargin, bandWorldBottom)) return;
+        drawMeasurements(labels, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
+        labelled = true;
+    };
+    if (which != LayerItems::Live)
+        for (const auto& item : committedItems(input)) walk(item, false);
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live) walk(item, true);
+    return labelled;
+}
+
 void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageCache& images, FrameBand band) {
     const int bandTop = std::max(0, band.top);
     const int bandHeight = band.height < 0 ? target.height() - bandTop : std::min(band.height, target.height() - bandTop);
     if (bandHeight <= 0 || target.width() <= 0) return;
-    const ItemList empty;
-    const ItemList& items = input.items ? *input.items : empty;
-    const ViewState& view = input.view;
-    const QTransform world = worldTransform(view, input.dpr, bandTop);
+    const QRect bandRect(0, bandTop, target.width(), bandHeight);
+    const QRect layerRect(0, 0, target.width(), bandHeight);
 
-    // 1–2. Base: board colour, pattern and images, straight onto the target.
-    {
-        QPainter base(&target);
-        base.setClipRect(QRect(0, bandTop, target.width(), bandHeight));
-        base.setRenderHint(QPainter::Antialiasing, true);
-        base.setTransform(QTransform::fromScale(input.dpr, input.dpr));
-        paintBackground(base, input.background, input.theme, view, input.width, input.height);
-        base.setTransform(world * QTransform::fromTranslate(0, bandTop));
-        for (const auto& item : items)
-            if (item->kind == "image" && !input.hidden.contains(item->id)) paintImage(base, *item, images);
-        for (const auto& item : input.live)
-            if (item->kind == "image") paintImage(base, *item, images);
-    }
+    // 1–2. Base: board colour, pattern and images, straight onto the target (in its own rows).
+    paintBaseLayer(target, input, LayerItems::All, images, bandRect, 0);
 
-    // The view in world units, and the part of it this band covers.
-    const double left = view.x, top = view.y;
-    const double right = view.x + input.width / view.zoom, bottom = view.y + input.height / view.zoom;
-    const double scale = input.dpr * view.zoom;
-    const double bandWorldTop = view.y + bandTop / scale - kLabelMargin;
-    const double bandWorldBottom = view.y + (bandTop + bandHeight) / scale + kLabelMargin;
-
-    layers.fit(QSize(target.width(), bandHeight));
-
-    // 3. Ink layer.
+    // 3. Ink layer; 4. labels on their own layer.
+    layers.fit(layerRect.size());
     clear(layers.ink);
-    {
-        QPainter ink(&layers.ink);
-        ink.setRenderHint(QPainter::Antialiasing, true);
-        ink.setTransform(world);
-        for (const auto& item : items) {
-            if (item->kind == "image" || input.hidden.contains(item->id)) continue;
-            const Bounds& b = caches.bounds.itemBounds(item);
-            if (outside(b, left, top, right, bottom) || outside(b, left - kLabelMargin, bandWorldTop, right + kLabelMargin, bandWorldBottom))
-                continue;
-            paintItem(ink, item, input.theme, false, caches, images);
-        }
-        for (const auto& item : input.live)
-            if (item->kind != "image") paintItem(ink, item, input.theme, true, caches, images);
-    }
-
-    // 4. Measurement layer.
-    const BoardTheme& theme = boardTheme(input.theme);
-    MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
-    const bool show = input.measure && input.measure->show;
-    bool labelled = false;
-    {
-        QPainter labels;
-        auto walk = [&](const ItemPtr& item, bool live) {
-            if (input.hidden.contains(item->id) || item->kind == "image") return;
-            if (item->kind == "erase") {
-                if (labelled) paintItem(labels, item, input.theme, live, caches, images);
-                return;
-            }
-            if (!show && !isAlwaysMeasured(*item)) return;
-            const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
-            if (outside(b, left - kLabelMargin, top - kLabelMargin, right + kLabelMargin, bottom + kLabelMargin)) return;
-            if (outside(b, left - kLabelMargin, bandWorldTop, right + kLabelMargin, bandWorldBottom)) return;
-            if (!labelled) {
-                clear(layers.measure);
-                labels.begin(&layers.measure);
-                labels.setRenderHint(QPainter::Antialiasing, true);
-                labels.setRenderHint(QPainter::TextAntialiasing, true);
-                labels.setTransform(world);
-                labelled = true;
-            }
-            drawMeasurements(labels, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
-        };
-        for (const auto& item : items) walk(item, false);
-        for (const auto& item : input.live) walk(item, true);
-    }
+    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, bandTop);
+    clear(layers.measure);
+    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, bandTop);
 
     // 5–6. Labels over the ink, the ink over the base, pixel for pixel.
-    QPainter out(&target);
     if (labelled) {
         QPainter onInk(&layers.ink);
         onInk.drawImage(QPoint(0, 0), layers.measure);
     }
+    QPainter out(&target);
     out.drawImage(QPoint(0, bandTop), layers.ink);
 }
 

@@ -1,0 +1,267 @@
+// The board view offscreen: real Qt events in, frames out, compared with whole-frame composition.
+#include "QtWait.h"
+#include "ui/board/BoardView.h"
+#include "ui/render/FrameComposer.h"
+#include "ui/render/ImageCache.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPointingDevice>
+#include <QTest>
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+ItemPtr stroke(std::vector<Point> pts, std::string kind, double size, std::string color = "ink") {
+    auto i = std::make_shared<Item>();
+    i->id = newId();
+    i->kind = std::move(kind);
+    i->color = color;
+    i->size = size;
+    i->pen = false;
+    i->pointPairs = i->kind == "erase";
+    std::vector<Sample> s;
+    for (auto p : pts) s.push_back({p[0], p[1], 0.5});
+    i->points = s;
+    return i;
+}
+
+ItemPtr shape(std::string kind, Point a, Point b) {
+    auto i = std::make_shared<Item>();
+    i->id = newId();
+    i->kind = std::move(kind);
+    i->color = "#2563eb";
+    i->size = 3;
+    i->a = a;
+    i->b = b;
+    return i;
+}
+
+struct ViewFixture : ::testing::Test {
+    ImageCache images;
+    BoardView view{images};
+    PagePtr page = newPage("grid");
+    ViewportReport report;
+    int commits = 0;
+
+    ViewFixture() {
+        view.setViewportSlot(&report);
+        view.setOnCommit([this](const BoardView::ItemsChange& change) {
+            auto next = std::make_shared<Page>(*page);
+            next->items = change(page->items);
+            page = next;
+            ++commits;
+            push();
+        });
+        view.resize(400, 300);
+        view.show();
+        push();
+        view.drawBoard();
+    }
+    void push(std::string tool = "") {
+        BoardInputs in = view.inputs();
+        in.page = page;
+        if (!tool.empty()) in.tool = tool;
+        in.measure.show = true;
+        view.setInputs(in);
+    }
+    void add(ItemPtr item) {
+        auto next = std::make_shared<Page>(*page);
+        auto list = std::make_shared<ItemList>(*page->items);
+        list->push_back(std::move(item));
+        next->items = list;
+        page = next;
+        push();
+    }
+    /// The frame a whole composition gives for the board's current state.
+    QImage expected() {
+        FrameInput input;
+        input.items = page->items.get();
+        input.live = view.interaction().liveItems();
+        input.hidden = view.interaction().hiddenIds();
+        input.theme = view.inputs().theme;
+        input.background = page->background;
+        input.view = view.interaction().pageView();
+        input.width = view.width();
+        input.height = view.height();
+        input.dpr = view.devicePixelRatioF();
+        input.measure = view.inputs().measure;
+        QImage out(view.frame().size(), QImage::Format_ARGB32_Premultiplied);
+        FrameLayers layers;
+        RenderCaches caches;
+        composeFrame(out, input, layers, caches, images);
+        return out;
+    }
+    bool sameAsWholeFrame() {
+        QImage got = view.frame();
+        got.setDevicePixelRatio(1);
+        const QImage want = expected();
+        if (got == want) return true;
+        int differing = 0, worst = 0;
+        QRect where;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                if (got.pixel(x, y) != want.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                    const QColor a(got.pixel(x, y)), b(want.pixel(x, y));
+                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+                }
+        std::printf("%d pixels differ (by up to %d) within %d,%d %dx%d\n", differing, worst, where.x(), where.y(), where.width(), where.height());
+        return false;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(ViewFixture, LiveStrokesRedrawOnlyWhereTheyChangeWithTheSamePixels) {
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    add(stroke({{20, 280}, {380, 20}}, "highlighter", 6, "#f59e0b"));
+    add(shape("ruler", {40, 150}, {360, 150}));
+    add(shape("rect", {100, 60}, {250, 200}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    view.drawBoard();
+    ASSERT_TRUE(sameAsWholeFrame());
+
+    struct Step {
+        const char* tool;
+        std::vector<Point> path;
+    };
+    const Step steps[] = {
+        {"pen", {{50, 50}, {60, 55}, {75, 70}, {120, 90}, {200, 120}, {260, 200}}},
+        {"pen", {{20, 150}, {30, 152}, {40, 155}, {50, 160}, {60, 166}, {70, 170}, {80, 171}, {90, 170}, {100, 166}, {110, 160}, {120, 150},
+                 {130, 140}, {140, 135}, {150, 133}, {160, 134}, {170, 138}, {180, 145}, {190, 155}, {200, 170}, {210, 190}, {215, 210},
+                 {212, 230}, {200, 245}, {185, 250}}},
+        {"eraser", {{300, 40}, {310, 100}, {250, 150}}},
+        {"ruler", {{30, 250}, {120, 260}, {300, 240}}},
+        {"highlighter", {{390, 10}, {10, 10}}},
+    };
+    for (const auto& step : steps) {
+        push(step.tool);
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(int(step.path[0][0]), int(step.path[0][1])));
+        for (size_t i = 1; i < step.path.size(); ++i) {
+            QTest::mouseMove(&view, QPoint(int(step.path[i][0]), int(step.path[i][1])));
+            view.drawBoard();
+            EXPECT_TRUE(sameAsWholeFrame()) << step.tool << " sample " << i;
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(int(step.path.back()[0]), int(step.path.back()[1])));
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << step.tool << " after release";
+    }
+    EXPECT_EQ(commits, 5);
+}
+
+TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
+    settle();
+    const int before = view.framesDrawn();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
+    for (int i = 0; i < 20; ++i) QTest::mouseMove(&view, QPoint(10 + i * 5, 10));
+    EXPECT_EQ(view.framesDrawn(), before);  // nothing drawn inside the event handlers
+    settle();
+    EXPECT_EQ(view.framesDrawn(), before + 1);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(110, 10));
+    settle();
+    EXPECT_EQ(page->items->back()->points->size(), 20u);  // the first move is on the press point
+}
+
+TEST_F(ViewFixture, TwoTouchPointsDrawTwoStrokes) {
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(&view, screen).press(0, QPoint(10, 10)).press(1, QPoint(10, 200));
+    QTest::touchEvent(&view, screen).move(0, QPoint(100, 10)).move(1, QPoint(100, 200));
+    QTest::touchEvent(&view, screen).move(0, QPoint(150, 20)).move(1, QPoint(150, 220));
+    EXPECT_EQ(view.interaction().liveItems().size(), 2u);
+    QTest::touchEvent(&view, screen).release(0, QPoint(150, 20)).release(1, QPoint(150, 220));
+    ASSERT_EQ(page->items->size(), 2u);
+    for (const auto& item : *page->items) {
+        EXPECT_EQ(item->kind, "pen");
+        EXPECT_FALSE(*item->pen);
+        EXPECT_EQ(item->points->size(), 3u);
+    }
+}
+
+TEST_F(ViewFixture, PenPressureAndTheEraserEnd) {
+    add(stroke({{0, 100}, {400, 100}}, "pen", 6));
+    const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    const auto* eraser = new QPointingDevice("eraser", 3, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
+                                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    auto send = [&](const QPointingDevice* device, QEvent::Type type, QPointF at, double pressure) {
+        QTabletEvent e(type, device, at, view.mapToGlobal(at), pressure, 0, 0, 0, 0, 0, {},
+                       type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    send(stylus, QEvent::TabletPress, {10, 10}, 0.314159);
+    send(stylus, QEvent::TabletMove, {60, 10}, 0.777);
+    send(stylus, QEvent::TabletRelease, {60, 10}, 0);
+    ASSERT_EQ(page->items->size(), 2u);
+    const Item& ink = *page->items->back();
+    EXPECT_TRUE(*ink.pen);
+    EXPECT_EQ((*ink.points)[0].pressure, 0.314159);
+    EXPECT_EQ((*ink.points)[1].pressure, 0.78);
+    send(eraser, QEvent::TabletPress, {200, 80}, 0.5);
+    send(eraser, QEvent::TabletMove, {200, 120}, 0.5);
+    send(eraser, QEvent::TabletRelease, {200, 120}, 0);
+    EXPECT_EQ(page->items->back()->kind, "erase");
+}
+
+TEST_F(ViewFixture, WheelZoomChipAndReset) {
+    QAbstractButton* chip = view.zoomChip();
+    EXPECT_FALSE(chip->isVisible());
+    QWheelEvent wheel(QPointF(200, 150), view.mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &wheel);  // one notch up: zoom in by e
+    EXPECT_NEAR(view.interaction().pageView().zoom, std::exp(100 * 0.01), 1e-9);
+    view.drawBoard();
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->text(), "272%");
+    EXPECT_EQ(chip->toolTip(), "Reset zoom");
+    EXPECT_NEAR(report.width, 400 / std::exp(1.0), 1e-9);
+    chip->click();
+    EXPECT_EQ(view.interaction().pageView(), (ViewState{0, 0, 1}));
+    view.drawBoard();
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_EQ(report.width, 400);
+    view.interaction().setView({0, 0, 1.005});
+    view.drawBoard();
+    EXPECT_FALSE(chip->isVisible());
+}
+
+TEST_F(ViewFixture, RightDragPansWithoutAMenuAndTheAngleHintShows) {
+    QTest::mousePress(&view, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&view, QPoint(150, 120));
+    QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(150, 120));
+    EXPECT_EQ(view.interaction().pageView(), (ViewState{-50, -20, 1}));
+    EXPECT_TRUE(page->items->empty());
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::PreventContextMenu);
+
+    push("angle");
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&view, QPoint(180, 100));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(180, 100));
+    view.drawBoard();
+    EXPECT_TRUE(view.angleHint()->isVisible());
+    EXPECT_EQ(view.angleHint()->accessibleName(), "Now drag the second arm — from anywhere");
+    EXPECT_TRUE(view.angleHint()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(ViewFixture, AResizeRedrawsAtOnceAtTheNewPixelSize) {
+    const int before = view.framesDrawn();
+    view.resize(500, 320);
+    EXPECT_EQ(view.framesDrawn(), before + 1);
+    EXPECT_EQ(view.frame().size(), QSize(500, 320) * view.devicePixelRatioF());
+    EXPECT_EQ(report.width, 500);
+}
+
+TEST_F(ViewFixture, SelectToolDeleteKey) {
+    add(shape("line", {50, 50}, {300, 50}));
+    push("select");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 50));
+    ASSERT_TRUE(view.interaction().selection());
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_TRUE(page->items->empty());
+}
+
+}  // namespace
+}  // namespace quorvel
