@@ -1,0 +1,137 @@
+// Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
+// on an empty note and on one of 10,000 strokes, and while that note is panned.
+//
+//   build/release/bench/board_bench
+#include "ui/board/BoardView.h"
+#include "ui/render/ImageCache.h"
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+using namespace quorvel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+ItemListPtr note(int strokes) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> px(0, 3840), py(0, 2160), step(-4, 4);
+    auto items = std::make_shared<ItemList>();
+    for (int i = 0; i < strokes; ++i) {
+        auto item = std::make_shared<Item>();
+        item->id = newId();
+        item->kind = i % 22 == 10 ? "highlighter" : i % 22 == 21 ? "erase" : "pen";
+        item->color = "ink";
+        item->size = item->kind == "erase" ? 36 : 6;
+        item->pen = item->kind == "pen";
+        item->pointPairs = item->kind == "erase";
+        double x = px(rng), y = py(rng);
+        std::vector<Sample> pts;
+        for (int k = 0; k < 60; ++k) {
+            x += step(rng) + 2;
+            y += step(rng);
+            pts.push_back({roundTenth(x), roundTenth(y), 0.5});
+        }
+        item->points = std::move(pts);
+        items->push_back(std::move(item));
+    }
+    return items;
+}
+
+struct Figures {
+    double median, p95, mean;
+};
+
+Figures summarise(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    double sum = 0;
+    for (double v : t) sum += v;
+    return {t[t.size() / 2], t[t.size() * 95 / 100], sum / static_cast<double>(t.size())};
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// One frame as the event loop runs it: the input event, then the frame it asked for, then the paint.
+template <class Input>
+double frame(BoardView& view, Input input) {
+    const auto start = Clock::now();
+    input();
+    view.drawBoard();
+    QCoreApplication::processEvents();  // the paint of the region the frame changed
+    return ms(Clock::now() - start);
+}
+
+Figures penStroke(BoardView& view, const QPointingDevice* stylus) {
+    auto send = [&](QEvent::Type type, QPointF at, double pressure) {
+        QTabletEvent e(type, stylus, at, at, pressure, 0, 0, 0, 0, 0, {}, type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
+                       type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    std::vector<double> times;
+    QPointF at(400, 400);
+    times.push_back(frame(view, [&] { send(QEvent::TabletPress, at, 0.4); }));
+    for (int i = 1; i < 400; ++i) {
+        // A handwriting-like loop across the screen, 4 px per sample.
+        at = QPointF(400 + i * 6, 800 + 300 * std::sin(i / 12.0));
+        times.push_back(frame(view, [&] { send(QEvent::TabletMove, at, 0.4 + 0.3 * std::sin(i / 7.0)); }));
+    }
+    times.erase(times.begin());  // the press itself
+    send(QEvent::TabletRelease, at, 0);
+    return summarise(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    ImageCache images;
+    double empty = 0;
+    for (int strokes : {0, 10000}) {
+        BoardView view(images);
+        view.resize(3840, 2160);
+        view.show();
+        auto page = std::make_shared<Page>(*newPage("grid"));
+        page->items = note(strokes);
+        BoardInputs in;
+        in.page = page;
+        in.tool = "pen";
+        view.setInputs(in);
+        view.setOnCommit([](const BoardView::ItemsChange&) {});  // the note stays as it is between runs
+        const auto start = Clock::now();
+        view.drawBoard();
+        const double first = ms(Clock::now() - start);
+        const Figures f = penStroke(view, stylus);
+        if (strokes == 0) empty = f.median;
+        std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame (first full frame %.0f ms)%s\n",
+                    strokes, f.median, f.p95, f.mean, first,
+                    strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
+        if (strokes) {
+            in.tool = "hand";
+            view.setInputs(in);
+            std::vector<double> times;
+            QPointF at(1000, 1000);
+            QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(&view, &press);
+            for (int i = 1; i <= 10; ++i) {
+                at += QPointF(8, 3);
+                times.push_back(frame(view, [&] {
+                    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, {});
+                    QCoreApplication::sendEvent(&view, &move);
+                }));
+            }
+            const Figures p = summarise(times);
+            std::printf("pan, %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, p.median, p.p95);
+        }
+    }
+    return 0;
+}
