@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -336,7 +337,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& detail, QWidget* paren
 }
 
 void SwitchRow::setOn(bool on) {
-    if (isChecked() != on) setChecked(on);
+    // Showing the document's value is no press.
+    const QSignalBlocker quiet(this);
+    setChecked(on);
+    update();
 }
 
 void SwitchRow::paintFace(QPainter& painter) {

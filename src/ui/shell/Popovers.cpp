@@ -199,7 +199,8 @@ constexpr int chipGap = 6;
 
 MeasurePopover::MeasurePopover(ShellActions& actions, QWidget* parent) : PopoverPanel(parent) {
     switch_ = new SwitchRow("Show measurements", "Side lengths and angles on every shape", this);
-    connect(switch_, &QAbstractButton::clicked, this, [&actions, this] { actions.setMeasureShown(switch_->isChecked()); });
+    // Toggled, not clicked: assistive technology flips a switch without clicking it.
+    connect(switch_, &QAbstractButton::toggled, this, [&actions](bool on) { actions.setMeasureShown(on); });
     units_ = new SectionLabel(QString::fromUtf8("Units · 1 grid square = 1 cm"), this);
     for (const MeasureUnit& unit : measureUnits()) {
         auto* chip = new ChipButton(qs(unit.label), this);

@@ -1,0 +1,141 @@
+# Finds the whiteboard on the accessibility bus, checks its controls' names and presses them through their actions.
+import json
+import sys
+import time
+
+import pyatspi
+
+DOCUMENT = sys.argv[1]
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def wait_for(find, what, timeout=15.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    return None
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name.lower() == "quorvel":
+            return app
+    return None
+
+
+def nodes(root, name):
+    """Showing nodes named `name` beneath `root`."""
+    found = []
+
+    def walk(node, depth=0):
+        if node is None or depth > 40:
+            return
+        try:
+            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+                found.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            pass
+
+    walk(root)
+    return found
+
+
+def one(app, name):
+    return wait_for(lambda: (nodes(app, name) or [None])[0], name)
+
+
+def press(app, name):
+    node = one(app, name)
+    check(node is not None, "found %r" % name)
+    if node is None:
+        return
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check(action.nActions > 0, "%r can be pressed (%s)" % (name, ", ".join(names)))
+    action.doAction(0)
+    time.sleep(0.3)
+
+
+def description(app, name):
+    node = one(app, name)
+    return node.description if node is not None else None
+
+
+def enabled(app, name):
+    node = one(app, name)
+    return node is not None and node.getState().contains(pyatspi.STATE_ENABLED)
+
+
+app = wait_for(application, "the whiteboard on the accessibility bus", timeout=30)
+if app is None:
+    print("FAIL the program never appeared on the accessibility bus")
+    sys.exit(1)
+
+controls = [
+    "Select — tap a shape to move or delete it (A)", "Pen (P)", "Magic pen — shapes snap perfect (M)", "Highlighter (H)",
+    "Shapes", "Eraser (E)", "Move & zoom (V)", "Clear this note", "Colour ink", "Colour #2563eb", "Colour #e5484d",
+    "Colour #16a34a", "Colour #f59e0b", "Colour #8b5cf6", "Size 3", "Size 6", "Size 12", "Undo", "Redo", "Background",
+    "Measurements", "Toggle board colour", "Previous note", "Note 1 of 1", "Next note", "New note", "Delete this note",
+    "Set up board", "Save as image", "Fullscreen",
+]
+for name in controls:
+    check(one(app, name) is not None, "control %r is there" % name)
+
+check(description(app, "Shapes") == "Shapes — Rectangle (S)", "Shapes says its kind and key")
+check(not enabled(app, "Undo"), "Undo is disabled with nothing to undo")
+check(not enabled(app, "Delete this note"), "Delete is disabled for one empty note")
+
+press(app, "New note")
+check(one(app, "Note 2 of 2") is not None, "New note leads to note 2 of 2")
+check(enabled(app, "Previous note"), "Previous note is enabled on note 2")
+
+press(app, "Shapes")
+press(app, "Hexagon")
+check(description(app, "Shapes") == "Shapes — Hexagon (S)", "a kind chosen from the shapes popover")
+
+press(app, "Measurements")
+press(app, "Show measurements")
+press(app, "inch")
+press(app, "Measure an angle →")
+
+press(app, "Background")
+press(app, "Dots")
+
+press(app, "Toggle board colour")
+check(description(app, "Toggle board colour") == "Whiteboard", "the theme button offers the whiteboard in chalk")
+
+press(app, "Delete this note")
+check(one(app, "Delete note 2?") is not None, "the delete popover asks about note 2")
+press(app, "Delete")
+check(one(app, "Note 2 deleted") is not None, "the toast says the note went")
+check(one(app, "Note 1 of 1") is not None, "back to note 1 of 1")
+
+# The document on disk took every change (autosaved 600 ms later).
+def saved():
+    try:
+        doc = json.load(open(DOCUMENT))
+    except Exception:
+        return None
+    return doc if doc.get("theme") == "chalk" and len(doc.get("pages", [])) == 1 else None
+
+
+doc = wait_for(saved, "the saved document", timeout=10)
+check(doc is not None, "boards.json holds the chalk theme and one note")
+if doc is not None:
+    check(doc.get("measure") == {"show": True, "unit": "in"}, "measurements on in inches: %r" % doc.get("measure"))
+
+print("%d failed" % len(failures))
+sys.exit(1 if failures else 0)
