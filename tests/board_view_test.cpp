@@ -254,6 +254,32 @@ TEST_F(ViewFixture, AResizeRedrawsAtOnceAtTheNewPixelSize) {
     EXPECT_EQ(report.width, 500);
 }
 
+TEST_F(ViewFixture, OverlaysShowImageHandlesAndTheSelection) {
+    auto picture = std::make_shared<Item>();
+    picture->id = newId();
+    picture->kind = "image";
+    picture->x = 100;
+    picture->y = 100;
+    picture->w = 160;
+    picture->h = 100;
+    picture->src = "none";
+    add(picture);
+    push("hand");
+    view.drawBoard();
+    QImage shot = view.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(260 - 8, 100)), QColor("#e5484d"));  // the delete badge at the top-right corner
+    EXPECT_EQ(QColor(shot.pixel(260, 200)), QColor("#3b82f6"));      // the resize handle
+    push("select");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(180, 150));
+    view.drawBoard();
+    shot = view.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(260 + 10 - 8, 100 - 10)), QColor("#e5484d"));  // the selection's badge, 10 px out
+    push("pen");
+    view.drawBoard();
+    shot = view.grab().toImage();
+    EXPECT_NE(QColor(shot.pixel(260 + 10 - 8, 100 - 10)), QColor("#e5484d"));
+}
+
 TEST_F(ViewFixture, SelectToolDeleteKey) {
     add(shape("line", {50, 50}, {300, 50}));
     push("select");

@@ -277,22 +277,28 @@ struct BoardView::State {
         return QRectF(box->x, box->y, box->w, box->h);
     }
 
+    /// Screen rectangles of the note's images with the hand tool (a moved image where it is now).
+    std::vector<QRectF> handledImages() {
+        std::vector<QRectF> out;
+        const BoardInputs& in = interaction.inputs();
+        if (in.tool != "hand" || !in.page) return out;
+        const ViewState v = interaction.pageView();
+        for (const auto& item : *in.page->items) {
+            if (item->kind != "image") continue;
+            ItemPtr shown = item;
+            for (const auto& [id, a] : interaction.actions())
+                if (a.type == PointerAction::Type::Image && a.orig->id == item->id) shown = a.item;
+            out.emplace_back((shown->x.value_or(0) - v.x) * v.zoom, (shown->y.value_or(0) - v.y) * v.zoom, shown->w.value_or(0) * v.zoom,
+                             shown->h.value_or(0) * v.zoom);
+        }
+        return out;
+    }
+
     /// Overlay areas in logical pixels: image handles, selection and badge, eraser cursors.
     QRect overlayArea() {
         QRectF area;
-        const BoardInputs& in = interaction.inputs();
         const ViewState v = interaction.pageView();
-        if (in.tool == "hand" && in.page) {
-            for (const auto& item : *in.page->items) {
-                if (item->kind != "image") continue;
-                ItemPtr shown = item;
-                for (const auto& [id, a] : interaction.actions())
-                    if (a.type == PointerAction::Type::Image && a.orig->id == item->id) shown = a.item;
-                const QRectF r((shown->x.value_or(0) - v.x) * v.zoom, (shown->y.value_or(0) - v.y) * v.zoom, shown->w.value_or(0) * v.zoom,
-                               shown->h.value_or(0) * v.zoom);
-                area |= r.adjusted(-16, -16, 16, 16);
-            }
-        }
+        for (const QRectF& r : handledImages()) area |= r.adjusted(-16, -16, 16, 16);
         const QRectF box = selectionRect();
         if (!box.isNull()) area |= box.adjusted(-16, -16, 16, 16);
         for (const auto& [id, a] : interaction.actions()) {
@@ -307,24 +313,16 @@ struct BoardView::State {
         const BoardInputs& in = interaction.inputs();
         const ViewState v = interaction.pageView();
         p.setRenderHint(QPainter::Antialiasing, true);
-        if (in.tool == "hand" && in.page) {
-            for (const auto& item : *in.page->items) {
-                if (item->kind != "image") continue;
-                ItemPtr shown = item;
-                for (const auto& [id, a] : interaction.actions())
-                    if (a.type == PointerAction::Type::Image && a.orig->id == item->id) shown = a.item;
-                const double X = (shown->x.value_or(0) - v.x) * v.zoom, Y = (shown->y.value_or(0) - v.y) * v.zoom;
-                const double W = shown->w.value_or(0) * v.zoom, H = shown->h.value_or(0) * v.zoom;
-                QPen dashes(QColor(59, 130, 246, 230), 2);
-                dashes.setDashPattern({3, 2.5});  // 6 on, 5 off at width 2
-                p.setPen(dashes);
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(QRectF(X, Y, W, H));
-                p.setPen(QPen(Qt::white, 2));
-                p.setBrush(QColor("#3b82f6"));
-                p.drawEllipse(QPointF(X + W, Y + H), 11, 11);
-                paintDeleteBadge(p, X + W, Y);
-            }
+        for (const QRectF& r : handledImages()) {
+            QPen dashes(QColor(59, 130, 246, 230), 2);
+            dashes.setDashPattern({3, 2.5});  // 6 on, 5 off at width 2
+            p.setPen(dashes);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(QColor("#3b82f6"));
+            p.drawEllipse(r.bottomRight(), 11, 11);
+            paintDeleteBadge(p, r.right(), r.top());
         }
         const QRectF box = selectionRect();
         if (!box.isNull()) {
