@@ -292,7 +292,7 @@ ChipButton::ChipButton(const QString& label, QWidget* parent) : ShellButton(pare
 
 QSize ChipButton::sizeHint() const {
     const QFontMetricsF metrics(uiFont(15, 600));
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 28)), 40};
+    return {std::max(44, static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 26))), 40};
 }
 
 void ChipButton::paintFace(QPainter& painter) {
@@ -343,6 +343,24 @@ void SwitchRow::setOn(bool on) {
     update();
 }
 
+namespace {
+
+constexpr int switchPad = 10;
+constexpr qreal trackWidth = 52;
+
+QRectF detailBox(const QFontMetricsF& metrics, qreal width, const QString& text) {
+    return metrics.boundingRect(QRectF(0, 0, width, 1000), Qt::AlignLeft | Qt::TextWordWrap, text);
+}
+
+}  // namespace
+
+int SwitchRow::heightFor(int width) const {
+    const qreal words = width - 2 * switchPad - trackWidth - 12;
+    const qreal title = QFontMetricsF(uiFont(15, 650)).height();
+    const qreal detail = detailBox(QFontMetricsF(uiFont(13, 400)), words, detail_).height();
+    return static_cast<int>(std::ceil(2 * switchPad + title + 2 + detail));
+}
+
 void SwitchRow::paintFace(QPainter& painter) {
     const QRectF r = rect();
     if (isHovered()) {
@@ -350,14 +368,17 @@ void SwitchRow::paintFace(QPainter& painter) {
         painter.setBrush(look().hover);
         painter.drawRoundedRect(r, 12, 12);
     }
-    const QRectF track(r.right() - 10 - 52, r.center().y() - 15, 52, 30);
-    const QRectF words(10, 0, track.left() - 20, r.height());
-    painter.setFont(uiFont(15, 650));
+    const QRectF track(r.right() + 1 - switchPad - trackWidth, r.center().y() - 15, trackWidth, 30);
+    const qreal words = track.left() - 12 - switchPad;
+    const QFont titleFont = uiFont(15, 650);
+    const qreal titleHeight = QFontMetricsF(titleFont).height();
+    painter.setFont(titleFont);
     painter.setPen(look().text);
-    painter.drawText(words.adjusted(0, 0, 0, -r.height() / 2 + 1), Qt::AlignBottom | Qt::AlignLeft, text());
+    painter.drawText(QRectF(switchPad, switchPad, words, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, text());
     painter.setFont(uiFont(13, 400));
     painter.setPen(look().muted);
-    painter.drawText(words.adjusted(0, r.height() / 2 + 1, 0, 0), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, detail_);
+    painter.drawText(QRectF(switchPad, switchPad + titleHeight + 2, words, r.height()), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+                     detail_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? accent : look().divider);
     painter.drawRoundedRect(track, 15, 15);

@@ -169,6 +169,8 @@ public:
     SwitchRow(const QString& title, const QString& detail, QWidget* parent);
     void setOn(bool on);
     [[nodiscard]] bool isOn() const { return isChecked(); }
+    /// The height the two texts need at `width`.
+    [[nodiscard]] int heightFor(int width) const;
 
 protected:
     void paintFace(QPainter& painter) override;

@@ -2,6 +2,7 @@
 #include "ui/shell/Panel.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace quorvel {
@@ -33,10 +34,14 @@ void ShadowLayer::setPanels(std::vector<const Panel*> panels) {
     update();
 }
 
-void ShadowLayer::paintEvent(QPaintEvent*) {
+void ShadowLayer::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const Panel* panel : panels_) {
         if (!panel->isVisible()) continue;
+        // The board repaints beneath at every frame; leave alone the shadows it did not touch.
+        const int reach = shadowReach(panel->look());
+        if (!event->rect().intersects(panel->geometry().adjusted(-reach, -reach, reach, reach))) continue;
         painter.save();
         // A panel fading in brings its shadow with it.
         if (auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(panel->graphicsEffect())) painter.setOpacity(effect->opacity());

@@ -145,12 +145,20 @@ QColor cssColor(std::string_view text) {
 void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {
     const QSize size(static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
     if (size.isEmpty()) return;
+    // As on the web, a shadow never shows through its own translucent panel.
+    QPainterPath outside;
+    outside.addRect(rect.adjusted(-200, -200, 200, 200));
+    QPainterPath body;
+    body.addRoundedRect(rect, radius, radius);
+    painter.save();
+    painter.setClipPath(outside.subtracted(body), Qt::IntersectClip);
     for (int i = 0; i < palette.shadowCount; ++i) {
         const PanelShadow& shadow = palette.shadows[i];
         const QImage& tinted = shadowImage(size, radius, shadow.blur, shadow.color);
         const int pad = static_cast<int>(std::ceil(shadow.blur));
         painter.drawImage(QPointF(rect.left() - pad, rect.top() - pad + shadow.dy), tinted);
     }
+    painter.restore();
 }
 
 void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {

@@ -217,13 +217,19 @@ MeasurePopover::MeasurePopover(ShellActions& actions, QWidget* parent) : Popover
 int MeasurePopover::layOut() const {
     const int inner = measureWidth - 2 * measureInset;
     int y = measureInset;
-    switch_->setGeometry(measureInset, y, inner, 60);
-    y += 60 + rowGap;
+    const int switchHeight = switch_->heightFor(inner);
+    switch_->setGeometry(measureInset, y, inner, switchHeight);
+    y += switchHeight + rowGap;
     units_->setGeometry(measureInset + 4, y, inner - 4, units_->sizeHint().height());
     y += units_->height() + rowGap;
+    // Wide system fonts would push the last chip onto a row of its own; trim the padding first.
+    int natural = -chipGap;
+    for (auto& [id, chip] : chips_) natural += chip->sizeHint().width() + chipGap;
+    const int count = static_cast<int>(chips_.size());
+    const int trim = natural > inner ? std::min(14, (natural - inner + count - 1) / count) : 0;
     int x = measureInset;
     for (auto& [id, chip] : chips_) {
-        const QSize size = chip->sizeHint();
+        const QSize size = chip->sizeHint() - QSize(trim, 0);
         if (x > measureInset && x + size.width() > measureInset + inner) {
             x = measureInset;
             y += size.height() + chipGap;

@@ -119,7 +119,8 @@ void ToolRail::layOut(int b) {
         for (size_t i = 0; i < buttons.size(); ++i) {
             const int column = static_cast<int>(i) % columns;
             if (i > 0 && column == 0) y += cell + controlGap;
-            buttons[i]->setGeometry(panelInset + column * (width + controlGap), y, width, cell);
+            // The current swatch's rings are wider than its cell; they may reach into the gaps.
+            buttons[i]->setGeometry(panelInset + column * (width + controlGap) - controlGap / 2, y, width + controlGap, cell);
         }
         y += cell + controlGap;
     };
