@@ -1,6 +1,10 @@
 // The command bridge: refusals before any command code runs, answers on the UI thread, file work in order off it.
 #include "QtWait.h"
+#include "TestSupport.h"
+#include "host/FileCommands.h"
 #include "host/HostBridge.h"
+#include "host/HostCommands.h"
+#include "host/Pending.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,44 @@ TEST_F(BridgeFixture, RunsCommandsOffTheUiThreadAndFileWorkInOrder) {
 
     ASSERT_TRUE(call("update_fetch", Json::object({{"endpoint", Json("https://x")}})));
     for (Qt::HANDLE t : threads) EXPECT_NE(t, QThread::currentThreadId());
+}
+
+TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
+    test::TempDir home;
+    MemoryCredentialStore keyring;
+    HostFolders folders;
+    folders.appDataBase = home.path();
+    folders.pictureBases = {home.path() / "Pictures"};
+    folders.bundleIdentifier = "app.quorvel.test";
+    FileCommands files(folders, keyring, [](std::string_view) {});
+    Pending pending;
+    HostBridge bridge;
+    bool fullScreen = false;
+    std::vector<std::string> opened;
+    installHostCommands(bridge, files, pending,
+                        {[&] { return fullScreen; }, [&](bool on) { fullScreen = on; }, "0.4.0", [&](const std::string& url) -> CommandResult {
+                             opened.push_back(url);
+                             return Json();
+                         }});
+    auto call = [&](std::string_view name, Json args) {
+        std::optional<CommandResult> answer;
+        bridge.invoke(name, std::move(args), [&](CommandResult r) { answer = std::move(r); });
+        EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(std::unexpected(std::string("no answer")));
+    };
+    EXPECT_EQ(call("update_fetch", Json::object({{"endpoint", Json("https://x/downloads/quorvel.json")}})).error(),
+              "updates are not available in this build");
+    EXPECT_EQ(call("update_install", Json::object({})).error(), "updates are not available in this build");
+    EXPECT_TRUE(call("load_boards", Json::object({}))->isNull());
+    EXPECT_TRUE(call("save_boards", Json::object({{"data", Json("[1]")}}))->isNull());
+    EXPECT_EQ(call("load_boards", Json::object({}))->asString(), "[1]");
+    EXPECT_TRUE(call("save_png", Json::object({{"fileName", Json("a b")}, {"dataBase64", Json("AAAA")}}))->asString().ends_with("Quorvel/a-b.png"));
+    EXPECT_EQ(call("app_version", Json::object({}))->asString(), "0.4.0");
+    EXPECT_FALSE(call("window_is_fullscreen", Json::object({}))->asBool());
+    EXPECT_TRUE(call("window_set_fullscreen", Json::object({{"fullscreen", Json(true)}})));
+    EXPECT_TRUE(call("window_is_fullscreen", Json::object({}))->asBool());
+    EXPECT_TRUE(call("open_url", Json::object({{"url", Json("https://class.velko.app/downloads/x")}})));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "host/AppSettings.h"
 #include "host/FileCommands.h"
 #include "host/HostBridge.h"
+#include "host/HostCommands.h"
 #include "host/KeychainCredentialStore.h"
 #include "host/MainWindow.h"
 #include "host/Pending.h"
@@ -64,8 +65,6 @@ void logToConsole(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
 }
 
-const Json* arg(const Json& args, const char* key) { return args.find(key); }
-
 }  // namespace
 
 int runHost(QApplication& app) {
@@ -83,7 +82,7 @@ int runHost(QApplication& app) {
     };
 
     // 3. Updater, with its settings (the update commands come with self-updates).
-    const UpdaterSettings updater = ctx.updater;
+    [[maybe_unused]] const UpdaterSettings updater = ctx.updater;
 
     // 4. The empty update slot.
     Pending pending;
@@ -93,32 +92,14 @@ int runHost(QApplication& app) {
     FileCommands files(hostFolders(), keychain, logToConsole);
     HostBridge bridge;
     QPointer<MainWindow> window;
-    bridge.addCommand("load_boards", {}, Lane::Files, [&](const Json&) { return files.loadBoards(); });
-    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
-                      [&](const Json& a) { return files.saveBoards(arg(a, "data")->asString()); });
-    bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
-                      [&](const Json& a) { return files.savePng(arg(a, "fileName")->asString(), arg(a, "dataBase64")->asString()); });
-    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&](const Json&) -> CommandResult {
-        (void)updater;
-        std::lock_guard lock(pending.lock);
-        return std::unexpected(std::string("updates are not available in this build"));
-    });
-    bridge.addCommand("update_install", {}, Lane::Files, [&](const Json&) -> CommandResult {
-        return std::unexpected(std::string("updates are not available in this build"));
-    });
-    // Platform operations of the window and application.
-    bridge.addCommand("window_is_fullscreen", {}, Lane::Ui, [&](const Json&) -> CommandResult {
-        return Json(window && window->isFullScreen());
-    });
-    bridge.addCommand("window_set_fullscreen", {{"fullscreen", Json::Type::Bool}}, Lane::Ui, [&](const Json& a) -> CommandResult {
-        if (!window) return std::unexpected(std::string("the window is gone"));
-        if (arg(a, "fullscreen")->asBool()) window->showFullScreen();
-        else window->showMaximized();
-        return Json();
-    });
-    bridge.addCommand("app_version", {}, Lane::Ui, [](const Json&) -> CommandResult { return Json(settings::version); });
-    bridge.addCommand("open_url", {{"url", Json::Type::String}}, Lane::Ui,
-                      [openUrl](const Json& a) { return openUrl(arg(a, "url")->asString()); });
+    installHostCommands(bridge, files, pending,
+                        {[&window] { return window && window->isFullScreen(); },
+                         [&window](bool on) {
+                             if (!window) return;
+                             if (on) window->showFullScreen();
+                             else window->showMaximized();
+                         },
+                         settings::version, openUrl});
 
     // 6. The window with the board UI; the board loads the document itself.
     MainWindow mainWindow(ctx.window);
