@@ -198,7 +198,7 @@ void SwatchButton::paintFace(QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(look().text);
         painter.drawEllipse(c, radius + 5, radius + 5);
-        painter.setBrush(look().panel);
+        painter.setBrush(look().panelFill);
         painter.drawEllipse(c, radius + 3, radius + 3);
     } else if (isHovered()) {
         painter.setPen(Qt::NoPen);

@@ -1,6 +1,8 @@
 // The panel look of both themes.
 #include "ui/shell/PanelStyle.h"
 
+#include "ui/render/Theme.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +43,10 @@ PanelPalette makePalette(bool chalk) {
         p.divider = cssColor("#ffffff1f");
     }
     p.danger = cssColor("#e5484d");
+    const QColor board(chalk ? boardTheme("chalk").board : boardTheme("light").board);
+    const qreal a = p.panel.alphaF();
+    p.panelFill = QColor::fromRgbF(p.panel.redF() * a + board.redF() * (1 - a), p.panel.greenF() * a + board.greenF() * (1 - a),
+                                   p.panel.blueF() * a + board.blueF() * (1 - a));
     return p;
 }
 
@@ -165,7 +171,7 @@ void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const P
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.panel);
+    painter.setBrush(palette.panelFill);
     painter.drawRoundedRect(rect, radius, radius);
     painter.setPen(QPen(palette.border, 1));
     painter.setBrush(Qt::NoBrush);

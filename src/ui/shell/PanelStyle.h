@@ -20,7 +20,12 @@ struct PanelShadow {
 };
 
 struct PanelPalette {
+    /// The panel colour as the style gives it (translucent).
     QColor panel;
+    /// What a panel is filled with: the panel colour over the bare board. The style blurs what
+    /// lies behind a panel; without a backdrop blur, letting the board's ink and other panels
+    /// show through unblurred reads as clutter, so panels are opaque in that colour.
+    QColor panelFill;
     QColor border;
     PanelShadow shadows[2];
     int shadowCount;
