@@ -1,4 +1,5 @@
 // The board's input logic driven by event lists: tools, gestures, selection and image handles.
+#include "TestItems.h"
 #include "ui/board/BoardInteraction.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,10 @@
 
 namespace quorvel {
 namespace {
+
+using test::imageItem;
+using test::shapeItem;
+using test::strokeItem;
 
 constexpr int kMouse = 1, kPen = 2, kTouch1 = 11, kTouch2 = 12;
 
@@ -71,43 +76,6 @@ struct Board : ::testing::Test {
         up(id, to[0], to[1]);
     }
 };
-
-ItemPtr shapeItem(std::string kind, Point a, Point b, double size = 3) {
-    auto i = std::make_shared<Item>();
-    i->id = newId();
-    i->kind = std::move(kind);
-    i->color = "ink";
-    i->size = size;
-    i->a = a;
-    i->b = b;
-    return i;
-}
-
-ItemPtr strokeItem(std::vector<Point> pts, std::string kind = "pen", double size = 6) {
-    auto i = std::make_shared<Item>();
-    i->id = newId();
-    i->kind = std::move(kind);
-    i->color = "ink";
-    i->size = size;
-    i->pen = false;
-    i->pointPairs = i->kind == "erase";
-    std::vector<Sample> s;
-    for (auto p : pts) s.push_back({p[0], p[1], 0.5});
-    i->points = s;
-    return i;
-}
-
-ItemPtr imageItem(double x, double y, double w, double h) {
-    auto i = std::make_shared<Item>();
-    i->id = newId();
-    i->kind = "image";
-    i->x = x;
-    i->y = y;
-    i->w = w;
-    i->h = h;
-    i->src = "s";
-    return i;
-}
 
 // Drawing --------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // The board view offscreen: real Qt events in, frames out, compared with whole-frame composition.
 #include "QtWait.h"
+#include "TestItems.h"
 #include "ui/board/BoardView.h"
 #include "ui/render/FrameComposer.h"
 #include "ui/render/ImageCache.h"
@@ -16,29 +17,10 @@ namespace quorvel {
 namespace {
 
 ItemPtr stroke(std::vector<Point> pts, std::string kind, double size, std::string color = "ink") {
-    auto i = std::make_shared<Item>();
-    i->id = newId();
-    i->kind = std::move(kind);
-    i->color = color;
-    i->size = size;
-    i->pen = false;
-    i->pointPairs = i->kind == "erase";
-    std::vector<Sample> s;
-    for (auto p : pts) s.push_back({p[0], p[1], 0.5});
-    i->points = s;
-    return i;
+    return test::strokeItem(pts, std::move(kind), size, std::move(color));
 }
 
-ItemPtr shape(std::string kind, Point a, Point b) {
-    auto i = std::make_shared<Item>();
-    i->id = newId();
-    i->kind = std::move(kind);
-    i->color = "#2563eb";
-    i->size = 3;
-    i->a = a;
-    i->b = b;
-    return i;
-}
+ItemPtr shape(std::string kind, Point a, Point b) { return test::shapeItem(std::move(kind), a, b, 3, "#2563eb"); }
 
 struct ViewFixture : ::testing::Test {
     ImageCache images;

@@ -1,5 +1,6 @@
 // Item bounds and painting, backgrounds, frame layers and export, checked on numbers and on rendered pixels.
 #include "QtWait.h"
+#include "TestItems.h"
 #include "TestSupport.h"
 #include "ui/render/Background.h"
 #include "ui/render/FrameComposer.h"
@@ -22,36 +23,13 @@ ItemPtr makeItem(std::function<void(Item&)> fill) {
 }
 
 ItemPtr pen(std::vector<Point> pts, double size = 6, std::string kind = "pen", std::string color = "#2563eb") {
-    return makeItem([&](Item& i) {
-        i.kind = kind;
-        i.color = color;
-        i.size = size;
-        i.pen = false;
-        std::vector<Sample> samples;
-        for (auto p : pts) samples.push_back({p[0], p[1], 0.5});
-        i.points = samples;
-    });
+    return test::strokeItem(pts, std::move(kind), size, std::move(color));
 }
 
-ItemPtr erase(std::vector<Point> pts, double size) {
-    return makeItem([&](Item& i) {
-        i.kind = "erase";
-        i.size = size;
-        i.pointPairs = true;
-        std::vector<Sample> samples;
-        for (auto p : pts) samples.push_back({p[0], p[1], 0.5});
-        i.points = samples;
-    });
-}
+ItemPtr erase(std::vector<Point> pts, double size) { return test::strokeItem(pts, "erase", size); }
 
 ItemPtr shape(std::string kind, Point a, Point b, double size = 3, std::string color = "ink") {
-    return makeItem([&](Item& i) {
-        i.kind = kind;
-        i.color = color;
-        i.size = size;
-        i.a = a;
-        i.b = b;
-    });
+    return test::shapeItem(std::move(kind), a, b, size, std::move(color));
 }
 
 std::string redPngData() {
@@ -64,16 +42,7 @@ std::string redPngData() {
     return "data:image/png;base64," + bytes.toBase64().toStdString();
 }
 
-ItemPtr image(double x, double y, double w, double h, std::string src) {
-    return makeItem([&](Item& i) {
-        i.kind = "image";
-        i.x = x;
-        i.y = y;
-        i.w = w;
-        i.h = h;
-        i.src = src;
-    });
-}
+ItemPtr image(double x, double y, double w, double h, std::string src) { return test::imageItem(x, y, w, h, std::move(src)); }
 
 TEST(ItemGeometry, ColoursWidthsAndBounds) {
     EXPECT_EQ(resolveColor("ink", chalkTheme), "#f2f1ec");
