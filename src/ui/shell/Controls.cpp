@@ -54,6 +54,14 @@ QColor ShellButton::stateBackground() const {
     return Qt::transparent;
 }
 
+void ShellButton::paintStateBackground(QPainter& painter, const QRectF& r, qreal radius) const {
+    const QColor bg = stateBackground();
+    if (bg.alpha() == 0) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bg);
+    painter.drawRoundedRect(r, radius, radius);
+}
+
 QColor ShellButton::stateText() const { return highlighted_ ? palette_->activeText : palette_->text; }
 
 void ShellButton::paintEvent(QPaintEvent*) {
@@ -93,12 +101,7 @@ void IconButton::setSide(int side) { setFixedSize(side, side); }
 
 void IconButton::paintFace(QPainter& painter) {
     const QRectF r = rect();
-    const QColor bg = stateBackground();
-    if (bg.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(bg);
-        painter.drawRoundedRect(r, buttonRadius, buttonRadius);
-    }
+    paintStateBackground(painter, r, buttonRadius);
     const QRectF box(r.center() - QPointF(12, 12), QSizeF(24, 24));
     const QColor ink = stateText();
     if (!shapeIcon_) {
@@ -241,12 +244,7 @@ ShapeEntryButton::ShapeEntryButton(std::string kind, const QString& label, QWidg
 
 void ShapeEntryButton::paintFace(QPainter& painter) {
     const QRectF r = rect();
-    const QColor bg = stateBackground();
-    if (bg.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(bg);
-        painter.drawRoundedRect(r, 12, 12);
-    }
+    paintStateBackground(painter, r, 12);
     const QColor ink = stateText();
     const QFont font = uiFont(12.5, 500);
     const QFontMetricsF metrics(font);
@@ -270,12 +268,7 @@ RowButton::RowButton(std::string icon, const QString& label, QWidget* parent) : 
 
 void RowButton::paintFace(QPainter& painter) {
     const QRectF r = rect();
-    const QColor bg = stateBackground();
-    if (bg.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(bg);
-        painter.drawRoundedRect(r, 12, 12);
-    }
+    paintStateBackground(painter, r, 12);
     const QColor ink = stateText();
     paintIcon(painter, icon_, QRectF(14, r.center().y() - 12, 24, 24), ink);
     painter.setFont(uiFont(15, 500));

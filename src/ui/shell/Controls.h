@@ -40,6 +40,8 @@ protected:
     /// The background for the state: active when highlighted, hover under the pointer, else none.
     [[nodiscard]] QColor stateBackground() const;
     [[nodiscard]] QColor stateText() const;
+    /// Fills `r` with the state background, rounded by `radius`; nothing when there is none.
+    void paintStateBackground(QPainter& painter, const QRectF& r, qreal radius) const;
 
 private:
     const PanelPalette* palette_;
