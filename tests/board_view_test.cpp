@@ -135,6 +135,23 @@ TEST_F(ViewFixture, LiveStrokesRedrawOnlyWhereTheyChangeWithTheSamePixels) {
     EXPECT_EQ(commits, 5);
 }
 
+TEST_F(ViewFixture, ALongLoopingStrokeRedrawsOnlyNearItsEndWithTheSamePixels) {
+    // A stroke that crosses itself, leaves the view and comes back: the parts beyond the redrawn
+    // area are painted in short, and must not change a pixel inside it.
+    add(stroke({{0, 150}, {400, 150}}, "pen", 10));
+    push("pen");
+    auto at = [](int i) { return QPoint(200 + int(230 * std::sin(i * 0.045)), 150 + int(120 * std::sin(i * 0.11))); };
+    QTest::mousePress(&view, Qt::LeftButton, {}, at(0));
+    for (int i = 1; i < 220; ++i) {
+        QTest::mouseMove(&view, at(i));
+        view.drawBoard();
+        if (i % 3 == 0 || i > 200) {
+            EXPECT_TRUE(sameAsWholeFrame()) << "sample " << i;
+        }
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at(219));
+}
+
 TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
     settle();
     const int before = view.framesDrawn();

@@ -10,6 +10,8 @@
 
 #include <QPolygonF>
 
+#include <cmath>
+
 namespace quorvel {
 namespace {
 
@@ -55,6 +57,53 @@ QPainterPath painterPath(const FillPath& fill) {
     return out;
 }
 
+// A live stroke is repainted at every sample, mostly in a small damaged rectangle, and QPainter
+// walks every curve of a path however little of it shows. A run of segments lying wholly beyond
+// one side of the visible area becomes one straight line between the run's ends: the loop it
+// replaces lies in that half-plane, so the winding inside the area, and every pixel there, stays
+// exactly as it was, and the cost follows the visible part of the stroke, not its length.
+QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
+    auto outcode = [&](const Point& p) {
+        return (p[0] < keep.left() ? 1 : 0) | (p[0] > keep.right() ? 2 : 0) | (p[1] < keep.top() ? 4 : 0) | (p[1] > keep.bottom() ? 8 : 0);
+    };
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    if (fill.empty()) return out;
+    out.reserve(static_cast<int>(fill.quads.size() * 3 + 2));
+    out.moveTo(fill.start[0], fill.start[1]);
+    int from = outcode(fill.start);  // of the current point
+    int run = 0;                     // sides every point of the pending run lies beyond
+    const Point* runEnd = nullptr;
+    for (const QuadSegment& q : fill.quads) {
+        const int end = outcode(q.end), segment = outcode(q.control) & end;
+        if (run && !(run & segment)) {
+            out.lineTo((*runEnd)[0], (*runEnd)[1]);
+            run = 0;
+        }
+        if (const int beyond = (run ? run : from) & segment) {
+            run = beyond;
+            runEnd = &q.end;
+        } else {
+            out.quadTo(q.control[0], q.control[1], q.end[0], q.end[1]);
+        }
+        from = end;
+    }
+    if (run) out.lineTo((*runEnd)[0], (*runEnd)[1]);
+    out.closeSubpath();
+    return out;
+}
+
+/// The part of the painter's surface a painting can change, in its logical coordinates, grown by a
+/// few device pixels so that antialiasing at its edges is untouched.
+QRectF paintableArea(const QPainter& painter) {
+    const QTransform& t = painter.transform();
+    const double scale = std::hypot(t.m11(), t.m12());
+    QRectF area = painter.hasClipping() ? painter.clipBoundingRect()
+                                         : t.inverted().mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+    const double grow = 4 / (scale > 0 ? scale : 1);
+    return area.adjusted(-grow, -grow, grow, grow);
+}
+
 // A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
 // its curves, and takes a third of the memory. Flattened at four times world resolution, so
 // the largest zoom shows no corners.
@@ -97,7 +146,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme,
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         if (live) {
-            painter.drawPath(painterPath(inkPath(it, true)));  // drawn once, never kept
+            painter.drawPath(painterPathWithin(inkPath(it, true), paintableArea(painter)));  // drawn once, never kept
         } else {
             painter.drawPolygon(*inkFillPolygon(item, false, caches), Qt::WindingFill);
         }
