@@ -152,6 +152,32 @@ TEST_F(ViewFixture, ALongLoopingStrokeRedrawsOnlyNearItsEndWithTheSamePixels) {
     QTest::mouseRelease(&view, Qt::LeftButton, {}, at(219));
 }
 
+TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
+    // Moved layers and freshly painted edges must give the frame a whole composition gives,
+    // labels, erase cuts and the pattern included, at any zoom.
+    add(stroke({{20, 20}, {380, 280}, {30, 260}}, "pen", 6));
+    add(stroke({{20, 280}, {380, 20}}, "highlighter", 12, "#f59e0b"));
+    add(shape("rect", {100, 60}, {250, 200}));
+    add(shape("arrow", {300, 40}, {395, 120}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    add(shape("ruler", {40, 150}, {360, 150}));
+    push("hand");
+    for (const double zoom : {1.0, 1.7}) {
+        view.interaction().setView({-13, 7, zoom});
+        view.drawBoard();
+        ASSERT_TRUE(sameAsWholeFrame()) << "zoom " << zoom;
+        QPoint at(200, 150);
+        QTest::mousePress(&view, Qt::LeftButton, {}, at);
+        for (const QPoint step : {QPoint(8, 3), QPoint(-20, 0), QPoint(0, -15), QPoint(-7, -9), QPoint(150, 90), QPoint(1, 0)}) {
+            at += step;
+            QTest::mouseMove(&view, at);
+            view.drawBoard();
+            EXPECT_TRUE(sameAsWholeFrame()) << "zoom " << zoom << ", step " << step.x() << ", " << step.y();
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+    }
+}
+
 TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
     settle();
     const int before = view.framesDrawn();

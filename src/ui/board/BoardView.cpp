@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace quorvel {
@@ -120,7 +121,8 @@ int buttonOf(Qt::MouseButton b) {
 
 /// What the composed layers depend on besides live items.
 struct LayerKey {
-    const void* items = nullptr;
+    // Held, not just pointed at: a freed list's address can come back as a new list.
+    ItemListPtr items;
     std::string background, theme;
     ViewState view;
     QSize pixels;
@@ -136,6 +138,30 @@ void copyRect(QImage& to, const QImage& from, const QRect& r) {
     QPainter p(&to);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(r.topLeft(), from, r);
+}
+
+void clearRect(QImage& image, const QRect& r) {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(r, Qt::transparent);
+}
+
+/// Moves every pixel by (dx, dy), each less than the image's size; what comes into view is left
+/// as it was, for the caller to paint.
+void scrollPixels(QImage& image, int dx, int dy) {
+    constexpr int bytes = 4;  // the layers are 32-bit
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = image.height() - std::abs(dy);
+    const size_t count = static_cast<size_t>(image.width() - std::abs(dx)) * bytes;
+    uchar* bits = image.bits();
+    auto move = [&](int from, int to) {
+        std::memmove(bits + to * stride + std::max(0, dx) * bytes, bits + from * stride + std::max(0, -dx) * bytes, count);
+    };
+    if (dy > 0) {
+        for (int y = rows - 1; y >= 0; --y) move(y, y + dy);
+    } else {
+        for (int y = 0; y < rows; ++y) move(y - dy, y);
+    }
 }
 
 }  // namespace
@@ -253,6 +279,50 @@ struct BoardView::State {
         labels.fill(Qt::transparent);
         labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, all);
         traces.clear();
+    }
+
+    /// A pan by whole device pixels moves the kept layers and paints only what comes into view,
+    /// with the same pixels as layers painted afresh. Answers false when the layers must be rebuilt.
+    bool scrollLayers(const FrameInput& input, const LayerKey& next) {
+        LayerKey same = next;
+        same.view = key.view;
+        if (!(same == key) || next.view.zoom != key.view.zoom) return false;
+        const double k = next.view.zoom * next.dpr;
+        const double fx = (key.view.x - next.view.x) * k, fy = (key.view.y - next.view.y) * k;
+        const double rx = std::round(fx), ry = std::round(fy);
+        if (std::abs(fx - rx) > 1e-6 || std::abs(fy - ry) > 1e-6) return false;
+        const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
+        const int width = next.pixels.width(), height = next.pixels.height();
+        if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return false;  // as cheap to paint afresh
+        QRegion exposed;
+        if (dx > 0) exposed += QRect(0, 0, dx, height);
+        if (dx < 0) exposed += QRect(width + dx, 0, -dx, height);
+        if (dy > 0) exposed += QRect(0, 0, width, dy);
+        if (dy < 0) exposed += QRect(0, height + dy, width, -dy);
+        // Items are culled against the view: one that crossed its edge, or the edge of the label
+        // margin, now paints differently, so its surroundings are painted afresh as well. Strokes
+        // paint only within their bounds, so only shapes and their labels reach into the view so.
+        const double spanX = w / next.view.zoom, spanY = h / next.view.zoom;
+        auto culled = [&](const Bounds& b, const ViewState& v, double margin) {
+            return outside(b, v.x - margin, v.y - margin, v.x + spanX + margin, v.y + spanY + margin);
+        };
+        const QRect all(0, 0, width, height);
+        for (const auto& item : *next.items) {
+            if (item->kind == "image" || item->kind == "erase" || isPenLike(*item)) continue;
+            const Bounds& b = caches.bounds.itemBounds(item);
+            if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
+                exposed += toDevice(b, next.view, kOverhang) & all;
+        }
+        for (QImage* layer : {&base, &ink, &labels}) scrollPixels(*layer, dx, dy);
+        for (const QRect& r : exposed) {
+            paintBaseLayer(base, input, LayerItems::Committed, images, r);
+            clearRect(ink, r);
+            paintInkLayer(ink, input, LayerItems::Committed, caches, images, r);
+            clearRect(labels, r);
+            labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
+        }
+        traces.clear();
+        return true;
     }
 
     /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
@@ -456,12 +526,12 @@ void BoardView::drawBoard() {
     const QSize pixels(static_cast<int>(std::floor(s.w * s.dpr + 0.5)), static_cast<int>(std::floor(s.h * s.dpr + 0.5)));
     if (pixels.isEmpty() || !s.interaction.inputs().page) return;
     const FrameInput input = s.frameInput();
-    LayerKey key{input.items, input.background, input.theme, input.view, pixels, s.dpr, input.measure && input.measure->show,
+    LayerKey key{s.interaction.inputs().page->items, input.background, input.theme, input.view, pixels, s.dpr, input.measure && input.measure->show,
                  input.measure ? input.measure->unit : std::string("cm"), input.hidden, s.imageGeneration};
     QRect damage;
     const QRect all(QPoint(0, 0), pixels);
     if (!s.layersValid || !(key == s.key)) {
-        s.rebuildLayers(input, pixels);
+        if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
         s.key = std::move(key);
         s.layersValid = true;
         (void)s.liveDamage(input);

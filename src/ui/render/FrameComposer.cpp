@@ -39,10 +39,12 @@ ViewRect viewRect(const FrameInput& input) {
     return {v.x, v.y, v.x + input.width / v.zoom, v.y + input.height / v.zoom};
 }
 
-/// The world rows a band of device rows covers, grown by the label margin.
-std::pair<double, double> bandRows(const FrameInput& input, int bandTop, int rows) {
+/// The world area a clip of layer pixels covers, grown by `margin`.
+ViewRect clipArea(const FrameInput& input, const QRect& clip, int bandTop, double margin) {
     const double scale = input.dpr * input.view.zoom;
-    return {input.view.y + bandTop / scale - kLabelMargin, input.view.y + (bandTop + rows) / scale + kLabelMargin};
+    const ViewState& v = input.view;
+    return {v.x + clip.left() / scale - margin, v.y + (bandTop + clip.top()) / scale - margin, v.x + (clip.right() + 1) / scale + margin,
+            v.y + (bandTop + clip.bottom() + 1) / scale + margin};
 }
 
 const ItemList& committedItems(const FrameInput& input) {
@@ -77,13 +79,14 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
     ink.setTransform(worldTransform(input.view, input.dpr, bandTop));
     if (which != LayerItems::Live) {
         const ViewRect v = viewRect(input);
-        const auto [bandWorldTop, bandWorldBottom] = bandRows(input, bandTop, layer.height());
+        // A stroke paints within its bounds (antialiasing aside); shapes may reach further.
+        const ViewRect strokes = clipArea(input, clip, bandTop, 2 / (input.dpr * input.view.zoom));
+        const ViewRect shapes = clipArea(input, clip, bandTop, kLabelMargin);
         for (const auto& item : committedItems(input)) {
             if (item->kind == "image" || input.hidden.contains(item->id)) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
-            if (outside(b, v.left, v.top, v.right, v.bottom) ||
-                outside(b, v.left - kLabelMargin, bandWorldTop, v.right + kLabelMargin, bandWorldBottom))
-                continue;
+            const ViewRect& c = isPenLike(*item) || item->kind == "erase" ? strokes : shapes;
+            if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, c.left, c.top, c.right, c.bottom)) continue;
             paintItem(ink, item, input.theme, false, caches, images);
         }
     }
@@ -98,7 +101,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     const MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
     const bool show = input.measure && input.measure->show;
     const ViewRect v = viewRect(input);
-    const auto [bandWorldTop, bandWorldBottom] = bandRows(input, bandTop, layer.height());
+    const ViewRect c = clipArea(input, clip, bandTop, kLabelMargin);
     QPainter labels(&layer);
     labels.setClipRect(clip);
     labels.setRenderHint(QPainter::Antialiasing, true);
@@ -114,7 +117,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
         if (!show && !isAlwaysMeasured(*item)) return;
         const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
         if (outside(b, v.left - kLabelMargin, v.top - kLabelMargin, v.right + kLabelMargin, v.bottom + kLabelMargin)) return;
-        if (outside(b, v.left - kLabelMargin, bandWorldTop, v.right + kLabelMargin, bandWorldBottom)) return;
+        if (outside(b, c.left, c.top, c.right, c.bottom)) return;
         drawMeasurements(labels, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
         labelled = true;
     };
