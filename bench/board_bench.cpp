@@ -1,5 +1,5 @@
 // Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
-// on an empty note and on one of 10,000 strokes, and while that note is panned.
+// on an empty note and on one of 10,000 strokes, and while that note is panned by a mouse and by a finger.
 //
 //   build/release/bench/board_bench
 #include "ui/board/BoardView.h"
@@ -130,7 +130,17 @@ int main(int argc, char** argv) {
                 }));
             }
             const Figures p = summarise(times);
-            std::printf("pan, %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, p.median, p.p95);
+            std::printf("pan by whole pixels (mouse), %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, p.median, p.p95);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {});
+            QCoreApplication::sendEvent(&view, &release);
+            // A finger reports fractions of a pixel.
+            times.clear();
+            const ViewState from = view.interaction().pageView();
+            for (int i = 1; i <= 10; ++i)
+                times.push_back(frame(view, [&] { view.interaction().setView({from.x - i * 7.37, from.y - i * 2.61, from.zoom}); }));
+            const Figures finger = summarise(times);
+            std::printf("pan by fractions (finger), %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, finger.median,
+                        finger.p95);
         }
     }
     return 0;

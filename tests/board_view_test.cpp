@@ -166,6 +166,7 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
         view.interaction().setView({-13, 7, zoom});
         view.drawBoard();
         ASSERT_TRUE(sameAsWholeFrame()) << "zoom " << zoom;
+        const int rebuilds = view.layerRebuilds();
         QPoint at(200, 150);
         QTest::mousePress(&view, Qt::LeftButton, {}, at);
         for (const QPoint step : {QPoint(8, 3), QPoint(-20, 0), QPoint(0, -15), QPoint(-7, -9), QPoint(150, 90), QPoint(1, 0)}) {
@@ -175,7 +176,25 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
             EXPECT_TRUE(sameAsWholeFrame()) << "zoom " << zoom << ", step " << step.x() << ", " << step.y();
         }
         QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+        EXPECT_EQ(view.layerRebuilds(), rebuilds) << "zoom " << zoom;  // moved, never painted afresh
     }
+}
+
+TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    add(shape("rect", {100, 60}, {250, 200}));
+    view.drawBoard();
+    const int rebuilds = view.layerRebuilds();
+    for (const double x : {-0.3, -4.7, -9.45}) {
+        view.interaction().setView({x, x / 3, 1});
+        view.drawBoard();
+    }
+    EXPECT_EQ(view.layerRebuilds(), rebuilds);  // the layers only moved while the finger did
+    EXPECT_EQ(report.view.x, -9.45);            // the view itself is exact
+    ASSERT_TRUE(test::waitUntil([&] { return view.layerRebuilds() > rebuilds; }, 2000));
+    view.drawBoard();
+    EXPECT_EQ(view.layerRebuilds(), rebuilds + 1);
+    EXPECT_TRUE(sameAsWholeFrame());
 }
 
 TEST_F(ViewFixture, ManyEventsMakeOneFrame) {

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -198,6 +199,9 @@ struct BoardView::State {
 
     bool redrawPending = false;
     int framesDrawn = 0;
+    int layerRebuilds = 0;
+    // Paints the layers afresh once a pan that left them off the view by a fraction has rested.
+    QTimer* settle;
     ZoomChip* chip;
     AngleHint* hint;
 
@@ -272,6 +276,7 @@ struct BoardView::State {
         fresh(scratchInk);
         fresh(scratchLabels);
         fresh(frame);
+        ++layerRebuilds;
         const QRect all(QPoint(0, 0), pixels);
         paintBaseLayer(base, input, LayerItems::Committed, images, all);
         ink.fill(Qt::transparent);
@@ -281,19 +286,24 @@ struct BoardView::State {
         traces.clear();
     }
 
-    /// A pan by whole device pixels moves the kept layers and paints only what comes into view,
-    /// with the same pixels as layers painted afresh. Answers false when the layers must be rebuilt.
-    bool scrollLayers(const FrameInput& input, const LayerKey& next) {
+    /// A pan moves the kept layers by whole device pixels and paints only what comes into view,
+    /// with the same pixels as layers painted afresh. A pan by a fraction of a pixel (a finger)
+    /// leaves the layers up to half a pixel from the view until it rests, when they are painted
+    /// afresh. Sets `next.view` to the view the layers now show; false when they must be rebuilt.
+    bool scrollLayers(const FrameInput& input, LayerKey& next) {
         LayerKey same = next;
         same.view = key.view;
         if (!(same == key) || next.view.zoom != key.view.zoom) return false;
         const double k = next.view.zoom * next.dpr;
         const double fx = (key.view.x - next.view.x) * k, fy = (key.view.y - next.view.y) * k;
         const double rx = std::round(fx), ry = std::round(fy);
-        if (std::abs(fx - rx) > 1e-6 || std::abs(fy - ry) > 1e-6) return false;
         const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
         const int width = next.pixels.width(), height = next.pixels.height();
         if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return false;  // as cheap to paint afresh
+        const bool whole = std::abs(fx - rx) <= 1e-6 && std::abs(fy - ry) <= 1e-6;
+        if (!whole) next.view = {key.view.x - dx / k, key.view.y - dy / k, key.view.zoom};
+        FrameInput at = input;
+        at.view = next.view;
         QRegion exposed;
         if (dx > 0) exposed += QRect(0, 0, dx, height);
         if (dx < 0) exposed += QRect(width + dx, 0, -dx, height);
@@ -315,11 +325,11 @@ struct BoardView::State {
         }
         for (QImage* layer : {&base, &ink, &labels}) scrollPixels(*layer, dx, dy);
         for (const QRect& r : exposed) {
-            paintBaseLayer(base, input, LayerItems::Committed, images, r);
+            paintBaseLayer(base, at, LayerItems::Committed, images, r);
             clearRect(ink, r);
-            paintInkLayer(ink, input, LayerItems::Committed, caches, images, r);
+            paintInkLayer(ink, at, LayerItems::Committed, caches, images, r);
             clearRect(labels, r);
-            labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
+            labelled = paintLabelLayer(labels, at, LayerItems::Committed, false, caches, images, r) || labelled;
         }
         traces.clear();
         return true;
@@ -483,6 +493,13 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
         ++state_->imageGeneration;
         requestRedraw();
     });
+    state_->settle = new QTimer(this);
+    state_->settle->setSingleShot(true);
+    state_->settle->setInterval(150);
+    QObject::connect(state_->settle, &QTimer::timeout, this, [this] {
+        state_->layersValid = false;
+        requestRedraw();
+    });
     state_->chip->hide();
     state_->hint->hide();
     state_->updateCursor();
@@ -505,6 +522,7 @@ bool BoardView::deleteSelection() { return state_->interaction.deleteSelection()
 BoardInteraction& BoardView::interaction() { return state_->interaction; }
 const QImage& BoardView::frame() const { return state_->frame; }
 int BoardView::framesDrawn() const { return state_->framesDrawn; }
+int BoardView::layerRebuilds() const { return state_->layerRebuilds; }
 QAbstractButton* BoardView::zoomChip() const { return state_->chip; }
 QWidget* BoardView::angleHint() const { return state_->hint; }
 RenderCaches& BoardView::renderCaches() { return state_->caches; }
@@ -532,6 +550,11 @@ void BoardView::drawBoard() {
     const QRect all(QPoint(0, 0), pixels);
     if (!s.layersValid || !(key == s.key)) {
         if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
+        if (key.view == input.view) {
+            s.settle->stop();
+        } else {
+            s.settle->start();
+        }
         s.key = std::move(key);
         s.layersValid = true;
         (void)s.liveDamage(input);

@@ -53,6 +53,8 @@ public:
     [[nodiscard]] BoardInteraction& interaction();
     [[nodiscard]] const QImage& frame() const;
     [[nodiscard]] int framesDrawn() const;
+    /// How often the committed layers were painted afresh as a whole.
+    [[nodiscard]] int layerRebuilds() const;
     [[nodiscard]] QAbstractButton* zoomChip() const;
     [[nodiscard]] QWidget* angleHint() const;
     [[nodiscard]] RenderCaches& renderCaches();
