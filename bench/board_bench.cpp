@@ -1,5 +1,5 @@
 // Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
-// on an empty note and on one of 10,000 strokes, and while that note is panned by a mouse and by a finger.
+// on an empty note and on one of 10,000 strokes, and per frame of a pinch zoom and of a pan by a mouse and by a finger.
 //
 //   build/release/bench/board_bench
 #include "ui/board/BoardView.h"
@@ -115,6 +115,12 @@ int main(int argc, char** argv) {
         std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame (first full frame %.0f ms)%s\n",
                     strokes, f.median, f.p95, f.mean, first,
                     strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
+        std::vector<double> zooms;  // a pinch: every frame paints the layers afresh
+        for (int i = 1; i <= 5; ++i) zooms.push_back(frame(view, [&] { view.interaction().setView({0, 0, 1 + i * 0.03}); }));
+        view.interaction().setView({0, 0, 1});
+        view.drawBoard();
+        const Figures zoom = summarise(zooms);
+        std::printf("pinch zoom, %5d committed strokes: median %.0f ms per frame\n", strokes, zoom.median);
         if (strokes) {
             in.tool = "hand";
             view.setInputs(in);
