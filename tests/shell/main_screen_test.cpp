@@ -1,4 +1,5 @@
 // The main screen's real widgets offscreen: every control's enabled and highlighted rule and its action, the popovers, keys and toast.
+#include "QtWait.h"
 #include "TestSupport.h"
 #include "ui/board/BoardView.h"
 #include "ui/document/DocumentController.h"
@@ -464,6 +465,34 @@ TEST(MainScreenToast, GoesAfter3500msAndANewTextReplacesIt) {
     EXPECT_FALSE(toast->isVisible());
     EXPECT_EQ(s.screen.toastText(), std::nullopt);
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(MainScreenToast, ALongTextWrapsWithinItsBox) {
+    // Three words of about six tenths of a line each: broken anywhere they would take two lines,
+    // at word boundaries (as painted) three. The box must hold all of them.
+    QWidget window;
+    window.resize(700, 500);
+    ToastView toast(&window);
+    const QFontMetricsF metrics(uiFont(14, 500));
+    const qreal line = toastMaxWidth(700) - 36;
+    QString word;
+    while (metrics.horizontalAdvance(word) < line * 0.6) word += "m";
+    toast.showText(word + " " + word + " " + word);
+    ASSERT_TRUE(test::waitUntil([&] { return toast.graphicsEffect() == nullptr; }));  // faded in
+    QImage shot(toast.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    toast.render(&shot);
+    int first = -1, last = -1;  // rows of light text on the dark box
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qAlpha(shot.pixel(x, y)) == 255 && qGray(shot.pixel(x, y)) > 160) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, 8) << "the first line is cut off";
+    EXPECT_LE(last, shot.height() - 8) << "the last line is cut off";
+    EXPECT_GT(last - first, 2.2 * metrics.height());  // three lines
 }
 
 // Keys: a list of presses with the state they leave.

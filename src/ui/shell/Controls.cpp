@@ -349,7 +349,7 @@ QRectF detailBox(const QFontMetricsF& metrics, qreal width, const QString& text)
 
 int SwitchRow::heightFor(int width) const {
     const qreal words = width - 2 * switchPad - trackWidth - 12;
-    const qreal title = QFontMetricsF(uiFont(15, 650)).height();
+    const qreal title = QFontMetricsF(uiFont(15, 700)).height();
     const qreal detail = detailBox(QFontMetricsF(uiFont(13, 400)), words, detail_).height();
     return static_cast<int>(std::ceil(2 * switchPad + title + 2 + detail));
 }
@@ -363,7 +363,7 @@ void SwitchRow::paintFace(QPainter& painter) {
     }
     const QRectF track(r.right() + 1 - switchPad - trackWidth, r.center().y() - 15, trackWidth, 30);
     const qreal words = track.left() - 12 - switchPad;
-    const QFont titleFont = uiFont(15, 650);
+    const QFont titleFont = uiFont(15, 700);
     const qreal titleHeight = QFontMetricsF(titleFont).height();
     painter.setFont(titleFont);
     painter.setPen(look().text);

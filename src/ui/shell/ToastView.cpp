@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QVariantAnimation>
 
@@ -23,6 +24,22 @@ QTextOption toastTextOption() {
     QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+/// The height of the text laid out as it is painted: a measure that wrapped differently would
+/// cut off lines of a long message.
+qreal textHeight(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(toastTextOption());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
 }
 
 }  // namespace
@@ -78,8 +95,7 @@ void ToastView::place(QSize window) {
     const int maxWidth = toastMaxWidth(window.width());
     const qreal natural = metrics.horizontalAdvance(text_) + 2 * insetX + 1;
     const int width = std::min(maxWidth, static_cast<int>(std::ceil(natural)));
-    const QRectF textBox = metrics.boundingRect(QRectF(0, 0, width - 2 * insetX, 10000), Qt::AlignHCenter | Qt::TextWrapAnywhere, text_);
-    const int height = static_cast<int>(std::ceil(textBox.height())) + 2 * insetY;
+    const int height = static_cast<int>(std::ceil(textHeight(text_, font, width - 2 * insetX))) + 2 * insetY;
     setGeometry((window.width() - width) / 2, window.height() - toastBottomGap(window.width()) - height, width, height);
 }
 
