@@ -225,6 +225,42 @@ TEST_F(ViewFixture, TwoTouchPointsDrawTwoStrokes) {
     }
 }
 
+TEST_F(ViewFixture, ACancelledTouchSequenceEndsEveryFingerStillDown) {
+    // Qt cancels a touch sequence without naming its points.
+    QPointingDevice* screen = QTest::createTouchDevice();
+    auto cancel = [&] {
+        QTouchEvent e(QEvent::TouchCancel, screen);
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    QTest::touchEvent(&view, screen).press(0, QPoint(10, 10)).press(1, QPoint(10, 200));
+    QTest::touchEvent(&view, screen).move(0, QPoint(100, 10)).move(1, QPoint(100, 200));
+    cancel();
+    EXPECT_TRUE(view.interaction().liveItems().empty());
+    EXPECT_EQ(page->items->size(), 2u);  // committed like lifted fingers
+
+    // A pinch cancelled leaves no pan pointer behind: the select tool picks again.
+    push("hand");
+    QTest::touchEvent(&view, screen).press(2, QPoint(50, 50)).press(3, QPoint(250, 250));
+    cancel();
+    push("select");
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(55, 10));
+    EXPECT_TRUE(view.interaction().selectionBox().has_value());
+}
+
+TEST_F(ViewFixture, TouchpadContactsAreNotFingersOnTheBoard) {
+    auto* pad = new QPointingDevice("touchpad", 7, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
+                                    QInputDevice::Capability::Position, 2, 0);
+    auto send = [&](QEvent::Type type, QEventPoint::State state, QPointF at) {
+        QTouchEvent e(type, pad, Qt::NoModifier, {QEventPoint(0, state, at, view.mapToGlobal(at))});
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    send(QEvent::TouchBegin, QEventPoint::State::Pressed, {10, 10});
+    send(QEvent::TouchUpdate, QEventPoint::State::Updated, {100, 10});
+    EXPECT_TRUE(view.interaction().liveItems().empty());
+    send(QEvent::TouchEnd, QEventPoint::State::Released, {100, 10});
+    EXPECT_TRUE(page->items->empty());
+}
+
 TEST_F(ViewFixture, PenPressureAndTheEraserEnd) {
     add(stroke({{0, 100}, {400, 100}}, "pen", 6));
     const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,

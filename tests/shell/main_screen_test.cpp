@@ -550,6 +550,33 @@ TEST(MainScreenKeys, ShortcutsActOnTheWholeWindowButNotInTextFields) {
     }
 }
 
+TEST(MainScreenKeys, DeleteRemovesTheSelectionWhereverTheFocusIsButNotFromATextField) {
+    Shell s(documentOf({1}));
+    s.press("Select — tap a shape to move or delete it (A)");
+    BoardView* board = s.screen.board();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(25, 25), board->mapToGlobal(QPointF(25, 25)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(board, &e);
+    }
+    ASSERT_TRUE(board->interaction().selectionBox().has_value());
+    QApplication::setActiveWindow(&s.screen);
+
+    auto* field = new QLineEdit(&s.screen);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    s.key(Qt::Key_Backspace, {}, field);
+    EXPECT_EQ(s.doc().pages[0]->items->size(), 1u);  // the field's own key
+
+    // After a toolbar press the focus is on the screen, not the board.
+    s.screen.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &s.screen);
+    s.key(Qt::Key_Delete);
+    EXPECT_EQ(s.doc().pages[0]->items->size(), 0u);
+    EXPECT_FALSE(board->interaction().selectionBox().has_value());
+}
+
 TEST(MainScreenKeys, F11TogglesFullscreenThroughTheWindow) {
     Shell s;
     s.bridge.deliver();

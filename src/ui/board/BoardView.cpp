@@ -195,6 +195,8 @@ struct BoardView::State {
         size_t samples = 0;
     };
     std::unordered_map<const Item*, LiveTrace> traces;
+    // Touch points down on the board, where each was last: a cancel may come without its points.
+    std::unordered_map<int, QPointF> touches;
     QRect overlayDamage;
 
     bool redrawPending = false;
@@ -662,17 +664,38 @@ bool BoardView::event(QEvent* event) {
     case QEvent::TouchEnd:
     case QEvent::TouchCancel: {
         auto* touch = static_cast<QTouchEvent*>(event);
-        const bool cancel = event->type() == QEvent::TouchCancel;
+        // A touchpad's contacts are not fingers on the board: its cursor and scrolling arrive as
+        // mouse and wheel events.
+        if (touch->device() && touch->device()->type() != QInputDevice::DeviceType::TouchScreen) {
+            event->ignore();
+            return false;
+        }
+        auto& touches = state_->touches;
+        if (event->type() == QEvent::TouchCancel) {
+            // Qt cancels a whole touch sequence, often without naming its points: every finger
+            // still down ends like a lifted one.
+            for (const QEventPoint& point : touch->points())
+                if (touches.contains(point.id())) touches[point.id()] = point.position();
+            for (const auto& [id, at] : touches) state_->interaction.pointerUp(pointer(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
+            touches.clear();
+            event->accept();
+            return true;
+        }
         for (const QEventPoint& point : touch->points()) {
             PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
-            if (cancel) {
-                state_->interaction.pointerUp(e);  // a cancelled touch ends like a lifted one
-                continue;
-            }
             switch (point.state()) {
-            case QEventPoint::State::Pressed: state_->interaction.pointerDown(e); break;
-            case QEventPoint::State::Updated: state_->interaction.pointerMove(e); break;
-            case QEventPoint::State::Released: state_->interaction.pointerUp(e); break;
+            case QEventPoint::State::Pressed:
+                touches[point.id()] = point.position();
+                state_->interaction.pointerDown(e);
+                break;
+            case QEventPoint::State::Updated:
+                touches[point.id()] = point.position();
+                state_->interaction.pointerMove(e);
+                break;
+            case QEventPoint::State::Released:
+                touches.erase(point.id());
+                state_->interaction.pointerUp(e);
+                break;
             default: break;
             }
         }

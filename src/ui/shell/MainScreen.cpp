@@ -222,6 +222,8 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
     press.alt = mods & Qt::AltModifier;
     press.shift = mods & Qt::ShiftModifier;
     press.inTextField = isTextField(target);
+    // The board's Delete key works wherever the focus is, as long as it is not in a text field.
+    if ((press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace) && !press.inTextField) board_->deleteSelection();
     const KeyAction action = keyAction(press, ui_.shapeKind);
     switch (action.command) {
         case KeyCommand::None: break;
