@@ -54,6 +54,26 @@ TEST(AcceptStoredDocument, RejectsWhatIsNotABoard) {
     for (const char* text : rejected) EXPECT_EQ(acceptStoredDocument(text), nullptr) << text;
 }
 
+TEST(AcceptStoredDocument, AKeyWrittenTwiceCountsWithItsLastValue) {
+    // As any JSON reader takes it: never a document without notes.
+    const char* rejected[] = {
+        R"({"version":1,"pages":[{"id":"a","background":"plain","items":[]}],"pages":[]})",
+        R"({"version":1,"version":2,"pages":[{"id":"a","background":"plain","items":[]}]})",
+    };
+    for (const char* text : rejected) EXPECT_EQ(acceptStoredDocument(text), nullptr) << text;
+    const auto doc = acceptStoredDocument(R"({"version":2,"version":1,"pages":[],"pages":[{"id":"b","background":"grid","items":[]}]})");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->pages.size(), 1u);
+    EXPECT_EQ(doc->pages[0]->id, "b");
+}
+
+TEST(AcceptStoredDocument, ReadsWholeNumbersBeyond64Bits) {
+    const auto doc = acceptStoredDocument(
+        R"({"version":1,"pages":[{"id":"a","background":"plain","items":[{"id":"s","kind":"pen","points":[[20000000000000000000,1,0.5]]}]}]})");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ((*doc->pages[0]->items->at(0)->points)[0].x, 2e19);
+}
+
 TEST(AcceptStoredDocument, ReadsCurrentAsAWholeNoteIndex) {
     const std::pair<const char*, int> rows[] = {
         {"7", 2}, {"-1", 0}, {"1.9", 1}, {"-0.5", 0}, {"\"2\"", 0}, {"null", 0}, {nullptr, 0}, {"1e300", 2},

@@ -353,6 +353,35 @@ TEST(LogUpdate, ComparesItemValuesNotIds) {
     }
 }
 
+TEST_F(ControllerFixture, StoredValuesOfTheWrongShapeGiveWayToChangesInsteadOfHidingThem) {
+    // Parts of a stored document that this version could not read are kept while untouched; once
+    // the teacher changes them, what the program shows is what gets written.
+    const double fresh = now - kDay, old = now - 8 * kDay;
+    const std::string text = std::string(R"({"version":1,"pages":[5,{"id":"b","background":"plain","items":null,"log":[)") +
+                             R"({"t":)" + std::to_string(fresh) + R"(,"add":"?"},{"t":)" + std::to_string(old) + R"(,"add":"?"},{"add":"?"}]}],)" +
+                             R"("measure":null,"deleted":"x","board":{"key":"K","classId":7}})";
+    auto stored = acceptStoredDocument(text);
+    ASSERT_NE(stored, nullptr);
+    docs.setLoadedDocument(stored);
+    draw("a");  // on the note that was not an object
+    docs.goToNote(1);
+    draw("c");  // on the note whose items were null
+    docs.setMeasure(true, std::nullopt);
+    const std::string written = writeDocument(*docs.document());
+    EXPECT_NE(written.find(R"({"id":"","background":"plain","items":[{"id":"a")"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("items":[{"id":"c")"), std::string::npos) << written;
+    EXPECT_EQ(written.find("null"), std::string::npos) << written;
+    // Unreadable events age like the others; one without a time is as old as can be.
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_TRUE(log()[0]->raw.has_value());
+    EXPECT_EQ(log()[0]->t, fresh);
+
+    docs.deleteNote();
+    const std::string after = writeDocument(*docs.document());
+    EXPECT_EQ(after.find(R"("deleted":"x")"), std::string::npos) << after;
+    EXPECT_NE(after.find(R"("deleted":[{"id":"b")"), std::string::npos) << after;
+}
+
 TEST(LogUpdate, DropsEventsSevenDaysOldAtTheNextChange) {
     const double now = 1000 * kDay;
     auto event = [](double t) {

@@ -65,8 +65,15 @@ TEST(JsonText, ParsesAndWritesCompactly) {
     EXPECT_EQ(toJsonText(*value), R"({"a":[1,2.5,"x\"y\n\u0001é"],"b":{"c":null,"d":true}})");
 }
 
+TEST(JsonText, ReadsWholeNumbersBeyond64BitsAsDoubles) {
+    // Valid JSON that other writers produce; strings with long digit runs stay as they are.
+    auto value = parseJson(R"([20000000000000000000,-123456789012345678901234,"123456789012345678901234\"99999999999999999999",1e300])");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(toJsonText(*value), R"([2e+19,-1.2345678901234569e+23,"123456789012345678901234\"99999999999999999999",1e+300])");
+}
+
 TEST(JsonText, RejectsBrokenTextWithTheParsersMessage) {
-    for (const char* text : {"{", "", "[1,]", "{\"a\" 1}", "nul"}) {
+    for (const char* text : {"{", "", "[1,]", "{\"a\" 1}", "nul", "[01]", "[1.]", "[-]", "[012345678901234567890123]"}) {
         auto value = parseJson(text);
         EXPECT_FALSE(value) << text;
         if (!value) {

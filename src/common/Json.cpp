@@ -1,6 +1,7 @@
 // JSON reading through simdjson and compact writing of our own.
 #include "common/JsonSimd.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -91,11 +92,54 @@ void writeElement(simdjson::dom::element e, std::string& out) {
     }
 }
 
+namespace {
+
+/// The text with ".0" after every whole number of 20 digits or more outside strings, so that it
+/// reads as a double.
+std::string widenBigIntegers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 64);
+    bool inString = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == '"') inString = false;
+            ++i;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const size_t end = text.find_first_not_of("0123456789+-.eE", i);
+            const std::string_view token = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+            out += token;
+            const size_t digits = static_cast<size_t>(std::count_if(token.begin(), token.end(), [](char d) { return d >= '0' && d <= '9'; }));
+            if (token.find_first_of(".eE") == std::string_view::npos && digits >= 20) out += ".0";
+            i += token.size();
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root) {
+    const auto error = parser.parse(text.data(), text.size(), true).get(root);
+    if (error != simdjson::NUMBER_ERROR) return error;
+    const std::string widened = widenBigIntegers(text);
+    if (widened.size() == text.size()) return error;  // a number wrong in another way
+    return parser.parse(widened.data(), widened.size(), true).get(root) ? error : simdjson::SUCCESS;
+}
+
 std::expected<Json, std::string> parseJson(std::string_view text) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto error = parser.parse(text.data(), text.size(), true).get(root))
-        return std::unexpected(std::string(simdjson::error_message(error)));
+    if (auto error = parseText(parser, text, root)) return std::unexpected(std::string(simdjson::error_message(error)));
     return jsonFromElement(root);
 }
 

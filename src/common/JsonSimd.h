@@ -12,6 +12,10 @@ namespace quorvel {
 /// Appends the element as compact JSON, without building a value tree (large documents).
 void writeElement(simdjson::dom::element e, std::string& out);
 
+/// Parses one JSON text with `parser`. A whole number written out beyond 64 bits, which simdjson
+/// refuses, is read as the nearest double, as other JSON readers read it.
+[[nodiscard]] simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root);
+
 }  // namespace quorvel
 
 namespace quorvel {

@@ -178,7 +178,7 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
 
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const bool parsed = !parser.parse(text->data(), text->size(), true).get(root);
+    const bool parsed = !parseText(parser, *text, root);
     if (!parsed || !isAcceptableStoredElement(root)) {
         keepRejectedCopy(*path, parsed ? "not a board document" : "not JSON");
         return Json(std::move(*text));
@@ -198,7 +198,7 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
 std::expected<Json, std::string> FileCommands::saveBoards(const std::string& data) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto error = parser.parse(data.data(), data.size(), true).get(root))
+    if (auto error = parseText(parser, data, root))
         return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(error)));
     auto path = documentPath();
     if (!path) return std::unexpected(path.error());

@@ -39,6 +39,9 @@ DocumentPtr DocumentController::withCurrentItems(const ItemListPtr& items) const
     const PagePtr& page = currentPage(*document_);
     auto note = std::make_shared<Page>(*page);
     note->items = items;
+    // A note stored in a shape this version could not read is written from the model once drawn on.
+    note->raw.reset();
+    eraseExtra(note->extra, "items");
     if (document_->board) note->log = logUpdate(page->log, *page->items, *items, clock_());
     auto doc = std::make_shared<BoardDocument>(*document_);
     doc->pages[static_cast<size_t>(doc->current)] = std::move(note);
@@ -98,6 +101,7 @@ void DocumentController::deleteNote() {
             PageList deleted = doc->deleted.value_or(PageList{});
             deleted.push_back(std::move(record));
             doc->deleted = std::move(deleted);
+            eraseExtra(doc->extra, "deleted");
         }
     }
     histories_.erase(page->id);
@@ -122,6 +126,7 @@ void DocumentController::setBackground(const std::string& background) {
     if (page->background == background) return;
     auto note = std::make_shared<Page>(*page);
     note->background = background;
+    note->raw.reset();
     eraseExtra(note->extra, "background");
     auto doc = std::make_shared<BoardDocument>(*document_);
     doc->pages[static_cast<size_t>(doc->current)] = std::move(note);
@@ -154,6 +159,7 @@ void DocumentController::setMeasure(std::optional<bool> show, std::optional<std:
             eraseExtra(measure.extra, "unit");
         }
         doc.measure = std::move(measure);
+        eraseExtra(doc.extra, "measure");  // a stored value that was not settings gives way
     });
 }
 

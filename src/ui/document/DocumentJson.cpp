@@ -151,7 +151,10 @@ std::shared_ptr<const InkLogEvent> readEvent(element e) {
         shaped = shaped && hasT;
     }
     if (!shaped) {
+        // Kept as found, with its time when it has one, so that it ages out like any event.
+        const double t = ev->t;
         ev = std::make_shared<InkLogEvent>();
+        ev->t = t;
         ev->raw = jsonFromElement(e);
     }
     return ev;
@@ -369,20 +372,33 @@ void writeItem(const Item& item, std::string& out) {
     out += '}';
 }
 
+namespace {
+
+/// The value of the last `key` of `obj`: a key written twice counts with its last value, as
+/// everywhere the document is read.
+std::optional<element> lastAt(simdjson::dom::object obj, std::string_view key) {
+    std::optional<element> found;
+    for (auto field : obj)
+        if (field.key == key) found = field.value;
+    return found;
+}
+
+}  // namespace
+
 bool isAcceptableStoredElement(element root) {
     if (!root.is_object()) return false;
     auto obj = objectOf(root);
-    auto version = obj.at_key("version");
-    if (version.error() || !isNumber(version.value_unsafe()) || number(version.value_unsafe()) != 1) return false;
-    auto pages = obj.at_key("pages");
-    return !pages.error() && pages.value_unsafe().is_array() && arrayOf(pages.value_unsafe()).size() > 0;
+    const auto version = lastAt(obj, "version");
+    if (!version || !isNumber(*version) || number(*version) != 1) return false;
+    const auto pages = lastAt(obj, "pages");
+    return pages && pages->is_array() && arrayOf(*pages).size() > 0;
 }
 
 DocumentPtr acceptStoredDocument(std::string_view text) {
     if (text.empty()) return nullptr;
     simdjson::dom::parser parser;
     element root;
-    if (parser.parse(text.data(), text.size(), true).get(root)) return nullptr;
+    if (parseText(parser, text, root)) return nullptr;
     if (!isAcceptableStoredElement(root)) return nullptr;
     auto obj = objectOf(root);
 

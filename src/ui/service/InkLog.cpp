@@ -37,7 +37,7 @@ InkLog logUpdate(const std::optional<InkLog>& log, const ItemList& before, const
     if (log) {
         kept.reserve(log->size() + 1);
         for (const auto& e : *log)
-            if (e->raw || nowMs - e->t < logRetentionMs) kept.push_back(e);  // an entry we cannot read is kept as found
+            if (nowMs - e->t < logRetentionMs) kept.push_back(e);  // one without a time is as old as can be
     }
     if (!event->add.empty() || !event->del.empty()) kept.push_back(std::move(event));
     return kept;
