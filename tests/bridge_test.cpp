@@ -90,6 +90,14 @@ TEST_F(BridgeFixture, IgnoresExtraKeysAndPassesErrorsThroughUnchanged) {
     EXPECT_EQ(failed.error(), "disk gone");
 }
 
+TEST_F(BridgeFixture, ACommandThatThrowsFailsAloneAndTheQueueGoesOn) {
+    bridge.addCommand("documentPath", {}, Lane::Files, [](const Json&) -> CommandResult { throw std::length_error("basic_string::_M_create"); });
+    CommandResult failed = call("documentPath", Json::object({}));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "basic_string::_M_create");
+    EXPECT_TRUE(call("save_png", Json::object({{"fileName", Json("n")}, {"dataBase64", Json("")}})));
+}
+
 TEST_F(BridgeFixture, RunsCommandsOffTheUiThreadAndFileWorkInOrder) {
     std::vector<std::string> order;
     HostBridge ordered;

@@ -177,6 +177,13 @@ TEST_F(FilesFixture, ARejectedStoredTextIsKeptBeforeItIsReplaced) {
     EXPECT_FALSE(fs::exists(dataDir() / "boards.json.rejected-4"));
 }
 
+TEST_F(FilesFixture, ADocumentThatIsAFolderIsAnErrorText) {
+    fs::create_directories(document());
+    auto loaded = files().loadBoards();
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().find("could not read"), std::string::npos) << loaded.error();
+}
+
 TEST_F(FilesFixture, AnEmptyFileAnswersTheEmptyText) {
     fs::create_directories(dataDir());
     writeText(document(), "");

@@ -28,7 +28,15 @@ TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
     window.showAtStart();
     EXPECT_TRUE(window.isMaximized());
     EXPECT_FALSE(window.isFullScreen());
+    window.setFullScreen(true);
+    EXPECT_TRUE(window.isFullScreen());
+    window.setFullScreen(false);
+    EXPECT_TRUE(window.isMaximized());  // as it was before
     window.showNormal();
+    window.setFullScreen(true);
+    window.setFullScreen(false);
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_FALSE(window.isFullScreen());
     EXPECT_EQ(window.size(), QSize(1440, 900));
     window.resize(300, 200);
     EXPECT_EQ(window.size(), QSize(900, 600));

@@ -60,12 +60,15 @@ void syncFolder(const fs::path& folder) {
 }
 
 std::expected<std::string, std::string> readFile(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return std::unexpected(osError("could not read", path, EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(osError("could not read", path, errno));
     std::string text;
     in.seekg(0, std::ios::end);
     const auto size = in.tellg();
     in.seekg(0, std::ios::beg);
+    if (size < 0) return std::unexpected(osError("could not read", path, errno ? errno : EIO));
     if (size > 0) text.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(text.data(), size)) return std::unexpected(osError("could not read", path, errno ? errno : EIO));
     return text;
@@ -149,11 +152,15 @@ void FileCommands::keepRejectedCopy(const fs::path& document, std::string_view w
     // keep what was there, under a name no later rejection overwrites.
     fs::path copy = document;
     copy += ".rejected";
-    for (int n = 2; fs::exists(copy); ++n) {
+    std::error_code ec;
+    for (int n = 2; fs::exists(copy, ec) || ec; ++n) {
+        if (n > 1000) {
+            log_("could not keep a copy of the rejected document: no free name");
+            return;
+        }
         copy = document;
         copy += ".rejected-" + std::to_string(n);
     }
-    std::error_code ec;
     fs::copy_file(document, copy, ec);
     if (ec) {
         log_("could not keep a copy of the rejected document: " + ec.message());

@@ -95,9 +95,7 @@ int runHost(QApplication& app) {
     installHostCommands(bridge, files, pending,
                         {[&window] { return window && window->isFullScreen(); },
                          [&window](bool on) {
-                             if (!window) return;
-                             if (on) window->showFullScreen();
-                             else window->showMaximized();
+                             if (window) window->setFullScreen(on);
                          },
                          settings::version, openUrl});
 

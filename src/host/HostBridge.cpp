@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <exception>
+
 namespace quorvel {
 namespace {
 
@@ -69,7 +71,14 @@ void HostBridge::invoke(std::string_view name, Json args, CommandCallback done) 
         return;
     }
     auto run = [this, command, args = std::move(args), done = std::move(done)]() mutable {
-        CommandResult result = command->handler(args);
+        // A command that throws fails alone; the host and its other commands go on.
+        CommandResult result = std::unexpected(std::string("internal error"));
+        try {
+            result = command->handler(args);
+        } catch (const std::exception& e) {
+            result = std::unexpected(std::string(e.what()));
+        } catch (...) {
+        }
         answer(std::move(done), std::move(result));
     };
     switch (command->lane) {

@@ -40,4 +40,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (content_) content_->setGeometry(QRect(QPoint(0, 0), event->size()));
 }
 
+void MainWindow::setFullScreen(bool on) {
+    // Only the full-screen flag changes, so the maximized flag survives the round trip.
+    const Qt::WindowStates state = windowState();
+    setWindowState(on ? state | Qt::WindowFullScreen : state & ~Qt::WindowFullScreen);
+}
+
 }  // namespace quorvel

@@ -24,6 +24,8 @@ public:
     void setContent(QWidget* content);
     /// Shows the window as the settings say: maximized, not full screen.
     void showAtStart();
+    /// Switches full screen on or off; leaving it returns the window to maximized or restored, as it was.
+    void setFullScreen(bool on);
     /// Called when the window is about to close, before anything is torn down.
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
 
