@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -203,11 +205,24 @@ TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
     for (int i = 0; i < 20; ++i) QTest::mouseMove(&view, QPoint(10 + i * 5, 10));
     EXPECT_EQ(view.framesDrawn(), before);  // nothing drawn inside the event handlers
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return view.framesDrawn() > before; }, 1000));
     EXPECT_EQ(view.framesDrawn(), before + 1);
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(110, 10));
+
+    // Samples one per turn of the event loop, far faster than the display: still one frame per
+    // display frame.
+    const int start = view.framesDrawn();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i) {
+        QTest::mouseMove(&view, QPoint(110 + i, 10 + i % 3));
+        QCoreApplication::processEvents();
+    }
+    const double hz = view.screen()->refreshRate() > 1 ? view.screen()->refreshRate() : 60;
+    EXPECT_LE(view.framesDrawn() - start, static_cast<int>(clock.elapsed() * hz / 1000) + 2);
+
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(150, 10));
     settle();
-    EXPECT_EQ(page->items->back()->points->size(), 20u);  // the first move is on the press point
+    EXPECT_EQ(page->items->back()->points->size(), 60u);  // the first move is on the press point
 }
 
 TEST_F(ViewFixture, TwoTouchPointsDrawTwoStrokes) {
@@ -344,16 +359,33 @@ TEST_F(ViewFixture, OverlaysShowImageHandlesAndTheSelection) {
     picture->h = 100;
     picture->src = "none";
     add(picture);
+    // The dashes along a horizontal edge, in the middle of their lines: every on and off run.
+    auto dashes = [](const QImage& shot, int y, int from, int to) {
+        std::vector<std::pair<bool, int>> runs;
+        for (int x = from; x < to; ++x) {
+            const QColor c(shot.pixel(x, y));
+            const bool on = c.blue() > c.red() + 60;
+            if (runs.empty() || runs.back().first != on) runs.emplace_back(on, 0);
+            ++runs.back().second;
+        }
+        return std::vector<std::pair<bool, int>>(runs.begin() + 1, runs.end() - 1);  // whole runs only
+    };
     push("hand");
     view.drawBoard();
     QImage shot = view.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(260 - 8, 100)), QColor("#e5484d"));  // the delete badge at the top-right corner
     EXPECT_EQ(QColor(shot.pixel(260, 200)), QColor("#3b82f6"));      // the resize handle
+    const auto frame = dashes(shot, 200, 110, 230);
+    EXPECT_GT(frame.size(), 10u);
+    for (auto [on, length] : frame) EXPECT_EQ(length, on ? 6 : 5) << "image frame";
     push("select");
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(180, 150));
     view.drawBoard();
     shot = view.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(260 + 10 - 8, 100 - 10)), QColor("#e5484d"));  // the selection's badge, 10 px out
+    const auto box = dashes(shot, 210, 100, 240);
+    EXPECT_GT(box.size(), 10u);
+    for (auto [on, length] : box) EXPECT_EQ(length, on ? 7 : 5) << "selection box";
     push("pen");
     view.drawBoard();
     shot = view.grab().toImage();

@@ -265,6 +265,20 @@ TEST_F(FrameFixture, ExportAreaScaleAndPixelSize) {
     EXPECT_EQ(decodeData(*data).size(), QSize(592, 392));
 }
 
+TEST_F(FrameFixture, AnExportWhoseEdgeEndsInsideAPixelKeepsTheBoardColourThere) {
+    // 10.25 + 2 × 48 units at scale 2 is 212.5 pixels: the last column is half surface.
+    for (const char* theme : {"light", "chalk"}) {
+        auto data = renderNoteImage({shape("line", {0, 0}, {10.25, 0}, 1)}, theme, "plain", {}, std::nullopt, images);
+        ASSERT_TRUE(data);
+        const QImage picture = decodeData(*data);
+        const QColor board(boardTheme(theme).board);
+        for (int y : {0, picture.height() / 3, picture.height() - 1}) {
+            EXPECT_EQ(QColor(picture.pixel(picture.width() - 1, y)), board) << theme << " row " << y;
+            EXPECT_EQ(QColor(picture.pixel(0, y)), board) << theme << " row " << y;
+        }
+    }
+}
+
 TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     ItemList items;
     for (int i = 0; i < 40; ++i) items.push_back(pen({{i * 13.0, 0}, {i * 7.0, 900}, {500 - i * 3.0, 450}}, 6 + i % 3, i % 4 ? "pen" : "highlighter"));

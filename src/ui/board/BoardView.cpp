@@ -7,12 +7,14 @@
 #include "ui/render/Theme.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTabletEvent>
 #include <QTimer>
 #include <QTouchEvent>
@@ -200,6 +202,7 @@ struct BoardView::State {
     QRect overlayDamage;
 
     bool redrawPending = false;
+    QElapsedTimer sinceFrame;  // since the last frame was drawn
     int framesDrawn = 0;
     int layerRebuilds = 0;
     // Paints the layers afresh once a pan that left them off the view by a fraction has rested.
@@ -397,6 +400,7 @@ struct BoardView::State {
         p.setRenderHint(QPainter::Antialiasing, true);
         for (const QRectF& r : handledImages()) {
             QPen dashes(QColor(59, 130, 246, 230), 2);
+            dashes.setCapStyle(Qt::FlatCap);  // a cap would lengthen every dash
             dashes.setDashPattern({3, 2.5});  // 6 on, 5 off at width 2
             p.setPen(dashes);
             p.setBrush(Qt::NoBrush);
@@ -409,6 +413,7 @@ struct BoardView::State {
         const QRectF box = selectionRect();
         if (!box.isNull()) {
             QPen pen(QColor("#3b82f6"), 2);
+            pen.setCapStyle(Qt::FlatCap);
             pen.setDashPattern({3.5, 2.5});  // 7 on, 5 off at width 2
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
@@ -532,16 +537,27 @@ RenderCaches& BoardView::renderCaches() { return state_->caches; }
 void BoardView::requestRedraw() {
     if (state_->redrawPending) return;
     state_->redrawPending = true;
-    QMetaObject::invokeMethod(this, [this] {
+    auto draw = [this] {
         if (!state_->redrawPending) return;
         state_->redrawPending = false;
         drawBoard();
-    }, Qt::QueuedConnection);
+    };
+    // At most one frame per display frame: a pen delivers samples far more often, each in its own
+    // turn of the event loop, and one frame shows them all.
+    const double hz = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
+    const qint64 interval = static_cast<qint64>(1e9 / hz);
+    const qint64 since = state_->sinceFrame.isValid() ? state_->sinceFrame.nsecsElapsed() : interval;
+    if (since >= interval) {
+        QMetaObject::invokeMethod(this, draw, Qt::QueuedConnection);
+    } else {
+        QTimer::singleShot(std::chrono::milliseconds((interval - since + 999'999) / 1'000'000), Qt::PreciseTimer, this, draw);
+    }
 }
 
 void BoardView::drawBoard() {
     State& s = *state_;
     s.redrawPending = false;
+    s.sinceFrame.start();
     s.refreshChrome();
     const QSize pixels(static_cast<int>(std::floor(s.w * s.dpr + 0.5)), static_cast<int>(std::floor(s.h * s.dpr + 0.5)));
     if (pixels.isEmpty() || !s.interaction.inputs().page) return;

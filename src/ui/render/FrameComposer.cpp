@@ -59,6 +59,8 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
     base.setClipRect(clip);
     base.setRenderHint(QPainter::Antialiasing, true);
     if (which != LayerItems::Live) {
+        // Whole pixels first: where the surface ends inside a pixel, that pixel is still the board's.
+        base.fillRect(clip, parseColour(boardTheme(input.theme).board));
         base.setTransform(QTransform::fromScale(input.dpr, input.dpr) * QTransform::fromTranslate(0, -bandTop));
         paintBackground(base, input.background, input.theme, input.view, input.width, input.height);
     }
