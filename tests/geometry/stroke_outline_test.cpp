@@ -138,6 +138,22 @@ TEST(StrokeOutline, WidthFollowsTheItemsOptions) {
     EXPECT_DOUBLE_EQ(strokeRadius(10, 0.3, 0.5, nullptr), 5);
 }
 
+TEST(InkPath, AStrokeStoredWithoutPressuresTakesTheOutlinesDefaults) {
+    // Pairs carry no pressure: the first sample counts 0.25, not the 0.5 a sample holds by default.
+    Item pairs;
+    pairs.kind = "pen";
+    pairs.size = 6;
+    pairs.pen = false;
+    pairs.pointPairs = true;
+    pairs.points = std::vector<Sample>{{0, 0, 0.5}, {30, 0, 0.5}, {60, 0, 0.5}, {90, 0, 0.5}};
+    const std::vector<Sample> missing = {{0, 0, -1}, {30, 0, -1}, {60, 0, -1}, {90, 0, -1}};
+    const FillPath expected = smoothOutlinePath(strokeOutline(missing, inkStrokeOptions(pairs, false)));
+    const FillPath got = inkPath(pairs, false);
+    EXPECT_EQ(got.start, expected.start);
+    EXPECT_EQ(got.quads, expected.quads);
+    EXPECT_NEAR(strokeOutline(missing, inkStrokeOptions(pairs, false)).front()[1], -2.0831, 1e-4);
+}
+
 TEST(StrokeOutline, CapAndTaperOptionsShapeTheEnds) {
     const auto pts = alongX(21, 5);
     StrokeOptions base = boardOptions(6, true);

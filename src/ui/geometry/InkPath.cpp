@@ -20,7 +20,12 @@ StrokeOptions inkStrokeOptions(const Item& item, bool live) {
 
 FillPath inkPath(const Item& item, bool live) {
     if (!item.points) return {};
-    return smoothOutlinePath(strokeOutline(*item.points, inkStrokeOptions(item, live)));
+    const StrokeOptions options = inkStrokeOptions(item, live);
+    if (!item.pointPairs) return smoothOutlinePath(strokeOutline(*item.points, options));
+    // Stored as [x, y] pairs: no sample has a pressure, so the outline's own defaults apply.
+    std::vector<Sample> samples(*item.points);
+    for (Sample& s : samples) s.pressure = -1;
+    return smoothOutlinePath(strokeOutline(samples, options));
 }
 
 std::shared_ptr<const FillPath> InkPathCache::inkPath(const ItemPtr& item, bool live) {
