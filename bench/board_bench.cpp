@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
                                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
     ImageCache images;
+    QPointingDevice* screen = QTest::createTouchDevice();
     double empty = 0;
     for (int strokes : {0, 10000}) {
         BoardView view(images);
@@ -115,12 +117,20 @@ int main(int argc, char** argv) {
         std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame (first full frame %.0f ms)%s\n",
                     strokes, f.median, f.p95, f.mean, first,
                     strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
-        std::vector<double> zooms;  // a pinch: every frame paints the layers afresh
-        for (int i = 1; i <= 5; ++i) zooms.push_back(frame(view, [&] { view.interaction().setView({0, 0, 1 + i * 0.03}); }));
+        // Two fingers pinching apart (once they rest, the layers are painted afresh: a whole frame).
+        in.tool = "hand";
+        view.setInputs(in);
+        QTest::touchEvent(&view, screen).press(0, QPoint(1800, 1000)).press(1, QPoint(2040, 1000));
+        std::vector<double> zooms;
+        for (int i = 1; i <= 10; ++i)
+            zooms.push_back(frame(view, [&] { QTest::touchEvent(&view, screen).move(0, QPoint(1800 - 6 * i, 1000)).move(1, QPoint(2040 + 6 * i, 1000)); }));
+        QTest::touchEvent(&view, screen).release(0, QPoint(1740, 1000)).release(1, QPoint(2100, 1000));
+        const Figures zoom = summarise(zooms);
+        std::printf("pinch zoom, %5d committed strokes: median %.1f ms per frame while the fingers move\n", strokes, zoom.median);
         view.interaction().setView({0, 0, 1});
         view.drawBoard();
-        const Figures zoom = summarise(zooms);
-        std::printf("pinch zoom, %5d committed strokes: median %.0f ms per frame\n", strokes, zoom.median);
+        in.tool = "pen";
+        view.setInputs(in);
         if (strokes) {
             in.tool = "hand";
             view.setInputs(in);

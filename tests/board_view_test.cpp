@@ -199,6 +199,33 @@ TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     EXPECT_TRUE(sameAsWholeFrame());
 }
 
+TEST_F(ViewFixture, APinchShowsItsFirstPictureScaledAndPaintsAfreshOnceItRests) {
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    add(shape("rect", {100, 60}, {250, 200}));
+    push("hand");
+    view.drawBoard();
+    const int rebuilds = view.layerRebuilds();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
+    for (int step = 1; step <= 4; ++step) {
+        QTest::touchEvent(&view, screen).move(0, QPoint(150 - 10 * step, 150)).move(1, QPoint(250 + 10 * step, 150));
+        view.drawBoard();
+    }
+    EXPECT_NEAR(view.interaction().pageView().zoom, 180.0 / 100, 1e-9);
+    EXPECT_EQ(view.layerRebuilds(), rebuilds);  // nothing painted afresh while the fingers move
+    // The picture follows the fingers: the rectangle's left side, at x 100 before, is now at
+    // 200 - (200 - 100) × 1.8 = 20 (the middle between the fingers stays put).
+    const QImage shown = view.frame();
+    EXPECT_LT(qGray(shown.pixel(20, 150)), 128);
+    EXPECT_GT(qGray(shown.pixel(100, 150)), 128);
+
+    QTest::touchEvent(&view, screen).release(0, QPoint(110, 150)).release(1, QPoint(290, 150));
+    ASSERT_TRUE(test::waitUntil([&] { return view.layerRebuilds() > rebuilds; }, 2000));
+    view.drawBoard();
+    EXPECT_EQ(view.layerRebuilds(), rebuilds + 1);
+    EXPECT_TRUE(sameAsWholeFrame());
+}
+
 TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
     settle();
     const int before = view.framesDrawn();

@@ -108,6 +108,8 @@ public:
     [[nodiscard]] const std::vector<std::pair<int, PointerAction>>& actions() const { return actions_; }
     [[nodiscard]] bool isPanPointer(int id) const;
     [[nodiscard]] bool hasPointers() const { return !actions_.empty() || !panPointers_.empty(); }
+    /// Two pointers or more pan and zoom the view together.
+    [[nodiscard]] bool pinching() const { return panPointers_.size() >= 2; }
 
 private:
     [[nodiscard]] const ItemList& items() const;

@@ -205,8 +205,11 @@ struct BoardView::State {
     QElapsedTimer sinceFrame;  // since the last frame was drawn
     int framesDrawn = 0;
     int layerRebuilds = 0;
-    // Paints the layers afresh once a pan that left them off the view by a fraction has rested.
+    // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
+    // shown from the picture it started with, has rested.
     QTimer* settle;
+    // The frame as the pinch began; scaled and moved while the fingers zoom.
+    QImage pinchPicture;
     ZoomChip* chip;
     AngleHint* hint;
 
@@ -338,6 +341,29 @@ struct BoardView::State {
         }
         traces.clear();
         return true;
+    }
+
+    /// While fingers pinch, the frame is the picture the pinch began with, scaled and moved to the
+    /// view, with live items drawn over it: painting a large note afresh at every step would make
+    /// the zoom trail the fingers. The layers are painted afresh once the pinch rests.
+    void previewPinch(const FrameInput& input) {
+        if (pinchPicture.isNull()) pinchPicture = frame.copy();
+        const ViewState& from = key.view;
+        const ViewState& to = input.view;
+        const double scale = to.zoom / from.zoom;
+        frame.fill(parseColour(boardTheme(input.theme).board));
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.translate((from.x - to.x) * to.zoom * dpr, (from.y - to.y) * to.zoom * dpr);
+        p.scale(scale, scale);
+        p.drawImage(0, 0, pinchPicture);
+        p.resetTransform();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const double k = to.zoom * dpr;
+        p.setTransform(QTransform(k, 0, 0, k, -to.x * k, -to.y * k));
+        for (const auto& item : input.live)
+            if (item->kind != "erase") paintItem(p, item, input.theme, true, caches, images);
+        traces.clear();
     }
 
     /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
@@ -566,7 +592,13 @@ void BoardView::drawBoard() {
                  input.measure ? input.measure->unit : std::string("cm"), input.hidden, s.imageGeneration};
     QRect damage;
     const QRect all(QPoint(0, 0), pixels);
-    if (!s.layersValid || !(key == s.key)) {
+    LayerKey zoomed = key;
+    zoomed.view = s.key.view;
+    if (s.layersValid && s.interaction.pinching() && key.view.zoom != s.key.view.zoom && zoomed == s.key) {
+        s.previewPinch(input);
+        s.settle->start();
+        damage = all;
+    } else if (!s.layersValid || !(key == s.key)) {
         if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
         if (key.view == input.view) {
             s.settle->stop();
@@ -580,7 +612,8 @@ void BoardView::drawBoard() {
     } else {
         damage = s.liveDamage(input) & all;
     }
-    if (!damage.isEmpty()) s.compose(input, damage);
+    if (!s.pinchPicture.isNull() && !(key.view.zoom != s.key.view.zoom && s.interaction.pinching())) s.pinchPicture = QImage();
+    if (!damage.isEmpty() && s.pinchPicture.isNull()) s.compose(input, damage);
     s.frame.setDevicePixelRatio(s.dpr);
     ++s.framesDrawn;
 
