@@ -187,19 +187,27 @@ TEST_F(Board, TheAngleToolsTwoStages) {
     EXPECT_EQ(items()[0]->kind, "angle");
     EXPECT_EQ(items()[0]->id, id);
     EXPECT_EQ(*items()[0]->b, (Point{100, 160}));  // snapped to the right angle
-    // A tool change forgets a pending angle.
+    // A tool change, or a note change, forgets a pending angle.
     drag(kMouse, {100, 100}, {150, 100});
     tool("pen");
     EXPECT_FALSE(board.angleHintShown());
+    tool("angle");
+    drag(kMouse, {100, 100}, {150, 100});
+    current = 1;
+    refresh();
+    EXPECT_FALSE(board.angleHintShown());
+    EXPECT_TRUE(board.liveItems().empty());
 }
 
 TEST_F(Board, TheMagicPenSnapsCirclesAndKeepsScribbles) {
     tool("magic");
     down(kMouse, 200, 100);
     for (int i = 1; i <= 64; ++i) move(kMouse, 100 + 100 * std::cos(i * M_PI / 32), 100 + 100 * std::sin(i * M_PI / 32));
+    const std::string strokeId = board.liveItems().at(0)->id;
     up(kMouse);
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0]->kind, "ellipse");
+    EXPECT_EQ(items()[0]->id, strokeId);  // the shape is the stroke, snapped
     down(kMouse, 0, 300);
     for (int i = 1; i < 40; ++i) move(kMouse, i * 7, 300 + (i % 2 ? 25 : -25) * (i % 3 + 1));
     up(kMouse);
@@ -382,6 +390,12 @@ TEST_F(Board, TheSelectionClearsWhenItsItemGoes) {
     add(line);
     drag(kMouse, {50, 0}, {50, 0});
     tool("pen");
+    EXPECT_FALSE(board.selection());
+    tool("select");
+    drag(kMouse, {50, 0}, {50, 0});
+    ASSERT_TRUE(board.selection());
+    current = 1;  // another note
+    refresh();
     EXPECT_FALSE(board.selection());
 }
 
