@@ -59,6 +59,8 @@ public:
         setFont(f);
     }
     void setTheme(const std::string& theme) {
+        if (theme == theme_) return;  // asked at every frame
+        theme_ = theme;
         palette_ = paletteFor(theme);
         update();
     }
@@ -77,6 +79,7 @@ protected:
     }
 
 private:
+    std::string theme_ = "light";
     Palette palette_ = paletteFor("light");
 };
 
@@ -93,6 +96,8 @@ public:
         resize(fontMetrics().horizontalAdvance(text) + 36, fontMetrics().height() + 20);
     }
     void setTheme(const std::string& theme) {
+        if (theme == theme_) return;  // asked at every frame
+        theme_ = theme;
         palette_ = paletteFor(theme);
         update();
     }
@@ -110,6 +115,7 @@ protected:
     }
 
 private:
+    std::string theme_ = "light";
     Palette palette_ = paletteFor("light");
 };
 
@@ -122,18 +128,23 @@ int buttonOf(Qt::MouseButton b) {
     }
 }
 
-/// What the composed layers depend on besides live items.
+/// What the composed layers depend on besides live items: what they show, and the view they show
+/// it at (a pan or pinch changes only the view).
 struct LayerKey {
-    // Held, not just pointed at: a freed list's address can come back as a new list.
-    ItemListPtr items;
-    std::string background, theme;
+    struct Content {
+        // Held, not just pointed at: a freed list's address can come back as a new list.
+        ItemListPtr items;
+        std::string background, theme;
+        QSize pixels;
+        double dpr = 1;
+        bool show = false;
+        std::string unit;
+        std::unordered_set<std::string> hidden;
+        int imageGeneration = 0;
+        bool operator==(const Content&) const = default;
+    };
+    Content content;
     ViewState view;
-    QSize pixels;
-    double dpr = 1;
-    bool show = false;
-    std::string unit;
-    std::unordered_set<std::string> hidden;
-    int imageGeneration = 0;
     bool operator==(const LayerKey&) const = default;
 };
 
@@ -232,6 +243,9 @@ struct BoardView::State {
         return input;
     }
 
+    /// The surface in device pixels.
+    QSize pixelSize() const { return {static_cast<int>(std::floor(w * dpr + 0.5)), static_cast<int>(std::floor(h * dpr + 0.5))}; }
+
     QRect toDevice(const Bounds& b, const ViewState& v, double grow) const {
         const double k = v.zoom * dpr;
         const double x0 = (b.minX - grow - v.x) * k, y0 = (b.minY - grow - v.y) * k;
@@ -285,13 +299,18 @@ struct BoardView::State {
         fresh(scratchLabels);
         fresh(frame);
         ++layerRebuilds;
-        const QRect all(QPoint(0, 0), pixels);
-        paintBaseLayer(base, input, LayerItems::Committed, images, all);
-        ink.fill(Qt::transparent);
-        paintInkLayer(ink, input, LayerItems::Committed, caches, images, all);
-        labels.fill(Qt::transparent);
-        labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, all);
+        labelled = false;
+        paintCommitted(input, QRect(QPoint(0, 0), pixels));
         traces.clear();
+    }
+
+    /// The kept layers inside `r` painted afresh with the committed items.
+    void paintCommitted(const FrameInput& input, const QRect& r) {
+        paintBaseLayer(base, input, LayerItems::Committed, images, r);
+        clearRect(ink, r);
+        paintInkLayer(ink, input, LayerItems::Committed, caches, images, r);
+        clearRect(labels, r);
+        labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
     }
 
     /// A pan moves the kept layers by whole device pixels and paints only what comes into view,
@@ -299,14 +318,12 @@ struct BoardView::State {
     /// leaves the layers up to half a pixel from the view until it rests, when they are painted
     /// afresh. Sets `next.view` to the view the layers now show; false when they must be rebuilt.
     bool scrollLayers(const FrameInput& input, LayerKey& next) {
-        LayerKey same = next;
-        same.view = key.view;
-        if (!(same == key) || next.view.zoom != key.view.zoom) return false;
-        const double k = next.view.zoom * next.dpr;
+        if (!(next.content == key.content) || next.view.zoom != key.view.zoom) return false;
+        const double k = next.view.zoom * dpr;
         const double fx = (key.view.x - next.view.x) * k, fy = (key.view.y - next.view.y) * k;
         const double rx = std::round(fx), ry = std::round(fy);
         const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
-        const int width = next.pixels.width(), height = next.pixels.height();
+        const int width = next.content.pixels.width(), height = next.content.pixels.height();
         if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return false;  // as cheap to paint afresh
         const bool whole = std::abs(fx - rx) <= 1e-6 && std::abs(fy - ry) <= 1e-6;
         if (!whole) next.view = {key.view.x - dx / k, key.view.y - dy / k, key.view.zoom};
@@ -325,20 +342,14 @@ struct BoardView::State {
             return outside(b, v.x - margin, v.y - margin, v.x + spanX + margin, v.y + spanY + margin);
         };
         const QRect all(0, 0, width, height);
-        for (const auto& item : *next.items) {
+        for (const auto& item : *next.content.items) {
             if (item->kind == "image" || item->kind == "erase" || isPenLike(*item)) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
         for (QImage* layer : {&base, &ink, &labels}) scrollPixels(*layer, dx, dy);
-        for (const QRect& r : exposed) {
-            paintBaseLayer(base, at, LayerItems::Committed, images, r);
-            clearRect(ink, r);
-            paintInkLayer(ink, at, LayerItems::Committed, caches, images, r);
-            clearRect(labels, r);
-            labelled = paintLabelLayer(labels, at, LayerItems::Committed, false, caches, images, r) || labelled;
-        }
+        for (const QRect& r : exposed) paintCommitted(at, r);
         traces.clear();
         return true;
     }
@@ -357,10 +368,8 @@ struct BoardView::State {
         p.translate((from.x - to.x) * to.zoom * dpr, (from.y - to.y) * to.zoom * dpr);
         p.scale(scale, scale);
         p.drawImage(0, 0, pinchPicture);
-        p.resetTransform();
         p.setRenderHint(QPainter::Antialiasing, true);
-        const double k = to.zoom * dpr;
-        p.setTransform(QTransform(k, 0, 0, k, -to.x * k, -to.y * k));
+        p.setTransform(worldTransform(to, dpr));
         for (const auto& item : input.live)
             if (item->kind != "erase") paintItem(p, item, input.theme, true, caches, images);
         traces.clear();
@@ -585,35 +594,34 @@ void BoardView::drawBoard() {
     s.redrawPending = false;
     s.sinceFrame.start();
     s.refreshChrome();
-    const QSize pixels(static_cast<int>(std::floor(s.w * s.dpr + 0.5)), static_cast<int>(std::floor(s.h * s.dpr + 0.5)));
+    const QSize pixels = s.pixelSize();
     if (pixels.isEmpty() || !s.interaction.inputs().page) return;
     const FrameInput input = s.frameInput();
-    LayerKey key{s.interaction.inputs().page->items, input.background, input.theme, input.view, pixels, s.dpr, input.measure && input.measure->show,
-                 input.measure ? input.measure->unit : std::string("cm"), input.hidden, s.imageGeneration};
-    QRect damage;
+    LayerKey key{{s.interaction.inputs().page->items, input.background, input.theme, pixels, s.dpr, input.measure && input.measure->show,
+                  input.measure ? input.measure->unit : std::string("cm"), input.hidden, s.imageGeneration},
+                 input.view};
     const QRect all(QPoint(0, 0), pixels);
-    LayerKey zoomed = key;
-    zoomed.view = s.key.view;
-    if (s.layersValid && s.interaction.pinching() && key.view.zoom != s.key.view.zoom && zoomed == s.key) {
+    QRect damage = all;
+    if (s.layersValid && s.interaction.pinching() && key.view.zoom != s.key.view.zoom && key.content == s.key.content) {
         s.previewPinch(input);
         s.settle->start();
-        damage = all;
-    } else if (!s.layersValid || !(key == s.key)) {
-        if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
-        if (key.view == input.view) {
-            s.settle->stop();
-        } else {
-            s.settle->start();
-        }
-        s.key = std::move(key);
-        s.layersValid = true;
-        (void)s.liveDamage(input);
-        damage = all;
     } else {
-        damage = s.liveDamage(input) & all;
+        s.pinchPicture = QImage();
+        if (!s.layersValid || !(key == s.key)) {
+            if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
+            if (key.view == input.view) {
+                s.settle->stop();
+            } else {
+                s.settle->start();
+            }
+            s.key = std::move(key);
+            s.layersValid = true;
+            (void)s.liveDamage(input);
+        } else {
+            damage = s.liveDamage(input) & all;
+        }
+        if (!damage.isEmpty()) s.compose(input, damage);
     }
-    if (!s.pinchPicture.isNull() && !(key.view.zoom != s.key.view.zoom && s.interaction.pinching())) s.pinchPicture = QImage();
-    if (!damage.isEmpty() && s.pinchPicture.isNull()) s.compose(input, damage);
     s.frame.setDevicePixelRatio(s.dpr);
     ++s.framesDrawn;
 
@@ -630,7 +638,7 @@ void BoardView::drawBoard() {
 void BoardView::paintEvent(QPaintEvent* event) {
     State& s = *state_;
     QPainter p(this);
-    if (s.frame.isNull() || s.frame.size() != QSize(int(std::floor(s.w * s.dpr + 0.5)), int(std::floor(s.h * s.dpr + 0.5)))) {
+    if (s.frame.isNull() || s.frame.size() != s.pixelSize()) {
         p.fillRect(event->rect(), parseColour(boardTheme(s.interaction.inputs().theme).board));
         return;
     }

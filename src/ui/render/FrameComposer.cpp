@@ -14,14 +14,14 @@ namespace {
 // texts) stays within the same distance, so bands are culled with it too.
 constexpr double kLabelMargin = 80;
 
+void clear(QImage& layer) { layer.fill(Qt::transparent); }
+
+}  // namespace
+
 QTransform worldTransform(const ViewState& view, double dpr, int bandTop) {
     const double k = dpr * view.zoom;
     return QTransform(k, 0, 0, k, -view.x * k, -view.y * k - bandTop);
 }
-
-void clear(QImage& layer) { layer.fill(Qt::transparent); }
-
-}  // namespace
 
 void FrameLayers::fit(QSize size) {
     if (ink.size() != size) ink = QImage(size, QImage::Format_ARGB32_Premultiplied);

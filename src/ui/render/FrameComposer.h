@@ -27,11 +27,14 @@ struct FrameInput {
     std::optional<MeasureSettings> measure;
 };
 
+/// World to device pixels of a target whose top row is device row `bandTop` of the frame.
+[[nodiscard]] QTransform worldTransform(const ViewState& view, double dpr, int bandTop = 0);
+
 /// The two offscreen layers of one target, kept between frames and reallocated only when the
 /// target's pixel size changes.
 class FrameLayers {
 public:
-    /// The layers sized to `size` (clearing them when the size changed).
+    /// The layers sized to `size`, reallocated only when the size changed.
     void fit(QSize size);
     QImage ink;
     QImage measure;
