@@ -221,10 +221,7 @@ void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
     const Point s = e.surface;
     const auto box = selectionBox();
     if (box && distance(s, {box->x + box->w, box->y}) < handleSize) {
-        const std::string id = *selection_;
-        selection_.reset();
-        commitRemove(id);
-        redraw();
+        deleteSelection();  // the badge
         return;
     }
     const ViewState v = pageView();

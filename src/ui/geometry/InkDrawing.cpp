@@ -7,6 +7,7 @@ QPainterPath toPainterPath(const FillPath& path) {
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     if (path.empty()) return out;
+    out.reserve(static_cast<int>(path.quads.size() * 3 + 2));
     out.moveTo(path.start[0], path.start[1]);
     for (const QuadSegment& q : path.quads) out.quadTo(q.control[0], q.control[1], q.end[0], q.end[1]);
     out.closeSubpath();

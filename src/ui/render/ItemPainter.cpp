@@ -46,17 +46,6 @@ void paintErase(QPainter& painter, const Item& item) {
 
 namespace {
 
-QPainterPath painterPath(const FillPath& fill) {
-    QPainterPath out;
-    out.setFillRule(Qt::WindingFill);
-    if (fill.empty()) return out;
-    out.reserve(static_cast<int>(fill.quads.size() * 3 + 2));
-    out.moveTo(fill.start[0], fill.start[1]);
-    for (const QuadSegment& q : fill.quads) out.quadTo(q.control[0], q.control[1], q.end[0], q.end[1]);
-    out.closeSubpath();
-    return out;
-}
-
 // A live stroke is repainted at every sample, mostly in a small damaged rectangle, and QPainter
 // walks every curve of a path however little of it shows. A run of segments lying wholly beyond
 // one side of the visible area becomes one straight line between the run's ends: the loop it
@@ -109,7 +98,7 @@ QRectF paintableArea(const QPainter& painter) {
 // the largest zoom shows no corners.
 QPolygonF flattened(const FillPath& fill) {
     constexpr double kFineness = 4;
-    return QTransform::fromScale(1 / kFineness, 1 / kFineness).map(painterPath(fill).toFillPolygon(QTransform::fromScale(kFineness, kFineness)));
+    return QTransform::fromScale(1 / kFineness, 1 / kFineness).map(toPainterPath(fill).toFillPolygon(QTransform::fromScale(kFineness, kFineness)));
 }
 
 }  // namespace
