@@ -14,43 +14,42 @@ double drawnWidth(const Item& item) {
     return item.kind == "highlighter" ? size * 3 : size;
 }
 
-std::vector<Point> keyPoints(const Item& item) {
-    std::vector<Point> out;
+namespace {
+
+/// Calls `take(x, y)` for each key point, in place: bounds of a live stroke are taken every frame.
+template <class Take>
+void forEachKeyPoint(const Item& item, Take&& take) {
     if (item.kind == "image") {
         const double x = item.x.value_or(0), y = item.y.value_or(0);
-        out.push_back({x, y});
-        out.push_back({x + item.w.value_or(0), y + item.h.value_or(0)});
-        return out;
+        take(x, y);
+        take(x + item.w.value_or(0), y + item.h.value_or(0));
+        return;
     }
-    if (item.points) {
-        out.reserve(item.points->size());
-        for (const Sample& s : *item.points) out.push_back({s.x, s.y});
-    }
-    if (item.pts) out.insert(out.end(), item.pts->begin(), item.pts->end());
+    if (item.points)
+        for (const Sample& s : *item.points) take(s.x, s.y);
+    if (item.pts)
+        for (const Point& p : *item.pts) take(p[0], p[1]);
     for (const auto* p : {&item.v, &item.a, &item.b})
-        if (*p) out.push_back(**p);
+        if (*p) take((**p)[0], (**p)[1]);
+}
+
+}  // namespace
+
+std::vector<Point> keyPoints(const Item& item) {
+    std::vector<Point> out;
+    forEachKeyPoint(item, [&](double x, double y) { out.push_back({x, y}); });
     return out;
 }
 
 Bounds computeItemBounds(const Item& item) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     Bounds b{inf, inf, -inf, -inf};
-    auto take = [&](double x, double y) {
+    forEachKeyPoint(item, [&](double x, double y) {
         b.minX = std::min(b.minX, x);
         b.minY = std::min(b.minY, y);
         b.maxX = std::max(b.maxX, x);
         b.maxY = std::max(b.maxY, y);
-    };
-    // Walk the samples in place: bounds of every stroke are taken once per item, but a live
-    // stroke's are taken every frame.
-    if (item.kind != "image" && item.points) {
-        for (const Sample& s : *item.points) take(s.x, s.y);
-        if (item.pts) for (const Point& p : *item.pts) take(p[0], p[1]);
-        for (const auto* p : {&item.v, &item.a, &item.b})
-            if (*p) take((**p)[0], (**p)[1]);
-    } else {
-        for (const Point& p : keyPoints(item)) take(p[0], p[1]);
-    }
+    });
     if (b.minX > b.maxX) b = Bounds{};  // nothing to span: a stored item missing its points
     const double w = drawnWidth(item);
     return {b.minX - w, b.minY - w, b.maxX + w, b.maxY + w};
