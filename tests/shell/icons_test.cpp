@@ -61,6 +61,22 @@ TEST(Icons, IconsWithTheSameOutlineDifferOnlyWhereTheTableSays) {
     for (auto [a, b] : pairs) EXPECT_NE(iconPath(a), iconPath(b)) << a << " / " << b;
 }
 
+TEST(Icons, AButtonsIconNameChangedInPlacePaintsTheNewIcon) {
+    // The background button turns its "grid" into "dots" in the same string.
+    auto picture = [](std::string_view name) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintIcon(p, name, QRectF(0, 0, 48, 48), Qt::black);
+        return image;
+    };
+    std::string name = "grid";
+    const QImage grid = picture(name);
+    name = "dots";
+    EXPECT_EQ(picture(name), picture("dots"));
+    EXPECT_NE(picture(name), grid);
+}
+
 TEST(Icons, EveryShapeKindHasAnIconFromItsDrawingList) {
     for (std::string_view kind : shapeKinds()) {
         SCOPED_TRACE(std::string(kind));

@@ -289,27 +289,35 @@ const std::vector<std::string_view>& iconNames() {
 }
 
 QPainterPath iconPath(std::string_view name) {
-    const auto& table = iconTable();
-    auto it = table.find(name);
-    return it == table.end() ? QPainterPath() : it->second();
+    // Built once, keyed by the table's own names (never by a caller's string, which may change).
+    static const std::map<std::string_view, QPainterPath> paths = [] {
+        std::map<std::string_view, QPainterPath> out;
+        for (const auto& [key, make] : iconTable()) out.emplace(key, make());
+        return out;
+    }();
+    auto it = paths.find(name);
+    return it == paths.end() ? QPainterPath() : it->second;
 }
 
 void paintIcon(QPainter& painter, std::string_view name, const QRectF& box, const QColor& colour) {
-    static std::map<std::string_view, QPainterPath> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, iconPath(name)).first;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(iconPen(colour, 1.8, box.width() / 24));
-    painter.drawPath(boxTransform(box).map(it->second));
+    painter.drawPath(boxTransform(box).map(iconPath(name)));
     painter.restore();
 }
 
 std::vector<ShapeIconStroke> shapeIconStrokes(std::string_view kind) {
-    std::vector<ShapeIconStroke> out;
-    for (const IconPath& p : shapeIconPaths(kind)) out.push_back({parseIconPath(p.d), p.dashed});
-    return out;
+    // Parsed once per kind: the shapes popover repaints its thirty icons often.
+    static std::map<std::string, std::vector<ShapeIconStroke>, std::less<>> parsed;
+    auto it = parsed.find(kind);
+    if (it == parsed.end()) {
+        std::vector<ShapeIconStroke> strokes;
+        for (const IconPath& p : shapeIconPaths(kind)) strokes.push_back({parseIconPath(p.d), p.dashed});
+        it = parsed.emplace(std::string(kind), std::move(strokes)).first;
+    }
+    return it->second;
 }
 
 void paintShapeIcon(QPainter& painter, std::string_view kind, const QRectF& box, const QColor& colour) {
