@@ -71,7 +71,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
     shadowed.push_back(rail_);
     for (PopoverPanel* popover : {shapes_, background_, measure_, delete_}) {
-        popover->setOnFrame([this] { shadows_->update(); });
+        popover->setOnFrame([this, popover] { shadows_->updatePanel(*popover); });  // its opacity
         shadowed.push_back(popover);
     }
     shadows_->setPanels(std::move(shadowed));
@@ -117,6 +117,7 @@ void MainScreen::onDocument(const DocumentPtr& document) {
         for (Panel* panel : dock_->panels()) panel->show();
         board_->setFocus();
     } else if (before != document->theme) {
+        shadows_->update();  // every shadow in the new theme's colours
         themeFade_->stop();
         themeFade_->setStartValue(boardColour_);
         themeFade_->setEndValue(target);
@@ -185,7 +186,6 @@ void MainScreen::layOut() {
     }
     toastView_->place(window);
     toastView_->raise();
-    shadows_->update();
 }
 
 void MainScreen::paintEvent(QPaintEvent*) {

@@ -2,7 +2,9 @@
 #include "ui/shell/Panel.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 
 namespace quorvel {
@@ -31,7 +33,37 @@ ShadowLayer::ShadowLayer(QWidget* parent) : QWidget(parent) {
 
 void ShadowLayer::setPanels(std::vector<const Panel*> panels) {
     panels_ = std::move(panels);
+    for (const Panel* panel : panels_) const_cast<Panel*>(panel)->installEventFilter(this);
     update();
+}
+
+namespace {
+
+QRect shadowArea(const Panel& panel, const QRect& geometry) {
+    const int reach = shadowReach(panel.look());
+    return geometry.adjusted(-reach, -reach, reach, reach);
+}
+
+}  // namespace
+
+void ShadowLayer::updatePanel(const Panel& panel) { update(shadowArea(panel, panel.geometry())); }
+
+bool ShadowLayer::eventFilter(QObject* watched, QEvent* event) {
+    const auto* panel = static_cast<const Panel*>(watched);  // only panels are watched
+    switch (event->type()) {
+    case QEvent::Move:
+        update(shadowArea(*panel, QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())));
+        updatePanel(*panel);
+        break;
+    case QEvent::Resize:
+        update(shadowArea(*panel, QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())));
+        updatePanel(*panel);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide: updatePanel(*panel); break;
+    default: break;
+    }
+    return false;
 }
 
 void ShadowLayer::paintEvent(QPaintEvent* event) {

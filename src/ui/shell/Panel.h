@@ -33,11 +33,15 @@ private:
 class ShadowLayer final : public QWidget {
 public:
     explicit ShadowLayer(QWidget* parent);
-    /// The panels whose shadows to paint (visible ones only are painted).
+    /// The panels whose shadows to paint (visible ones only are painted). Their shadows follow
+    /// them as they move, resize, show and hide.
     void setPanels(std::vector<const Panel*> panels);
+    /// Repaints the shadow of `panel` where it is now (its look or opacity changed).
+    void updatePanel(const Panel& panel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<const Panel*> panels_;
