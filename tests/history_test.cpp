@@ -62,7 +62,7 @@ struct ControllerFixture : ::testing::Test {
         if (linked) doc->board = BoardLink{.key = "K", .classId = Json(7), .label = {}, .schoolName = {}, .extra = {}};
         docs.setLoadedDocument(doc);
     }
-    const Page& note() const { return *docs.document()->pages[static_cast<size_t>(docs.document()->current)]; }
+    const Page& note() const { return *currentPage(*docs.document()); }
     const ItemList& items() const { return *note().items; }
     void draw(std::string id) {
         docs.commitItems([&](const ItemListPtr& l) { return appended(l, stroke(id)); });

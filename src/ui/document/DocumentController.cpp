@@ -4,7 +4,6 @@
 #include "ui/service/InkLog.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace quorvel {
 namespace {
@@ -13,14 +12,7 @@ void eraseExtra(JsonObject& extra, std::string_view key) {
     std::erase_if(extra, [&](const auto& entry) { return entry.first == key; });
 }
 
-const PagePtr& currentPage(const BoardDocument& doc) { return doc.pages[static_cast<size_t>(doc.current)]; }
-
 }  // namespace
-
-double systemTimeMs() {
-    return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
 
 DocumentController::DocumentController(DocumentStore& store, WallClock clock) : store_(store), clock_(std::move(clock)) {}
 
@@ -35,17 +27,22 @@ void DocumentController::replace(DocumentPtr next) {
     for (const auto& listener : listeners_) listener(document_);
 }
 
-DocumentPtr DocumentController::withCurrentItems(const ItemListPtr& items) const {
-    const PagePtr& page = currentPage(*document_);
-    auto note = std::make_shared<Page>(*page);
-    note->items = items;
-    // A note stored in a shape this version could not read is written from the model once drawn on.
+DocumentPtr DocumentController::withCurrentNote(std::string_view field, const std::function<void(Page&)>& edit) const {
+    auto note = std::make_shared<Page>(*currentPage(*document_));
+    edit(*note);
+    // A note stored in a shape this version could not read is written from the model once changed.
     note->raw.reset();
-    eraseExtra(note->extra, "items");
-    if (document_->board) note->log = logUpdate(page->log, *page->items, *items, clock_());
+    eraseExtra(note->extra, field);
     auto doc = std::make_shared<BoardDocument>(*document_);
     doc->pages[static_cast<size_t>(doc->current)] = std::move(note);
     return doc;
+}
+
+DocumentPtr DocumentController::withCurrentItems(const ItemListPtr& items) const {
+    return withCurrentNote("items", [&](Page& note) {
+        if (document_->board) note.log = logUpdate(note.log, *note.items, *items, clock_());
+        note.items = items;
+    });
 }
 
 void DocumentController::commitItems(const ItemsChange& change) {
@@ -124,20 +121,15 @@ void DocumentController::setBackground(const std::string& background) {
     if (!document_) return;
     const PagePtr& page = currentPage(*document_);
     if (page->background == background) return;
-    auto note = std::make_shared<Page>(*page);
-    note->background = background;
-    note->raw.reset();
-    eraseExtra(note->extra, "background");
-    auto doc = std::make_shared<BoardDocument>(*document_);
-    doc->pages[static_cast<size_t>(doc->current)] = std::move(note);
-    replace(std::move(doc));
+    replace(withCurrentNote("background", [&](Page& note) { note.background = background; }));
 }
 
 void DocumentController::setFlags(const std::function<void(BoardDocument&)>& edit) {
-    if (!document_) return;
-    auto doc = std::make_shared<BoardDocument>(*document_);
-    edit(*doc);
-    replace(std::move(doc));
+    updateDocument([&](const DocumentPtr& current) {
+        auto doc = std::make_shared<BoardDocument>(*current);
+        edit(*doc);
+        return DocumentPtr(std::move(doc));
+    });
 }
 
 void DocumentController::toggleTheme() {

@@ -14,7 +14,6 @@ namespace quorvel {
 
 /// Milliseconds since 1970-01-01 UTC.
 using WallClock = std::function<double()>;
-[[nodiscard]] double systemTimeMs();
 
 enum class HistoryDirection { Undo, Redo };
 
@@ -75,6 +74,8 @@ public:
 private:
     void replace(DocumentPtr next);
     /// The document with the current note's items replaced by `items` (and its log extended).
+    /// The document with a changed copy of the current note, whose stored leftover `field` gives way.
+    DocumentPtr withCurrentNote(std::string_view field, const std::function<void(Page&)>& edit) const;
     DocumentPtr withCurrentItems(const ItemListPtr& items) const;
     void setFlags(const std::function<void(BoardDocument&)>& edit);
 

@@ -41,10 +41,12 @@ std::string newId(long long nowMs, double (*random)()) {
     return id + clock;
 }
 
-std::string newId() {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return newId(static_cast<long long>(now), &systemRandom);
+double systemTimeMs() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
+
+std::string newId() { return newId(static_cast<long long>(systemTimeMs()), &systemRandom); }
 
 PagePtr newPage(std::string background) {
     auto page = std::make_shared<Page>();

@@ -119,7 +119,7 @@ void deliverImage(CommandBridge& bridge, const std::string& pngDataText, const s
 void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, CommandBridge& bridge, ImageCache& images,
                        std::function<void(const std::string&)> showToast, RenderCaches* caches) {
     if (!document || document->pages.empty()) return;
-    const Page& note = *document->pages[static_cast<size_t>(document->current)];
+    const Page& note = *currentPage(*document);
     auto picture = renderNoteImage(*note.items, document->theme, note.background, report, document->measure, images, caches);
     if (!picture) {
         showToast("Export failed: " + picture.error());

@@ -82,7 +82,7 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
 
 void Dock::sync(const ShellView& view) {
     const BoardDocument& doc = view.document;
-    const Page& note = *doc.pages[static_cast<size_t>(doc.current)];
+    const Page& note = *currentPage(doc);
     const int count = static_cast<int>(doc.pages.size());
     current_ = doc.current;
     for (RowPanel* panel : panels()) panel->setLook(view.palette);

@@ -139,7 +139,7 @@ void MainScreen::render() {
     const ShellView view{ui_, doc, services_.documents.canUndo(), services_.documents.canRedo(), palette, buttonSizeFor(width())};
 
     BoardInputs inputs;
-    inputs.page = doc.pages[static_cast<size_t>(doc.current)];
+    inputs.page = currentPage(doc);
     inputs.theme = doc.theme;
     inputs.tool = ui_.tool;
     inputs.color = ui_.color;

@@ -181,7 +181,7 @@ QSize BackgroundPopover::sizeFor(QSize) const {
 
 void BackgroundPopover::sync(const ShellView& view) {
     setLook(view.palette);
-    const std::string& current = view.document.pages[static_cast<size_t>(view.document.current)]->background;
+    const std::string& current = currentPage(view.document)->background;
     for (auto& [id, row] : rows_) {
         row->setLook(view.palette);
         row->setHighlighted(id == current);

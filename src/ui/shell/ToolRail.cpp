@@ -75,7 +75,7 @@ void ToolRail::sync(const ShellView& view) {
     shapes_->setShapeKind(ui.shapeKind);
     shapes_->setTexts(QString::fromUtf8("Shapes — %1 (S)").arg(QString::fromStdString(shapeLabel(ui.shapeKind))), "Shapes");
     shapes_->setHighlighted(isToolHighlighted(ui, "shapes"));
-    const Page& note = *view.document.pages[static_cast<size_t>(view.document.current)];
+    const Page& note = *currentPage(view.document);
     clear_->setLook(view.palette);
     clear_->setEnabled(!note.items->empty());
     const QColor ink(boardTheme(view.document.theme).ink);
