@@ -161,19 +161,18 @@ void writeJsonNumber(double value, std::string& out) {
     // Coordinates rounded to 0.1 and pressures to 0.01 are most of a document: when value is
     // exactly the double nearest to n / 10 or n / 100, those digits are its shortest text.
     if (std::abs(value) < 1e13) {
-        for (const double scale : {10.0, 100.0}) {
+        // A value with one decimal is caught at 10, so at 100 the last digit is never 0.
+        for (const long long unit : {10LL, 100LL}) {
+            const double scale = static_cast<double>(unit);
             const double n = std::round(value * scale);
             if (n / scale != value) continue;
             auto whole = static_cast<long long>(std::abs(n));
-            const int decimals = scale == 10.0 ? 1 : 2;
-            const long long unit = scale == 10.0 ? 10 : 100;
             if (value < 0) out += '-';
             auto r = std::to_chars(buf.data(), buf.data() + buf.size(), whole / unit);
             out.append(buf.data(), r.ptr);
             out += '.';
-            long long fraction = whole % unit;
-            if (decimals == 2 && fraction < 10) out += '0';
-            if (decimals == 2 && fraction % 10 == 0) fraction /= 10;  // 0.5 stays "0.5", not "0.50"
+            const long long fraction = whole % unit;
+            if (unit == 100 && fraction < 10) out += '0';
             r = std::to_chars(buf.data(), buf.data() + buf.size(), fraction);
             out.append(buf.data(), r.ptr);
             return;
