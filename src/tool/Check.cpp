@@ -13,26 +13,24 @@
 
 namespace quorvel::tool {
 
-int runCheck(int, char** argv) {
-    const char* file = argv[2];
-
+std::expected<std::string, std::string> readDocumentText(const std::string& file) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        std::fprintf(stderr, "quorvel-tool: cannot read %s: it is a folder\n", file);
-        return 1;
-    }
+    if (std::filesystem::is_directory(file, ec)) return std::unexpected("cannot read " + file + ": it is a folder");
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quorvel-tool: cannot read %s: %s\n", file, std::strerror(errno));
-        return 1;
-    }
+    if (!in) return std::unexpected("cannot read " + file + ": " + std::strerror(errno));
     std::stringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) {
-        std::fprintf(stderr, "quorvel-tool: cannot read %s\n", file);
+    if (in.bad()) return std::unexpected("cannot read " + file);
+    return buffer.str();
+}
+
+int runCheck(int, char** argv) {
+    const auto text = readDocumentText(argv[2]);
+    if (!text) {
+        std::fprintf(stderr, "quorvel-tool: %s\n", text.error().c_str());
         return 1;
     }
-    const quorvel::DocumentPtr doc = quorvel::acceptStoredDocument(buffer.str());
+    const quorvel::DocumentPtr doc = quorvel::acceptStoredDocument(*text);
     std::string out;
     if (!doc) {
         out = "{\"accepted\":false}";

@@ -1,7 +1,13 @@
 // The subcommands of quorvel-tool; each answers the process exit status.
 #pragma once
 
+#include <expected>
+#include <string>
+
 namespace quorvel::tool {
+
+/// The whole text of a stored document, or why it cannot be read.
+std::expected<std::string, std::string> readDocumentText(const std::string& file);
 
 /// check FILE: whether the board accepts a stored document.
 int runCheck(int argc, char** argv);

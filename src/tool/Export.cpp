@@ -11,12 +11,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,13 +50,9 @@ int runExport(int argc, char** argv) {
     }
     if (out && !note) return fail("--out needs --note: it names the picture of one note", 2);
 
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return fail("cannot read " + file + ": it is a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot read " + file + ": " + std::strerror(errno));
-    std::stringstream text;
-    text << in.rdbuf();
-    const DocumentPtr doc = acceptStoredDocument(text.str());
+    const auto text = readDocumentText(file);
+    if (!text) return fail(text.error());
+    const DocumentPtr doc = acceptStoredDocument(*text);
     if (!doc) return fail(file + " is not a board document this version accepts");
     if (note && *note > static_cast<int>(doc->pages.size()))
         return fail("note " + std::to_string(*note) + " is out of range: the document has " + std::to_string(doc->pages.size()) + " notes");
