@@ -139,7 +139,7 @@ void semicircleMarks(const ShapeBox& s, std::string_view unit, std::vector<Measu
 }
 
 void boxSolidMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMark>& m) {
-    const double e = 0.3 * std::min(s.w, s.h);
+    const double e = s.boxDepth();
     edge(m, s, {s.x0, s.y1}, {s.x1 - e, s.y1}, "l = " + formatLength(s.w - e, unit), centre(s));
     edge(m, s, {s.x0, s.y0 + e}, {s.x0, s.y1}, "h = " + formatLength(s.h - e, unit), centre(s));
     // The drawn depth edge runs diagonally, √2·e long.
@@ -147,7 +147,7 @@ void boxSolidMarks(const ShapeBox& s, std::string_view unit, std::vector<Measure
 }
 
 void cylinderMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMark>& m) {
-    const double e = std::min(0.14 * s.h, 0.25 * s.w);
+    const double e = s.rimDepth();
     centreDot(m, s, {s.cx, s.y0 + e});
     dashed(m, s, {s.cx, s.y0 + e}, {s.x1, s.y0 + e});
     pill(m, {s.cx + s.w / 4, s.y0 + e - 14.25}, "r = " + formatLength(s.w / 2, unit));
@@ -155,7 +155,7 @@ void cylinderMarks(const ShapeBox& s, std::string_view unit, std::vector<Measure
 }
 
 void coneMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMark>& m) {
-    const double yb = s.y1 - std::min(0.14 * s.h, 0.25 * s.w);
+    const double yb = s.y1 - s.rimDepth();
     const double r = s.w / 2, height = yb - s.y0;
     pill(m, {s.cx + r / 2, yb - 14.25}, "r = " + formatLength(r, unit));
     pill(m, {s.cx - 36, s.y0 + 0.55 * height}, "h = " + formatLength(height, unit));
@@ -170,14 +170,14 @@ void sphereMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMa
 }
 
 void hemisphereMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMark>& m) {
-    const double e = std::min(0.22 * s.h, 0.18 * s.w);
+    const double e = s.bowlDepth();
     centreDot(m, s, {s.cx, s.y0 + e});
     dashed(m, s, {s.cx, s.y0 + e}, {s.x1, s.y0 + e});
     pill(m, {s.cx + s.w / 4, s.y0 + e + 15}, "r = " + formatLength(s.w / 2, unit));
 }
 
 void pyramidMarks(const ShapeBox& s, std::string_view unit, std::vector<MeasureMark>& m) {
-    const double e = 0.28 * std::min(s.w, s.h);
+    const double e = s.pyramidDepth();
     edge(m, s, {s.x0, s.y1}, {s.x1 - e, s.y1}, formatLength(s.w - e, unit), centre(s));
 }
 

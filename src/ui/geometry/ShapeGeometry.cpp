@@ -166,7 +166,7 @@ void semicircleGeometry(const ShapeBox& s, ShapeGeometry& g) {
 }
 
 void boxSolidGeometry(const ShapeBox& s, ShapeGeometry& g) {
-    const double e = 0.3 * std::min(s.w, s.h);
+    const double e = s.boxDepth();
     const Point ftl{s.x0, s.y0 + e}, ftr{s.x1 - e, s.y0 + e}, fbr{s.x1 - e, s.y1}, fbl{s.x0, s.y1};
     const Point btl{s.x0 + e, s.y0}, btr{s.x1, s.y0}, bbr{s.x1, s.y1 - e}, bbl{s.x0 + e, s.y1 - e};
     closedPath(g, {ftl, ftr, fbr, fbl});
@@ -177,7 +177,7 @@ void boxSolidGeometry(const ShapeBox& s, ShapeGeometry& g) {
 }
 
 void cylinderGeometry(const ShapeBox& s, ShapeGeometry& g) {
-    const double e = std::min(0.14 * s.h, 0.25 * s.w);
+    const double e = s.rimDepth();
     path(g, {{s.x0, s.y0 + e}, {s.x0, s.y1 - e}});
     path(g, {{s.x1, s.y0 + e}, {s.x1, s.y1 - e}});
     arc(g, s.cx, s.y0 + e, s.w / 2, e, 0, 2 * pi);
@@ -186,7 +186,7 @@ void cylinderGeometry(const ShapeBox& s, ShapeGeometry& g) {
 }
 
 void coneGeometry(const ShapeBox& s, ShapeGeometry& g) {
-    const double e = std::min(0.14 * s.h, 0.25 * s.w);
+    const double e = s.rimDepth();
     const double yb = s.y1 - e;
     path(g, {{s.x0, yb}, {s.cx, s.y0}, {s.x1, yb}});
     dashedPath(g, {{s.cx, s.y0}, {s.cx, yb}, {s.x1, yb}});
@@ -202,13 +202,13 @@ void sphereGeometry(const ShapeBox& s, ShapeGeometry& g) {
 
 void hemisphereGeometry(const ShapeBox& s, ShapeGeometry& g) {
     // Drawn as a bowl: the flat face on top, the dome below it.
-    const double e = std::min(0.22 * s.h, 0.18 * s.w);
+    const double e = s.bowlDepth();
     arc(g, s.cx, s.y0 + e, s.w / 2, e, 0, 2 * pi);
     arc(g, s.cx, s.y0 + e, s.w / 2, s.h - e, 0, pi);
 }
 
 void pyramidGeometry(const ShapeBox& s, ShapeGeometry& g) {
-    const double e = 0.28 * std::min(s.w, s.h);
+    const double e = s.pyramidDepth();
     const Point A{s.x0, s.y1}, B{s.x1 - e, s.y1}, C{s.x1, s.y1 - e}, D{s.x0 + e, s.y1 - e}, T{s.cx, s.y0};
     path(g, {A, B, C});
     path(g, {A, T, B});

@@ -4,6 +4,7 @@
 #include "ui/geometry/MeasurementMarks.h"
 #include "ui/geometry/ShapeGeometry.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@ struct ShapeBox {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0, w = 0, h = 0, cx = 0, cy = 0;
     double size = 0;
     double spacing = 40;
+
+    // The depths of the 3D solids, shared by their drawing and their labels.
+    /// Cube and cuboid: the offset of the back face.
+    [[nodiscard]] double boxDepth() const { return 0.3 * std::min(w, h); }
+    /// Cylinder and cone: the half-height of the elliptic faces.
+    [[nodiscard]] double rimDepth() const { return std::min(0.14 * h, 0.25 * w); }
+    /// Hemisphere: the half-height of the flat face.
+    [[nodiscard]] double bowlDepth() const { return std::min(0.22 * h, 0.18 * w); }
+    /// Pyramid: the offset of the base's back corners.
+    [[nodiscard]] double pyramidDepth() const { return 0.28 * std::min(w, h); }
 };
 [[nodiscard]] ShapeBox makeShapeBox(std::string_view kind, Point a, Point b, double size, double spacing);
 
