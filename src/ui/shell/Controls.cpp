@@ -134,12 +134,6 @@ void TextButton::setIcon(std::string name) {
     update();
 }
 
-void TextButton::setGreenDot(bool on) {
-    greenDot_ = on;
-    updateGeometry();
-    update();
-}
-
 void TextButton::setHeight(int height) {
     height_ = height;
     setFixedSize(sizeHint());
@@ -149,7 +143,6 @@ QSize TextButton::sizeHint() const {
     const QFontMetricsF metrics(uiFont(16, 600));
     qreal width = 12 + metrics.horizontalAdvance(text()) + 16;
     if (!icon_.empty()) width += 24 + 8;
-    if (greenDot_) width += 10 + 8;
     return {static_cast<int>(std::ceil(width)), height_};
 }
 
@@ -167,12 +160,6 @@ void TextButton::paintFace(QPainter& painter) {
         painter.drawRoundedRect(r, buttonRadius, buttonRadius);
     }
     qreal x = 12;
-    if (greenDot_) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(updateGreen);
-        painter.drawEllipse(QPointF(x + 5, r.center().y()), 5, 5);
-        x += 10 + 8;
-    }
     if (!icon_.empty()) {
         paintIcon(painter, icon_, QRectF(x, r.center().y() - 12, 24, 24), ink);
         x += 24 + 8;

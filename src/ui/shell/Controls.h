@@ -75,7 +75,6 @@ class TextButton final : public ShellButton {
 public:
     TextButton(const QString& label, QWidget* parent, TextButtonKind kind = TextButtonKind::Plain);
     void setIcon(std::string name);
-    void setGreenDot(bool on);
     void setHeight(int height);
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -86,7 +85,6 @@ protected:
 private:
     TextButtonKind kind_;
     std::string icon_;
-    bool greenDot_ = false;
     int height_ = 50;
 };
 
@@ -170,7 +168,6 @@ class SwitchRow final : public ShellButton {
 public:
     SwitchRow(const QString& title, const QString& detail, QWidget* parent);
     void setOn(bool on);
-    [[nodiscard]] bool isOn() const { return isChecked(); }
     /// The height the two texts need at `width`.
     [[nodiscard]] int heightFor(int width) const;
 

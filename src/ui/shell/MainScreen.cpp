@@ -2,6 +2,7 @@
 #include "ui/shell/MainScreen.h"
 
 #include "ui/board/BoardView.h"
+#include "ui/document/DocumentStore.h"
 #include "ui/render/ImageExport.h"
 #include "ui/render/Theme.h"
 #include "ui/shell/Brand.h"
@@ -25,7 +26,6 @@
 #include <QTextEdit>
 #include <QVariantAnimation>
 
-#include <cstdio>
 
 namespace quorvel {
 namespace {
@@ -38,10 +38,6 @@ bool isTextField(QObject* target) {
         return true;
     auto* combo = qobject_cast<QComboBox*>(target);
     return combo && combo->isEditable();
-}
-
-void logError(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 }  // namespace
@@ -274,6 +270,6 @@ void MainScreen::saveImage() {
     });
 }
 
-void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, logError); }
+void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, writeToErrorConsole); }
 
 }  // namespace quorvel

@@ -179,11 +179,6 @@ void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const P
     painter.restore();
 }
 
-void paintPanel(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {
-    paintPanelShadows(painter, rect, radius, palette);
-    paintPanelBody(painter, rect, radius, palette);
-}
-
 int shadowReach(const PanelPalette& palette) {
     int reach = 0;
     for (int i = 0; i < palette.shadowCount; ++i)

@@ -52,7 +52,6 @@ inline constexpr qreal iconPressScale = 0.94;
 inline constexpr qreal textPressScale = 0.96;
 inline const QColor accent{"#6d5dfc"};
 inline const QColor dangerPressed{"#d13a3f"};
-inline const QColor updateGreen{"#16a34a"};
 
 /// The interface font at `pixelSize` and CSS `weight` (100 … 900).
 [[nodiscard]] QFont uiFont(qreal pixelSize, int weight);
@@ -60,8 +59,6 @@ inline const QColor updateGreen{"#16a34a"};
 /// A "#rrggbbaa" text as a colour (alpha last, as the style values are written).
 [[nodiscard]] QColor cssColor(std::string_view text);
 
-/// The panel's shadows, background and 1 px border, for a panel occupying `rect`.
-void paintPanel(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
 /// Only the shadows (painted beneath the panel, outside its rectangle).
 void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
 /// Only the background and border.

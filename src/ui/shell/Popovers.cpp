@@ -2,6 +2,7 @@
 #include "ui/shell/Popovers.h"
 
 #include "ui/geometry/Measurements.h"
+#include "ui/geometry/PainterText.h"
 #include "ui/geometry/ShapeCatalogue.h"
 
 #include <QGraphicsOpacityEffect>
@@ -14,8 +15,6 @@
 
 namespace quorvel {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
@@ -105,10 +104,10 @@ ShapesPopover::ShapesPopover(ShellActions& actions, QWidget* parent) : PopoverPa
     // A finger drags the list; a tap still presses an entry.
     QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
     for (const ShapeGroup& group : shapeCatalogue()) {
-        titles_.push_back(new SectionLabel(qs(group.title), content_));
+        titles_.push_back(new SectionLabel(toQString(group.title), content_));
         auto& buttons = groups_.emplace_back();
         for (const ShapeEntry& entry : group.items) {
-            auto* button = new ShapeEntryButton(std::string(entry.kind), qs(entry.label), content_);
+            auto* button = new ShapeEntryButton(std::string(entry.kind), toQString(entry.label), content_);
             connect(button, &QAbstractButton::clicked, this, [&actions, kind = std::string(entry.kind)] { actions.chooseShape(kind); });
             buttons.push_back(button);
         }
@@ -166,7 +165,7 @@ constexpr int backgroundWidth = 220;
 BackgroundPopover::BackgroundPopover(ShellActions& actions, QWidget* parent) : PopoverPanel(parent) {
     int y = panelInset;
     for (const BackgroundChoice& choice : backgroundChoices) {
-        auto* row = new RowButton(std::string(choice.id), qs(choice.label), this);
+        auto* row = new RowButton(std::string(choice.id), toQString(choice.label), this);
         row->setGeometry(panelInset, y, backgroundWidth - 2 * panelInset, rowHeight);
         y += rowHeight + controlGap;
         connect(row, &QAbstractButton::clicked, this, [&actions, id = std::string(choice.id)] { actions.setBackground(id); });
@@ -203,7 +202,7 @@ MeasurePopover::MeasurePopover(ShellActions& actions, QWidget* parent) : Popover
     connect(switch_, &QAbstractButton::toggled, this, [&actions](bool on) { actions.setMeasureShown(on); });
     units_ = new SectionLabel(QString::fromUtf8("Units · 1 grid square = 1 cm"), this);
     for (const MeasureUnit& unit : measureUnits()) {
-        auto* chip = new ChipButton(qs(unit.label), this);
+        auto* chip = new ChipButton(toQString(unit.label), this);
         connect(chip, &QAbstractButton::clicked, this, [&actions, id = std::string(unit.id)] { actions.setMeasureUnit(id); });
         chips_.emplace_back(std::string(unit.id), chip);
     }

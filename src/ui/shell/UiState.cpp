@@ -7,11 +7,6 @@
 
 namespace quorvel {
 
-bool isPlainTool(std::string_view tool) {
-    static constexpr std::array<std::string_view, 6> plain{"select", "pen", "magic", "highlighter", "eraser", "hand"};
-    return std::ranges::find(plain, tool) != plain.end();
-}
-
 UiState pressTool(UiState ui, std::string_view tool) {
     ui.tool = std::string(tool);
     ui.openPopover.reset();

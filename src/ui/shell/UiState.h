@@ -35,8 +35,6 @@ struct UiState {
     bool operator==(const UiState&) const = default;
 };
 
-/// The tools with a button of their own on the rail (everything else is a shape kind).
-[[nodiscard]] bool isPlainTool(std::string_view tool);
 
 /// Select, Pen, Magic pen, Highlighter, Eraser, Move & zoom: the tool, and any popover closes.
 [[nodiscard]] UiState pressTool(UiState ui, std::string_view tool);
