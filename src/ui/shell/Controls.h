@@ -70,7 +70,7 @@ private:
 
 enum class TextButtonKind { Plain, Danger };
 
-/// A label with an optional line icon or the update's green dot before it.
+/// A label with an optional line icon before it.
 class TextButton final : public ShellButton {
 public:
     TextButton(const QString& label, QWidget* parent, TextButtonKind kind = TextButtonKind::Plain);
