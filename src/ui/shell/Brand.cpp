@@ -28,6 +28,7 @@ Brand::Brand(QWidget* parent) : QWidget(parent), icon_(QStringLiteral(":/quorvel
 }
 
 void Brand::setLook(const PanelPalette& palette) {
+    if (palette_ == &palette) return;  // asked at every change of the main screen
     palette_ = &palette;
     update();
 }

@@ -176,6 +176,7 @@ SwatchButton::SwatchButton(std::string entry, QWidget* parent) : ShellButton(par
 }
 
 void SwatchButton::setInkColour(const QColor& ink) {
+    if (ink_ == ink) return;
     ink_ = ink;
     update();
 }
@@ -383,6 +384,7 @@ void PagerLabel::setPage(int number, int count) {
 }
 
 void PagerLabel::setLook(const PanelPalette& palette) {
+    if (palette_ == &palette) return;  // asked at every change of the main screen
     palette_ = &palette;
     update();
 }

@@ -10,6 +10,7 @@ RowPanel::RowPanel(QWidget* parent) : Panel(panelRadius, parent) {}
 void RowPanel::add(QWidget* control, bool dividerBefore) { slots_.push_back({control, dividerBefore}); }
 
 void RowPanel::layOut(int buttonSize) {
+    const std::vector<int> before = std::move(dividers_);
     dividers_.clear();
     int x = panelInset;
     bool first = true;
@@ -25,8 +26,8 @@ void RowPanel::layOut(int buttonSize) {
         x += size.width();
         first = false;
     }
-    setFixedSize(x + panelInset, buttonSize + 2 * panelInset);
-    update();
+    setFixedSize(x + panelInset, buttonSize + 2 * panelInset);  // repaints itself when the size changes
+    if (dividers_ != before) update();
 }
 
 void RowPanel::paintDecor(QPainter& painter) {

@@ -51,6 +51,7 @@ ToastView::ToastView(QWidget* parent) : QWidget(parent), palette_(&panelPalette(
 }
 
 void ToastView::setLook(const PanelPalette& palette) {
+    if (palette_ == &palette) return;  // asked at every change of the main screen
     palette_ = &palette;
     update();
 }
