@@ -225,6 +225,13 @@ void writeJsonNumber(double value, std::string& out) {
     }
 }
 
+void writeJsonKey(std::string_view key, std::string& out, bool& first) {
+    if (!first) out += ',';
+    first = false;
+    writeJsonString(key, out);
+    out += ':';
+}
+
 void writeJsonString(std::string_view text, std::string& out) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';

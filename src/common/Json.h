@@ -76,6 +76,8 @@ void writeJsonNumber(double value, std::string& out);
 
 /// Appends a quoted JSON string with the escapes JSON requires.
 void writeJsonString(std::string_view text, std::string& out);
+/// Appends `"key":` to an object being written, with a comma before all but the first key.
+void writeJsonKey(std::string_view key, std::string& out, bool& first);
 
 /// Returns `object` with `key` set to `value` (replacing every earlier entry of that key, kept in place).
 [[nodiscard]] Json withKey(const Json& object, std::string_view key, Json value);

@@ -47,9 +47,9 @@ Result<void> onlyKeys(const Json& object, std::string_view where, std::initializ
     return {};
 }
 
-Result<const Json*> field(const Json& object, std::string_view key, bool required = true) {
+Result<const Json*> field(const Json& object, std::string_view key) {
     const Json* value = object.find(key);
-    if (!value && required) return std::unexpected("missing \"" + std::string(key) + "\"");
+    if (!value) return std::unexpected("missing \"" + std::string(key) + "\"");
     return value;
 }
 
@@ -160,21 +160,6 @@ Result<StrokeOptions> strokeOptions(const Json& input) {
     return options;
 }
 
-void writePoint(Point p, std::string& out) {
-    out += '[';
-    writeJsonNumber(p[0], out);
-    out += ',';
-    writeJsonNumber(p[1], out);
-    out += ']';
-}
-
-void writeKey(const char* key, std::string& out, bool& first) {
-    if (!first) out += ',';
-    first = false;
-    writeJsonString(key, out);
-    out += ':';
-}
-
 Result<std::string> probeOutline(const Json& input) {
     if (auto ok = onlyKeys(input, "the input", {"points", "options"}); !ok) return std::unexpected(ok.error());
     auto points = samplesField(input);
@@ -186,7 +171,7 @@ Result<std::string> probeOutline(const Json& input) {
     std::string out = "{\"samples\":" + std::to_string(samples.size()) + ",\"outline\":[";
     for (size_t i = 0; i < outline.size(); ++i) {
         if (i) out += ',';
-        writePoint(outline[i], out);
+        writeJsonPoint(outline[i], out);
     }
     out += "]}";
     return out;
@@ -215,7 +200,7 @@ Result<std::string> probeShape(const Json& input) {
         out += "{\"pts\":[";
         for (size_t j = 0; j < g.paths[i].pts.size(); ++j) {
             if (j) out += ',';
-            writePoint(g.paths[i].pts[j], out);
+            writeJsonPoint(g.paths[i].pts[j], out);
         }
         out += std::string("],\"closed\":") + (g.paths[i].closed ? "true" : "false") +
                ",\"dashed\":" + (g.paths[i].dashed ? "true" : "false") + "}";
@@ -228,10 +213,10 @@ Result<std::string> probeShape(const Json& input) {
         bool first = true;
         for (auto [key, v] : {std::pair<const char*, double>{"cx", arc.cx}, {"cy", arc.cy}, {"rx", arc.rx}, {"ry", arc.ry},
                               {"start", arc.start}, {"end", arc.end}}) {
-            writeKey(key, out, first);
+            writeJsonKey(key, out, first);
             writeJsonNumber(v, out);
         }
-        writeKey("dashed", out, first);
+        writeJsonKey("dashed", out, first);
         out += arc.dashed ? "true" : "false";
         out += '}';
     }
@@ -279,7 +264,7 @@ Result<std::string> probeConstrain(const Json& input) {
     auto p = pointField(input, "p");
     if (!p) return std::unexpected(p.error());
     std::string out;
-    writePoint(constrainShapeEnd(*kind, *a, *p), out);
+    writeJsonPoint(constrainShapeEnd(*kind, *a, *p), out);
     return out;
 }
 
@@ -333,7 +318,7 @@ Result<std::string> probeSnapAngle(const Json& input) {
     auto p = pointField(input, "p");
     if (!p) return std::unexpected(p.error());
     std::string out;
-    writePoint(snapAngleArm(*v, *a, *p), out);
+    writeJsonPoint(snapAngleArm(*v, *a, *p), out);
     return out;
 }
 

@@ -228,13 +228,6 @@ int clampCurrent(double raw, bool numeric, size_t pageCount) {
 
 // Writing ------------------------------------------------------------------
 
-void key(std::string_view k, std::string& out, bool& first) {
-    if (!first) out += ',';
-    first = false;
-    writeJsonString(k, out);
-    out += ':';
-}
-
 bool hasKey(const JsonObject& extra, std::string_view k) {
     for (const auto& [ek, _] : extra)
         if (ek == k) return true;
@@ -243,17 +236,9 @@ bool hasKey(const JsonObject& extra, std::string_view k) {
 
 void writeExtra(const JsonObject& extra, std::string& out, bool& first) {
     for (const auto& [k, v] : extra) {
-        key(k, out, first);
+        writeJsonKey(k, out, first);
         writeJson(v, out);
     }
-}
-
-void writePoint(const Point& p, std::string& out) {
-    out += '[';
-    writeJsonNumber(p[0], out);
-    out += ',';
-    writeJsonNumber(p[1], out);
-    out += ']';
 }
 
 void writeItems(const ItemList& items, std::string& out) {
@@ -272,11 +257,11 @@ void writeEvent(const InkLogEvent& ev, std::string& out) {
     }
     out += '{';
     bool first = true;
-    key("t", out, first);
+    writeJsonKey("t", out, first);
     writeJsonNumber(ev.t, out);
-    key("add", out, first);
+    writeJsonKey("add", out, first);
     writeItems(ev.add, out);
-    key("del", out, first);
+    writeJsonKey("del", out, first);
     out += '[';
     for (size_t i = 0; i < ev.del.size(); ++i) {
         if (i) out += ',';
@@ -294,11 +279,11 @@ void writePage(const Page& page, std::string& out) {
     }
     out += '{';
     bool first = true;
-    if (!hasKey(page.extra, "id")) { key("id", out, first); writeJsonString(page.id, out); }
-    if (!hasKey(page.extra, "background")) { key("background", out, first); writeJsonString(page.background, out); }
-    if (!hasKey(page.extra, "items")) { key("items", out, first); writeItems(*page.items, out); }
+    if (!hasKey(page.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(page.id, out); }
+    if (!hasKey(page.extra, "background")) { writeJsonKey("background", out, first); writeJsonString(page.background, out); }
+    if (!hasKey(page.extra, "items")) { writeJsonKey("items", out, first); writeItems(*page.items, out); }
     if (page.log) {
-        key("log", out, first);
+        writeJsonKey("log", out, first);
         out += '[';
         for (size_t i = 0; i < page.log->size(); ++i) {
             if (i) out += ',';
@@ -321,6 +306,14 @@ void writePages(const PageList& pages, std::string& out) {
 
 }  // namespace
 
+void writeJsonPoint(const Point& p, std::string& out) {
+    out += '[';
+    writeJsonNumber(p[0], out);
+    out += ',';
+    writeJsonNumber(p[1], out);
+    out += ']';
+}
+
 void writeItem(const Item& item, std::string& out) {
     if (item.raw) {
         writeJson(*item.raw, out);
@@ -328,13 +321,13 @@ void writeItem(const Item& item, std::string& out) {
     }
     out += '{';
     bool first = true;
-    if (!hasKey(item.extra, "id")) { key("id", out, first); writeJsonString(item.id, out); }
-    if (!hasKey(item.extra, "kind")) { key("kind", out, first); writeJsonString(item.kind, out); }
-    if (item.color) { key("color", out, first); writeJsonString(*item.color, out); }
-    if (item.size) { key("size", out, first); writeJsonNumber(*item.size, out); }
-    if (item.pen) { key("pen", out, first); out += *item.pen ? "true" : "false"; }
+    if (!hasKey(item.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(item.id, out); }
+    if (!hasKey(item.extra, "kind")) { writeJsonKey("kind", out, first); writeJsonString(item.kind, out); }
+    if (item.color) { writeJsonKey("color", out, first); writeJsonString(*item.color, out); }
+    if (item.size) { writeJsonKey("size", out, first); writeJsonNumber(*item.size, out); }
+    if (item.pen) { writeJsonKey("pen", out, first); out += *item.pen ? "true" : "false"; }
     if (item.points) {
-        key("points", out, first);
+        writeJsonKey("points", out, first);
         out += '[';
         bool firstPoint = true;
         for (const Sample& s : *item.points) {
@@ -354,17 +347,17 @@ void writeItem(const Item& item, std::string& out) {
     }
     const std::pair<const char*, const std::optional<double>*> numbers[] = {{"x", &item.x}, {"y", &item.y}, {"w", &item.w}, {"h", &item.h}};
     for (const auto& [name, value] : numbers)
-        if (*value) { key(name, out, first); writeJsonNumber(**value, out); }
-    if (item.src) { key("src", out, first); writeJsonString(*item.src, out); }
+        if (*value) { writeJsonKey(name, out, first); writeJsonNumber(**value, out); }
+    if (item.src) { writeJsonKey("src", out, first); writeJsonString(*item.src, out); }
     const std::pair<const char*, const std::optional<Point>*> points[] = {{"v", &item.v}, {"a", &item.a}, {"b", &item.b}};
     for (const auto& [name, value] : points)
-        if (*value) { key(name, out, first); writePoint(**value, out); }
+        if (*value) { writeJsonKey(name, out, first); writeJsonPoint(**value, out); }
     if (item.pts) {
-        key("pts", out, first);
+        writeJsonKey("pts", out, first);
         out += '[';
         for (size_t i = 0; i < item.pts->size(); ++i) {
             if (i) out += ',';
-            writePoint((*item.pts)[i], out);
+            writeJsonPoint((*item.pts)[i], out);
         }
         out += ']';
     }
@@ -436,37 +429,37 @@ std::string writeDocument(const BoardDocument& doc) {
     out.reserve(estimate);
     out += '{';
     bool first = true;
-    key("version", out, first);
+    writeJsonKey("version", out, first);
     out += '1';
-    if (!hasKey(doc.extra, "theme")) { key("theme", out, first); writeJsonString(doc.theme, out); }
-    key("current", out, first);
+    if (!hasKey(doc.extra, "theme")) { writeJsonKey("theme", out, first); writeJsonString(doc.theme, out); }
+    writeJsonKey("current", out, first);
     writeJsonNumber(doc.current, out);
-    key("pages", out, first);
+    writeJsonKey("pages", out, first);
     writePages(doc.pages, out);
     if (doc.board) {
         const BoardLink& link = *doc.board;
-        key("board", out, first);
+        writeJsonKey("board", out, first);
         out += '{';
         bool f = true;
-        if (link.key) { key("key", out, f); writeJsonString(*link.key, out); }
-        if (link.classId) { key("classId", out, f); writeJson(*link.classId, out); }
-        if (link.label) { key("label", out, f); writeJsonString(*link.label, out); }
-        if (link.schoolName) { key("schoolName", out, f); writeJsonString(*link.schoolName, out); }
+        if (link.key) { writeJsonKey("key", out, f); writeJsonString(*link.key, out); }
+        if (link.classId) { writeJsonKey("classId", out, f); writeJson(*link.classId, out); }
+        if (link.label) { writeJsonKey("label", out, f); writeJsonString(*link.label, out); }
+        if (link.schoolName) { writeJsonKey("schoolName", out, f); writeJsonString(*link.schoolName, out); }
         writeExtra(link.extra, out, f);
         out += '}';
     }
-    if (doc.setupSkipped) { key("setupSkipped", out, first); out += *doc.setupSkipped ? "true" : "false"; }
+    if (doc.setupSkipped) { writeJsonKey("setupSkipped", out, first); out += *doc.setupSkipped ? "true" : "false"; }
     if (doc.measure) {
-        key("measure", out, first);
+        writeJsonKey("measure", out, first);
         out += '{';
         bool f = true;
-        if (!hasKey(doc.measure->extra, "show")) { key("show", out, f); out += doc.measure->show ? "true" : "false"; }
-        if (!hasKey(doc.measure->extra, "unit")) { key("unit", out, f); writeJsonString(doc.measure->unit, out); }
+        if (!hasKey(doc.measure->extra, "show")) { writeJsonKey("show", out, f); out += doc.measure->show ? "true" : "false"; }
+        if (!hasKey(doc.measure->extra, "unit")) { writeJsonKey("unit", out, f); writeJsonString(doc.measure->unit, out); }
         writeExtra(doc.measure->extra, out, f);
         out += '}';
     }
     if (doc.deleted) {
-        key("deleted", out, first);
+        writeJsonKey("deleted", out, first);
         writePages(*doc.deleted, out);
     }
     writeExtra(doc.extra, out, first);
