@@ -82,30 +82,13 @@ std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key)
     out += '{';
     bool first = true;
     for (auto field : objectOf(root)) {
-        if (!first) out += ',';
-        first = false;
-        writeJsonString(field.key, out);
-        out += ':';
+        writeJsonKey(field.key, out, first);
         if (field.key != "board" || !field.value.is_object()) {
             writeElement(field.value, out);
             continue;
         }
-        out += '{';
-        bool firstInBoard = true;
-        for (auto entry : objectOf(field.value)) {
-            if (entry.key == "key") continue;
-            if (!firstInBoard) out += ',';
-            firstInBoard = false;
-            writeJsonString(entry.key, out);
-            out += ':';
-            writeElement(entry.value, out);
-        }
-        if (key) {
-            if (!firstInBoard) out += ',';
-            out += "\"key\":";
-            writeJsonString(*key, out);
-        }
-        out += '}';
+        const Json board = jsonFromElement(field.value);  // small: the link alone
+        writeJson(key ? withKey(withoutKey(board, "key"), "key", Json(*key)) : withoutKey(board, "key"), out);
     }
     out += '}';
     return out;
