@@ -4,6 +4,7 @@
 #include "ui/render/Colour.h"
 #include "ui/render/FrameComposer.h"
 #include "ui/render/ImageCache.h"
+#include "ui/render/PanelPalette.h"
 #include "ui/render/Theme.h"
 
 #include <QAbstractButton>
@@ -35,15 +36,6 @@ constexpr double kOverhang = 80;
 // Samples after which the start of a live stroke no longer changes.
 constexpr size_t kSettledSamples = 16;
 
-struct Palette {
-    QColor panel, border, text, activeBackground, activeText;
-};
-
-Palette paletteFor(const std::string& theme) {
-    if (theme == "chalk") return {QColor(0x1c, 0x1c, 0x1f, 0xeb), QColor(255, 255, 255, 0x14), QColor("#e4e4e7"), QColor("#fafafa"), QColor("#18181b")};
-    return {QColor(255, 255, 255, 0xf0), QColor(0x18, 0x18, 0x1b, 0x14), QColor("#27272a"), QColor("#18181b"), QColor("#fafafa")};
-}
-
 /// "Reset zoom": shows the zoom and puts the note back at (0, 0, 1).
 class ZoomChip final : public QAbstractButton {
 public:
@@ -59,9 +51,9 @@ public:
         setFont(f);
     }
     void setTheme(const std::string& theme) {
-        if (theme == theme_) return;  // asked at every frame
-        theme_ = theme;
-        palette_ = paletteFor(theme);
+        const PanelPalette* next = &panelPalette(theme);
+        if (next == palette_) return;  // asked at every frame
+        palette_ = next;
         update();
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 32, 40}; }
@@ -71,16 +63,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(palette_.border, 1));
-        p.setBrush(palette_.panel);
+        p.setPen(QPen(palette_->border, 1));
+        p.setBrush(palette_->panel);
         p.drawRoundedRect(r, 20, 20);
-        p.setPen(palette_.text);
+        p.setPen(palette_->text);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
-    std::string theme_ = "light";
-    Palette palette_ = paletteFor("light");
+    const PanelPalette* palette_ = &panelPalette("light");
 };
 
 /// "Now drag the second arm — from anywhere": lets every touch through to the board.
@@ -96,9 +87,9 @@ public:
         resize(fontMetrics().horizontalAdvance(text) + 36, fontMetrics().height() + 20);
     }
     void setTheme(const std::string& theme) {
-        if (theme == theme_) return;  // asked at every frame
-        theme_ = theme;
-        palette_ = paletteFor(theme);
+        const PanelPalette* next = &panelPalette(theme);
+        if (next == palette_) return;  // asked at every frame
+        palette_ = next;
         update();
     }
     static constexpr const char* text = "Now drag the second arm — from anywhere";
@@ -108,15 +99,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette_.activeBackground);
+        p.setBrush(palette_->active);
         p.drawRoundedRect(QRectF(rect()), 20, 20);
-        p.setPen(palette_.activeText);
+        p.setPen(palette_->activeText);
         p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(text));
     }
 
 private:
-    std::string theme_ = "light";
-    Palette palette_ = paletteFor("light");
+    const PanelPalette* palette_ = &panelPalette("light");
 };
 
 int buttonOf(Qt::MouseButton b) {

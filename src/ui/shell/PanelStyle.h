@@ -1,6 +1,8 @@
 // The look of the panels, buttons and popovers in both themes: colours, sizes, fonts and the painting they share.
 #pragma once
 
+#include "ui/render/PanelPalette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -11,35 +13,6 @@
 class QPainter;
 
 namespace quorvel {
-
-/// One drop shadow: offset down, blur radius (as a CSS box-shadow), colour.
-struct PanelShadow {
-    qreal dy;
-    qreal blur;
-    QColor color;
-};
-
-struct PanelPalette {
-    /// The panel colour as the style gives it (translucent).
-    QColor panel;
-    /// What a panel is filled with: the panel colour over the bare board. The style blurs what
-    /// lies behind a panel; without a backdrop blur, letting the board's ink and other panels
-    /// show through unblurred reads as clutter, so panels are opaque in that colour.
-    QColor panelFill;
-    QColor border;
-    PanelShadow shadows[2];
-    int shadowCount;
-    QColor text;
-    QColor muted;
-    QColor hover;
-    QColor active;
-    QColor activeText;
-    QColor divider;
-    QColor danger;
-};
-
-/// `chalk` gives the dark panels; every other theme the light ones.
-[[nodiscard]] const PanelPalette& panelPalette(std::string_view theme);
 
 inline constexpr qreal panelRadius = 22;
 inline constexpr int panelInset = 6;
@@ -56,8 +29,6 @@ inline const QColor dangerPressed{"#d13a3f"};
 /// The interface font at `pixelSize` and CSS `weight` (100 … 900).
 [[nodiscard]] QFont uiFont(qreal pixelSize, int weight);
 
-/// A "#rrggbbaa" text as a colour (alpha last, as the style values are written).
-[[nodiscard]] QColor cssColor(std::string_view text);
 
 /// Only the shadows (painted beneath the panel, outside its rectangle).
 void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
