@@ -9,6 +9,7 @@
 #include "ui/shell/Controls.h"
 #include "ui/shell/Dock.h"
 #include "ui/shell/MainScreen.h"
+#include "ui/shell/Panel.h"
 #include "ui/shell/Popovers.h"
 #include "ui/shell/ScreenLayout.h"
 #include "ui/shell/ToastView.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <functional>
 
@@ -493,6 +495,42 @@ TEST(MainScreenToast, ALongTextWrapsWithinItsBox) {
     EXPECT_GE(first, 8) << "the first line is cut off";
     EXPECT_LE(last, shot.height() - 8) << "the last line is cut off";
     EXPECT_GT(last - first, 2.2 * metrics.height());  // three lines
+}
+
+TEST(ShadowLayer, RepaintsWhereAPanelWasAndIsWhenItMovesOrHides) {
+    // Only there: the board beneath repaints whatever the shadow layer repaints.
+    QWidget window;
+    window.resize(800, 600);
+    auto* shadows = new ShadowLayer(&window);
+    shadows->setGeometry(window.rect());
+    auto* panel = new Panel(22, &window);
+    panel->setGeometry(100, 100, 200, 80);
+    shadows->setPanels({panel});
+    window.show();
+    QCoreApplication::processEvents();
+
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } watch;
+    shadows->installEventFilter(&watch);
+    const int reach = shadowReach(panel->look());
+    auto area = [&](QRect r) { return r.adjusted(-reach, -reach, reach, reach); };
+    auto covers = [&](QRect r) { return (QRegion(r) - watch.painted).isEmpty(); };  // QRegion::contains only asks for overlap
+
+    panel->move(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(covers(area(QRect(100, 100, 200, 80)))) << "where it was";
+    EXPECT_TRUE(covers(area(QRect(400, 300, 200, 80)))) << "where it is";
+    EXPECT_FALSE(watch.painted.intersects(QRect(0, 500, 50, 50))) << "nowhere else";
+
+    watch.painted = QRegion();
+    panel->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(covers(area(QRect(400, 300, 200, 80))));
 }
 
 // Keys: a list of presses with the state they leave.
