@@ -23,7 +23,9 @@ for t in $targets; do
     mkdir -p "$work/corpus/$t" "$work/crashes/$t"
     cp fuzz/corpus/$t/* "$work/corpus/$t/"
     log="$work/$t.log"
-    if ./build/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 \
+    dict=""
+    [ -f fuzz/$t.dict ] && dict="-dict=fuzz/$t.dict"
+    if ./build/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 $dict \
         -artifact_prefix="$work/crashes/$t/" "$work/corpus/$t" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
