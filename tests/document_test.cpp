@@ -67,6 +67,39 @@ TEST(AcceptStoredDocument, AKeyWrittenTwiceCountsWithItsLastValue) {
     EXPECT_EQ(doc->pages[0]->id, "b");
 }
 
+TEST(AcceptStoredDocument, EveryDuplicatedKeyIsReadByItsLastValueOnly) {
+    // An earlier value of another shape was once walked as if it had the checked one.
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* written;  // the document as written back
+    };
+    const Row rows[] = {
+        {"notes after a text", R"({"version":1,"pages":"chalk","current":0,"pages":[{"id":"p1","background":"grid","items":[]}]})",
+         R"({"version":1,"theme":"light","current":0,"pages":[{"id":"p1","background":"grid","items":[]}]})"},
+        {"items after a number", R"({"version":1,"pages":[{"id":"p","items":7,"items":[],"background":"dots"}]})",
+         R"({"version":1,"theme":"light","current":0,"pages":[{"id":"p","background":"dots","items":[]}]})"},
+        {"points and kind twice",
+         R"({"version":1,"pages":[{"id":"p","background":"plain","items":[{"id":"e","kind":"pen","points":5,"kind":"erase","points":[[1,2]],"size":36}]}]})",
+         R"({"version":1,"theme":"light","current":0,"pages":[{"id":"p","background":"plain","items":[{"id":"e","kind":"erase","size":36,"points":[[1,2]]}]}]})"},
+        {"deleted and log after texts",
+         R"({"version":1,"pages":[{"id":"p","background":"plain","items":[],"log":"x","log":[{"t":1,"add":[],"del":["a"]}]}],"deleted":"y","deleted":[]})",
+         R"({"version":1,"theme":"light","current":0,"pages":[{"id":"p","background":"plain","items":[],"log":[{"t":1,"add":[],"del":["a"]}]}],"deleted":[]})"},
+        {"link and settings twice",
+         R"({"version":1,"pages":[{"id":"p","background":"plain","items":[]}],"board":{"key":"A","key":"B"},"measure":{"unit":"mm","unit":"in","show":true}})",
+         R"({"version":1,"theme":"light","current":0,"pages":[{"id":"p","background":"plain","items":[]}],"board":{"key":"B"},"measure":{"show":true,"unit":"in"}})"},
+    };
+    for (const auto& row : rows) {
+        const auto doc = acceptStoredDocument(row.text);
+        ASSERT_NE(doc, nullptr) << row.name;
+        const std::string written = writeDocument(*doc);
+        EXPECT_EQ(written, row.written) << row.name;
+        const auto again = acceptStoredDocument(written);
+        ASSERT_NE(again, nullptr) << row.name;
+        EXPECT_EQ(writeDocument(*again), written) << row.name;
+    }
+}
+
 TEST(AcceptStoredDocument, ReadsWholeNumbersBeyond64Bits) {
     const auto doc = acceptStoredDocument(
         R"({"version":1,"pages":[{"id":"a","background":"plain","items":[{"id":"s","kind":"pen","points":[[20000000000000000000,1,0.5]]}]}]})");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <random>
+
 #include <cmath>
 #include <limits>
 
@@ -55,6 +59,24 @@ TEST(JsonNumber, EveryTenthRoundTrips) {
         writeJsonNumber(v, out);
         EXPECT_EQ(std::stod(out), v);
         EXPECT_LE(out.size(), 7u) << out;
+    }
+}
+
+TEST(JsonNumber, EveryFiniteDoubleReadsBackTheSame) {
+    // Random bit patterns reach the corners chosen values miss (a value just below −2^63 was once
+    // written as 19 plain digits the reader refused).
+    std::mt19937_64 random(20261216);
+    std::vector<double> values = {-9.5e18, -9223372036854775808.0, -9223372036854777856.0, 9.5e18, 1.8446744073709552e19,
+                                  -1e19, 1e21, -1e21, 5e-324, -1.7976931348623157e308};
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(random()));
+    for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80)) * (i % 2 ? -1 : 1));
+    for (const double v : values) {
+        if (!std::isfinite(v)) continue;
+        std::string out;
+        writeJsonNumber(v, out);
+        auto back = parseJson(out);
+        ASSERT_TRUE(back) << out << ": " << back.error();
+        ASSERT_EQ(back->asNumber(), v == 0 ? 0.0 : v) << out;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace quorvel {
 
@@ -92,10 +93,42 @@ void writeElement(simdjson::dom::element e, std::string& out) {
     }
 }
 
+std::optional<simdjson::dom::element> lastField(simdjson::dom::object obj, std::string_view key) {
+    std::optional<simdjson::dom::element> found;
+    for (auto field : obj)
+        if (field.key == key) found = field.value;
+    return found;
+}
+
+void forEachLastField(simdjson::dom::object obj, const std::function<void(std::string_view, simdjson::dom::element)>& visit) {
+    const size_t count = obj.size();
+    // Stored objects have a handful of keys; a hostile one with thousands must not cost n².
+    if (count <= 16) {
+        std::array<std::string_view, 16> keys{};
+        size_t n = 0;
+        for (auto field : obj) keys[n++] = field.key;
+        size_t i = 0;
+        for (auto field : obj) {
+            bool later = false;
+            for (size_t j = i + 1; j < n && !later; ++j) later = keys[j] == field.key;
+            ++i;
+            if (!later) visit(field.key, field.value);
+        }
+        return;
+    }
+    std::unordered_map<std::string_view, size_t> last;
+    last.reserve(count);
+    size_t i = 0;
+    for (auto field : obj) last[field.key] = i++;
+    i = 0;
+    for (auto field : obj)
+        if (last[field.key] == i++) visit(field.key, field.value);
+}
+
 namespace {
 
-/// The text with ".0" after every whole number of 20 digits or more outside strings, so that it
-/// reads as a double.
+/// The text with ".0" after every whole number of 19 digits or more outside strings, so that it
+/// reads as a double (19 digits: a negative one below −2^63 does not fit 64 bits either).
 std::string widenBigIntegers(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 64);
@@ -116,7 +149,7 @@ std::string widenBigIntegers(std::string_view text) {
             const std::string_view token = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
             out += token;
             const size_t digits = static_cast<size_t>(std::count_if(token.begin(), token.end(), [](char d) { return d >= '0' && d <= '9'; }));
-            if (token.find_first_of(".eE") == std::string_view::npos && digits >= 20) out += ".0";
+            if (token.find_first_of(".eE") == std::string_view::npos && digits >= 19) out += ".0";
             i += token.size();
         } else {
             out += c;

@@ -5,6 +5,10 @@
 
 #include <simdjson.h>
 
+#include <functional>
+#include <optional>
+#include <string_view>
+
 namespace quorvel {
 
 [[nodiscard]] Json jsonFromElement(simdjson::dom::element e);
@@ -32,5 +36,14 @@ namespace quorvel {
     if (e.get(o)) return {};
     return o;
 }
+
+/// The value of the last `key` of `obj`: a key written twice counts with its last value, as
+/// JSON readers elsewhere take it. Nothing when absent.
+[[nodiscard]] std::optional<simdjson::dom::element> lastField(simdjson::dom::object obj, std::string_view key);
+
+/// Calls `visit(key, value)` for every key of `obj` once, with its last value, in the order of
+/// those last occurrences. Every reader of stored objects walks them this way, so that no
+/// earlier duplicate of a key is read in a shape the checks never looked at.
+void forEachLastField(simdjson::dom::object obj, const std::function<void(std::string_view, simdjson::dom::element)>& visit);
 
 }  // namespace quorvel

@@ -86,11 +86,8 @@ ItemPtr readItem(element e) {
     }
     auto obj = objectOf(e);
     // Kind first: the arity of `points` depends on it.
-    if (auto k = obj.at_key("kind"); !k.error() && k.value_unsafe().is_string())
-        item->kind = std::string(k.value_unsafe().get_string().value_unsafe());
-    for (auto field : obj) {
-        const std::string_view key = field.key;
-        element v = field.value;
+    if (auto k = lastField(obj, "kind"); k && k->is_string()) item->kind = std::string(k->get_string().value_unsafe());
+    forEachLastField(obj, [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "id") ok = readString(v, item->id);
         else if (key == "kind") ok = v.is_string();
@@ -111,7 +108,7 @@ ItemPtr readItem(element e) {
             }
         }
         if (!ok) item->extra.emplace_back(std::string(key), jsonFromElement(v));
-    }
+    });
     return item;
 }
 
@@ -127,11 +124,8 @@ std::shared_ptr<const InkLogEvent> readEvent(element e) {
     auto ev = std::make_shared<InkLogEvent>();
     bool shaped = e.is_object();
     if (shaped) {
-        auto obj = objectOf(e);
         bool hasT = false;
-        for (auto field : obj) {
-            const std::string_view key = field.key;
-            element v = field.value;
+        forEachLastField(objectOf(e), [&](std::string_view key, element v) {
             if (key == "t" && isNumber(v)) {
                 ev->t = number(v);
                 hasT = true;
@@ -147,7 +141,7 @@ std::shared_ptr<const InkLogEvent> readEvent(element e) {
             } else {
                 ev->extra.emplace_back(std::string(key), jsonFromElement(v));
             }
-        }
+        });
         shaped = shaped && hasT;
     }
     if (!shaped) {
@@ -166,9 +160,7 @@ PagePtr readPage(element e) {
         page->raw = jsonFromElement(e);
         return page;
     }
-    for (auto field : objectOf(e)) {
-        const std::string_view key = field.key;
-        element v = field.value;
+    forEachLastField(objectOf(e), [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "id") ok = readString(v, page->id);
         else if (key == "background") ok = readString(v, page->background);
@@ -180,7 +172,7 @@ PagePtr readPage(element e) {
             page->log = std::move(log);
         }
         if (!ok) page->extra.emplace_back(std::string(key), jsonFromElement(v));
-    }
+    });
     return page;
 }
 
@@ -192,29 +184,25 @@ PageList readPages(element e) {
 
 BoardLink readLink(element e) {
     BoardLink link;
-    for (auto field : objectOf(e)) {
-        const std::string_view key = field.key;
-        element v = field.value;
+    forEachLastField(objectOf(e), [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "key") ok = readString(v, link.key);
         else if (key == "classId") { ok = true; link.classId = jsonFromElement(v); }
         else if (key == "label") ok = readString(v, link.label);
         else if (key == "schoolName") ok = readString(v, link.schoolName);
         if (!ok) link.extra.emplace_back(std::string(key), jsonFromElement(v));
-    }
+    });
     return link;
 }
 
 MeasureSettings readMeasure(element e) {
     MeasureSettings m;
-    for (auto field : objectOf(e)) {
-        const std::string_view key = field.key;
-        element v = field.value;
+    forEachLastField(objectOf(e), [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "show") { ok = v.is_bool(); if (ok) m.show = v.get_bool().value_unsafe(); }
         else if (key == "unit") ok = readString(v, m.unit);
         if (!ok) m.extra.emplace_back(std::string(key), jsonFromElement(v));
-    }
+    });
     return m;
 }
 
@@ -365,25 +353,12 @@ void writeItem(const Item& item, std::string& out) {
     out += '}';
 }
 
-namespace {
-
-/// The value of the last `key` of `obj`: a key written twice counts with its last value, as
-/// everywhere the document is read.
-std::optional<element> lastAt(simdjson::dom::object obj, std::string_view key) {
-    std::optional<element> found;
-    for (auto field : obj)
-        if (field.key == key) found = field.value;
-    return found;
-}
-
-}  // namespace
-
 bool isAcceptableStoredElement(element root) {
     if (!root.is_object()) return false;
     auto obj = objectOf(root);
-    const auto version = lastAt(obj, "version");
+    const auto version = lastField(obj, "version");
     if (!version || !isNumber(*version) || number(*version) != 1) return false;
-    const auto pages = lastAt(obj, "pages");
+    const auto pages = lastField(obj, "pages");
     return pages && pages->is_array() && arrayOf(*pages).size() > 0;
 }
 
@@ -398,15 +373,16 @@ DocumentPtr acceptStoredDocument(std::string_view text) {
     auto doc = std::make_shared<BoardDocument>();
     double current = 0;
     bool currentNumeric = false;
-    for (auto field : obj) {
-        const std::string_view k = field.key;
-        element v = field.value;
-        if (k == "version") continue;
-        if (k == "pages") { doc->pages = readPages(v); continue; }
+    forEachLastField(obj, [&](std::string_view k, element v) {
+        if (k == "version") return;
+        if (k == "pages") {
+            doc->pages = readPages(v);
+            return;
+        }
         if (k == "current") {
             currentNumeric = isNumber(v);
             if (currentNumeric) current = number(v);
-            continue;
+            return;
         }
         bool ok = false;
         if (k == "theme") ok = readString(v, doc->theme);
@@ -415,7 +391,7 @@ DocumentPtr acceptStoredDocument(std::string_view text) {
         else if (k == "measure") { ok = v.is_object(); if (ok) doc->measure = readMeasure(v); }
         else if (k == "deleted") { ok = v.is_array(); if (ok) doc->deleted = readPages(v); }
         if (!ok) doc->extra.emplace_back(std::string(k), jsonFromElement(v));
-    }
+    });
     doc->current = clampCurrent(current, currentNumeric, doc->pages.size());
     return doc;
 }
