@@ -104,11 +104,12 @@ int main(int argc, char** argv) {
     const int samples = argc > 2 ? std::atoi(argv[2]) : 100;
 
     test::TempDir home;
-    MemoryCredentialStore keyring;
+    auto keyring = std::make_shared<MemoryCredentialStore>();
     HostFolders folders;
     folders.appDataBase = home.path();
     folders.bundleIdentifier = "bench";
-    FileCommands files(folders, keyring, [](std::string_view) {});
+    BoardKeyKeeper keys(keyring, home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
 
     DocumentPtr doc = makeDocument(strokes, samples);
     std::string text;
@@ -130,6 +131,23 @@ int main(int argc, char** argv) {
     if (!loaded || writeDocument(*loaded) != text) {
         std::fprintf(stderr, "round trip changed the document\n");
         return 1;
+    }
+    {
+        // A linked board whose keyring waits on a prompt nobody answers: the notes must not wait.
+        auto linked = std::make_shared<BoardDocument>(*doc);
+        linked->board = BoardLink{.key = "BENCH-KEY", .classId = Json(1), .label = {}, .schoolName = {}, .extra = {}};
+        keyring->setHeld(true);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3; ++i) {
+            auto next = std::make_shared<BoardDocument>(*linked);
+            next->board->key = "BENCH-KEY-" + std::to_string(i);  // a new key each time: the keeper has work
+            texts.push_back(writeDocument(*next));
+        }
+        size_t round = 0;
+        const double hungSave = medianMs(3, [&] { (void)files.saveBoards(texts[round++ % texts.size()]); });
+        std::printf("host save_boards, keyring hung:   %8.1f ms\n", hungSave);
+        keyring->setHeld(false);
+        keys.settle();
     }
 
     // The UI thread's part of an autosave: arm the timer, and hand the value over when it fires.

@@ -120,12 +120,12 @@ TEST_F(BridgeFixture, RunsCommandsOffTheUiThreadAndFileWorkInOrder) {
 
 TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
     test::TempDir home;
-    MemoryCredentialStore keyring;
     HostFolders folders;
     folders.appDataBase = home.path();
     folders.pictureBases = {home.path() / "Pictures"};
     folders.bundleIdentifier = "app.quorvel.test";
-    FileCommands files(folders, keyring, [](std::string_view) {});
+    BoardKeyKeeper keys(std::make_shared<MemoryCredentialStore>(), home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
     Pending pending;
     HostBridge bridge;
     bool fullScreen = false;
@@ -147,6 +147,9 @@ TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
     EXPECT_TRUE(call("load_boards", Json::object({}))->isNull());
     EXPECT_TRUE(call("save_boards", Json::object({{"data", Json("[1]")}}))->isNull());
     EXPECT_EQ(call("load_boards", Json::object({}))->asString(), "[1]");
+    EXPECT_TRUE(call("board_key", Json::object({}))->isNull());
+    EXPECT_TRUE(call("save_boards", Json::object({{"data", Json(R"({"board":{"key":"K"}})")}}))->isNull());
+    EXPECT_EQ(call("board_key", Json::object({}))->asString(), "K");
     EXPECT_TRUE(call("save_png", Json::object({{"fileName", Json("a b")}, {"dataBase64", Json("AAAA")}}))->asString().ends_with("Quorvel/a-b.png"));
     EXPECT_EQ(call("app_version", Json::object({}))->asString(), "0.4.0");
     EXPECT_FALSE(call("window_is_fullscreen", Json::object({}))->asBool());

@@ -7,6 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace fs = std::filesystem;
 
 namespace quorvel {
@@ -17,10 +21,32 @@ using test::writeText;
 
 constexpr const char* kBundle = "app.quorvel.test";
 
+/// Console lines, written from the keeper's thread too.
+struct Console {
+    void operator()(std::string_view m) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(m);
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
 struct FilesFixture : ::testing::Test {
     test::TempDir home;
-    MemoryCredentialStore keyring;
-    std::vector<std::string> log;
+    std::shared_ptr<MemoryCredentialStore> keyring = std::make_shared<MemoryCredentialStore>();
+    Console console;
+    std::optional<BoardKeyKeeper> keys;
+    FilesFixture() { restart(); }
+    /// A new run of the program: a fresh keeper over the same keyring and folders.
+    void restart() {
+        keys.reset();
+        keys.emplace(keyring, dataDir() / "board-key", [this](std::string_view m) { console(m); });
+    }
+    std::vector<std::string> log() { return console.taken(); }
     fs::path dataDir() const { return home.path() / ".local/share" / kBundle; }
     fs::path document() const { return dataDir() / "boards.json"; }
 
@@ -31,7 +57,7 @@ struct FilesFixture : ::testing::Test {
         f.bundleIdentifier = kBundle;
         return f;
     }
-    FileCommands files() { return FileCommands(folders(), keyring, [this](std::string_view m) { log.emplace_back(m); }); }
+    FileCommands files() { return FileCommands(folders(), *keys, [this](std::string_view m) { console(m); }); }
 };
 
 const std::string kLinked = R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"key":"SECRET-KEY","classId":7,"label":"Standard 5 A"}})";
@@ -72,42 +98,145 @@ TEST_F(FilesFixture, InvalidJsonCreatesNoFolder) {
 TEST_F(FilesFixture, TheBoardKeyLivesInTheCredentialStore) {
     ASSERT_TRUE(files().saveBoards(kLinked));
     EXPECT_EQ(readText(document()), kLinkedWithoutKey);
-    EXPECT_EQ(keyring.secret, "SECRET-KEY");
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");
+    restart();
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->asString(), R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A","key":"SECRET-KEY"}})");
 
     // Unlinking (no board) removes the key; a board without key leaves it alone.
-    keyring.secret = "SECRET-KEY";
     ASSERT_TRUE(files().saveBoards(kLinkedWithoutKey));
-    EXPECT_EQ(keyring.secret, "SECRET-KEY");
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");
     EXPECT_EQ(readText(document()), kLinkedWithoutKey);
     ASSERT_TRUE(files().saveBoards(R"({"version":1,"pages":[{}]})"));
-    EXPECT_FALSE(keyring.secret.has_value());
+    keys->settle();
+    EXPECT_FALSE(keyring->secret.has_value());
 }
 
 TEST_F(FilesFixture, AFileThatStillHoldsItsKeyIsReadUnchanged) {
     fs::create_directories(dataDir());
     writeText(document(), kLinked);
-    keyring.secret = "OTHER";
+    keyring->secret = "OTHER";
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->asString(), kLinked);
 }
 
 TEST_F(FilesFixture, ARefusingKeyringDoesNotCostTheNotes) {
-    keyring.failWith = "The keyring is locked";
+    keyring->failWith = "The keyring is locked";
     ASSERT_TRUE(files().saveBoards(kLinked));
     EXPECT_EQ(readText(document()), kLinkedWithoutKey);  // written, and never with the key in it
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("The keyring is locked"), std::string::npos);
-    EXPECT_EQ(log[0].find("SECRET-KEY"), std::string::npos);
+    keys->settle();
+    ASSERT_EQ(log().size(), 1u) << testing::PrintToString(log());
+    EXPECT_NE(log()[0].find("The keyring is locked"), std::string::npos);
+    EXPECT_EQ(log()[0].find("SECRET-KEY"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dataDir() / "board-key"));  // never in the clear where a keyring exists
 
-    auto loaded = files().loadBoards();  // the load still answers the document
+    // Kept in memory for this run: the load answers it, and every save tries the keyring again
+    // without telling the console each time.
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->asString(), R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A","key":"SECRET-KEY"}})");
+    const int callsBefore = keyring->calls;
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    EXPECT_EQ(keyring->calls, callsBefore + 1);
+    EXPECT_EQ(log().size(), 1u);
+    keyring->with([](MemoryCredentialStore& k) { k.failWith.reset(); });
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");
+}
+
+TEST_F(FilesFixture, AHungKeyringHoldsBackNeitherSavesNorTheLoad) {
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    restart();
+    keyring->setHeld(true);  // as a keyring waiting on an unlock prompt nobody answers
+
+    // The load gives up on the key after its short wait and answers the document without it.
+    auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->asString(), kLinkedWithoutKey);
+    // Saves meanwhile are written at once and keep the link.
+    ASSERT_TRUE(files().saveBoards(kLinkedWithoutKey));
+    ASSERT_TRUE(files().saveBoards(R"({"version":1,"theme":"chalk","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7}})"));
+    EXPECT_NE(readText(document()).find("chalk"), std::string::npos);
+
+    // The key arrives once the keyring answers.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        keyring->setHeld(false);
+    });
+    auto key = files().boardKey();
+    release.join();
+    ASSERT_TRUE(key) << key.error();
+    EXPECT_EQ(key->asString(), "SECRET-KEY");
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");  // a save without the key never removed it
+}
+
+TEST_F(FilesFixture, AClosingProgramDoesNotWaitForTheKeyring) {
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    restart();
+    keyring->setHeld(true);
+    ASSERT_TRUE(files().loadBoards());
+    std::thread closer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        keys->close();
+    });
+    auto key = files().boardKey();
+    closer.join();
+    EXPECT_FALSE(key);
+    keyring->setHeld(false);
+}
+
+TEST_F(FilesFixture, WithoutAKeyringTheKeyLivesInAFileOfTheUsersOwn) {
+    keyring->present = false;
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    const fs::path keyFile = dataDir() / "board-key";
+    EXPECT_EQ(readText(keyFile), "SECRET-KEY");
+    struct stat st {};
+    ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readText(document()), kLinkedWithoutKey);
+    ASSERT_FALSE(log().empty());
+    EXPECT_NE(log()[0].find(keyFile.string()), std::string::npos) << log()[0];
+    EXPECT_EQ(log()[0].find("SECRET-KEY"), std::string::npos);
+
+    restart();
+    auto loaded = files().loadBoards();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded->asString().find(R"("key":"SECRET-KEY")"), std::string::npos);
+
+    // A keyring that appears later takes the key over.
+    restart();
+    keyring->present = true;
+    ASSERT_TRUE(files().loadBoards());
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");
+    EXPECT_FALSE(fs::exists(keyFile));
+
+    // Unlinking on a machine without a keyring removes the file.
+    keyring->present = false;
+    ASSERT_TRUE(files().saveBoards(kLinked));
+    keys->settle();
+    ASSERT_TRUE(fs::exists(keyFile));
     ASSERT_TRUE(files().saveBoards(R"({"version":1,"pages":[{}]})"));
-    EXPECT_TRUE(fs::exists(document()));
+    keys->settle();
+    EXPECT_FALSE(fs::exists(keyFile));
+}
+
+TEST_F(FilesFixture, ADuplicatedBoardIsReadByItsLastValueAndNoKeyReachesTheFile) {
+    const std::string text = R"({"version":1,"pages":[{}],"board":{"key":"OLD"},"board":{"key":"NEW","classId":1}})";
+    ASSERT_TRUE(files().saveBoards(text));
+    keys->settle();
+    EXPECT_EQ(keyring->secret, "NEW");
+    EXPECT_EQ(readText(document()), R"({"version":1,"pages":[{}],"board":{},"board":{"classId":1}})");
 }
 
 TEST_F(FilesFixture, AStaleTemporaryFileIsIgnoredAndReplaced) {
@@ -145,7 +274,7 @@ TEST_F(FilesFixture, AFailedRenameKeepsThePreviousDocument) {
 TEST_F(FilesFixture, NoDataFolderIsAnErrorText) {
     HostFolders f = folders();
     f.appDataBase = std::unexpected(std::string("no home folder"));
-    FileCommands commands(f, keyring, [](std::string_view) {});
+    FileCommands commands(f, *keys, [](std::string_view) {});
     EXPECT_EQ(commands.loadBoards().error(), "no home folder");
     EXPECT_EQ(commands.saveBoards("[]").error(), "no home folder");
 }
@@ -177,11 +306,47 @@ TEST_F(FilesFixture, ARejectedStoredTextIsKeptBeforeItIsReplaced) {
     EXPECT_FALSE(fs::exists(dataDir() / "boards.json.rejected-4"));
 }
 
-TEST_F(FilesFixture, ADocumentThatIsAFolderIsAnErrorText) {
-    fs::create_directories(document());
-    auto loaded = files().loadBoards();
-    ASSERT_FALSE(loaded);
-    EXPECT_NE(loaded.error().find("could not read"), std::string::npos) << loaded.error();
+TEST_F(FilesFixture, ADocumentThatCannotBeReadIsMovedAsideNeverReplaced) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Row rows[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        fs::create_directories(dataDir());
+        row.make(document());
+        auto loaded = files().loadBoards();
+        ASSERT_FALSE(loaded) << row.name;
+        EXPECT_NE(loaded.error().find("could not read"), std::string::npos) << loaded.error();
+        const fs::path aside = n == 0 ? dataDir() / "boards.json.unreadable" : dataDir() / ("boards.json.unreadable-" + std::to_string(n + 1));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << row.name;
+        ASSERT_TRUE(files().saveBoards("[1]")) << row.name;
+        EXPECT_EQ(readText(document()), "[1]") << row.name;
+        fs::remove(document());
+        ++n;
+    }
+}
+
+TEST_F(FilesFixture, TheTemporaryFileIsMadeAfreshAndNeverFollowsALink) {
+    fs::create_directories(dataDir());
+    const fs::path outside = home.path() / "outside.txt";
+    writeText(outside, "not yours");
+    fs::create_symlink(outside, dataDir() / "boards.json.tmp");
+    ASSERT_TRUE(files().saveBoards("[1]"));
+    EXPECT_EQ(readText(outside), "not yours");
+    EXPECT_EQ(readText(document()), "[1]");
+    EXPECT_FALSE(fs::is_symlink(document()));
+
+    // The document keeps the permissions it has.
+    ASSERT_EQ(::chmod(document().c_str(), 0600), 0);
+    ASSERT_TRUE(files().saveBoards("[2]"));
+    struct stat st {};
+    ASSERT_EQ(::stat(document().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FilesFixture, AnEmptyFileAnswersTheEmptyText) {
@@ -221,13 +386,13 @@ TEST_F(FilesFixture, PicturesGoToTheFirstFolderThatCanBeDetermined) {
     HostFolders f = folders();
     f.pictureBases[0] = std::unexpected(std::string("no Pictures folder"));
     f.pictureBases[1] = std::unexpected(std::string("no Documents folder"));
-    FileCommands fallback(f, keyring, [](std::string_view) {});
+    FileCommands fallback(f, *keys, [](std::string_view) {});
     auto inDownloads = fallback.savePng("n", "AAAA");
     ASSERT_TRUE(inDownloads);
     EXPECT_EQ(fs::path(inDownloads->asString()), home.path() / "Downloads" / "Quorvel" / "n.png");
 
     f.pictureBases = {std::unexpected(std::string("a")), std::unexpected(std::string("b")), std::unexpected(std::string("c"))};
-    FileCommands lastResort(f, keyring, [](std::string_view) {});
+    FileCommands lastResort(f, *keys, [](std::string_view) {});
     EXPECT_EQ(fs::path(lastResort.savePng("n", "AAAA")->asString()), dataDir() / "Quorvel" / "n.png");
 }
 

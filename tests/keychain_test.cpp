@@ -44,19 +44,29 @@ TEST(Keychain, KeepsReplacesAndRemovesTheBoardKey) {
 TEST(Keychain, ALinkedDocumentComesBackWithItsKey) {
     test::TempDir home;
     SerialQueue queue("test-files");
-    KeychainCredentialStore store("app.quorvel.test.link");
+    auto store = std::make_shared<KeychainCredentialStore>("app.quorvel.test.link");
+    EXPECT_TRUE(store->available());
     HostFolders folders;
     folders.appDataBase = home.path();
     folders.bundleIdentifier = "app.quorvel.test.link";
-    FileCommands files(folders, store, [](std::string_view) {});
     const std::string linked = R"({"version":1,"pages":[{}],"board":{"key":"REAL-KEY","classId":"c1"}})";
-    ASSERT_TRUE(onFileQueue(queue, [&] { return files.saveBoards(linked); }));
+    {
+        BoardKeyKeeper keys(store, home.path() / "board-key", {});
+        FileCommands files(folders, keys, [](std::string_view) {});
+        ASSERT_TRUE(onFileQueue(queue, [&] { return files.saveBoards(linked); }));
+        keys.settle();
+    }
     EXPECT_EQ(test::readText(home.path() / "app.quorvel.test.link/boards.json").find("REAL-KEY"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "board-key"));
+    // The next run reads it back from the keyring.
+    BoardKeyKeeper keys(store, home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
     auto loaded = onFileQueue(queue, [&] { return files.loadBoards(); });
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->asString(), R"({"version":1,"pages":[{}],"board":{"classId":"c1","key":"REAL-KEY"}})");
     ASSERT_TRUE(onFileQueue(queue, [&] { return files.saveBoards(R"({"version":1,"pages":[{}]})"); }));
-    EXPECT_FALSE(onFileQueue(queue, [&] { return store.read(); })->has_value());
+    keys.settle();
+    EXPECT_FALSE(onFileQueue(queue, [&] { return store->read(); })->has_value());
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST(UrlPolicy, OpensOnlyTheServicesDownloadPages) {
 
 TEST(BoardStart, AFirstStartWritesTheDefaultDocumentAfter600ms) {
     test::TempDir home;
-    MemoryCredentialStore keyring;
     HostFolders folders;
     folders.appDataBase = home.path();
     folders.bundleIdentifier = "app.quorvel.test";
-    FileCommands files(folders, keyring, [](std::string_view) {});
+    BoardKeyKeeper keys(std::make_shared<MemoryCredentialStore>(), home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
     HostBridge bridge;
     bridge.addCommand("load_boards", {}, Lane::Files, [&](const Json&) { return files.loadBoards(); });
     bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
@@ -117,6 +117,56 @@ TEST(BoardStart, AFirstStartWritesTheDefaultDocumentAfter600ms) {
     }
     bridge.drainFiles();
     EXPECT_EQ(acceptStoredDocument(test::readText(document))->theme, "chalk");
+}
+
+TEST(BoardStart, AKeyringThatAnswersLateNeitherHoldsTheBoardBackNorLosesTheKey) {
+    test::TempDir home;
+    HostFolders folders;
+    folders.appDataBase = home.path();
+    folders.bundleIdentifier = "app.quorvel.test";
+    auto keyring = std::make_shared<MemoryCredentialStore>();
+    keyring->secret = "LATE-KEY";
+    keyring->hold = true;  // an unlock prompt nobody answers yet
+    std::filesystem::create_directories(home.path() / "app.quorvel.test");
+    const auto document = home.path() / "app.quorvel.test" / "boards.json";
+    test::writeText(document, R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":3}})");
+    BoardKeyKeeper keys(keyring, home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
+    HostBridge bridge;
+    bridge.addCommand("load_boards", {}, Lane::Files, [&](const Json&) { return files.loadBoards(); });
+    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
+                      [&](const Json& a) { return files.saveBoards(a.find("data")->asString()); });
+    bridge.addCommand("board_key", {}, Lane::Keys, [&](const Json&) { return files.boardKey(); });
+    {
+        BoardApp board(bridge);
+        QElapsedTimer clock;
+        clock.start();
+        board.start();
+        ASSERT_TRUE(waitUntil([&] { return !board.screen().isLoading(); }, 5000));
+        EXPECT_LT(clock.elapsed(), 2000);
+        ASSERT_TRUE(board.controller().document()->board.has_value());
+        EXPECT_FALSE(board.controller().document()->board->key.has_value());
+        // A stroke drawn meanwhile is saved with the link in place.
+        board.controller().commitItems([](const ItemListPtr& items) {
+            auto next = std::make_shared<ItemList>(*items);
+            auto dot = std::make_shared<Item>();
+            dot->id = "dot";
+            dot->kind = "pen";
+            dot->points = std::vector<Sample>{{1, 2, 0.5}};
+            next->push_back(dot);
+            return ItemListPtr(std::move(next));
+        });
+        ASSERT_TRUE(waitUntil([&] { return test::readText(document).find("\"dot\"") != std::string::npos; }, 5000));
+        EXPECT_NE(test::readText(document).find(R"("board":{"classId":3})"), std::string::npos);
+
+        keyring->setHeld(false);
+        ASSERT_TRUE(waitUntil([&] { return board.controller().document()->board->key.has_value(); }, 5000));
+        EXPECT_EQ(*board.controller().document()->board->key, "LATE-KEY");
+    }
+    bridge.drainFiles();
+    keys.settle();
+    EXPECT_EQ(test::readText(document).find("LATE-KEY"), std::string::npos);
+    EXPECT_EQ(keyring->secret, "LATE-KEY");
 }
 
 }  // namespace

@@ -3,24 +3,16 @@
 
 #include "common/Base64.h"
 #include "common/JsonSimd.h"
+#include "host/DurableFile.h"
 #include "ui/document/StoredDocumentCheck.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace quorvel {
 namespace {
-
-std::string osError(const std::string& what, const fs::path& path, int err) {
-    return what + " " + path.string() + ": " + std::strerror(err);
-}
 
 std::expected<void, std::string> ensureFolder(const fs::path& folder) {
     std::error_code ec;
@@ -29,53 +21,9 @@ std::expected<void, std::string> ensureFolder(const fs::path& folder) {
     return {};
 }
 
-std::expected<void, std::string> writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(osError("could not write", path, errno));
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
-/// Creates or truncates `path` and writes `bytes`; with `durable`, the data reach the disk before
-/// this returns (a classroom TV is often switched off at the wall).
-std::expected<void, std::string> writeFile(const fs::path& path, std::string_view bytes, bool durable) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(osError("could not open", path, errno));
-    auto written = writeAll(fd, bytes, path);
-    if (written && durable && ::fsync(fd) != 0) written = std::unexpected(osError("could not flush", path, errno));
-    if (::close(fd) != 0 && written) written = std::unexpected(osError("could not close", path, errno));
-    return written;
-}
-
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::expected<std::string, std::string> readFile(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return std::unexpected(osError("could not read", path, EISDIR));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(osError("could not read", path, errno));
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) return std::unexpected(osError("could not read", path, errno ? errno : EIO));
-    if (size > 0) text.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(text.data(), size)) return std::unexpected(osError("could not read", path, errno ? errno : EIO));
-    return text;
-}
-
 /// The document as compact JSON with `board` → `key` set to `key`, or removed when `key` is null.
 /// Written straight from the parser's tape: a large document never becomes a value tree here.
+/// Every `board` of the root is rewritten, so that no earlier duplicate carries a key into the file.
 std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key) {
     std::string out;
     out.reserve(4096);
@@ -87,8 +35,8 @@ std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key)
             writeElement(field.value, out);
             continue;
         }
-        const Json board = jsonFromElement(field.value);  // small: the link alone
-        writeJson(key ? withKey(withoutKey(board, "key"), "key", Json(*key)) : withoutKey(board, "key"), out);
+        const Json board = withoutKey(jsonFromElement(field.value), "key");  // small: the link alone
+        writeJson(key ? withKey(board, "key", Json(*key)) : board, out);
     }
     out += '}';
     return out;
@@ -108,20 +56,24 @@ std::string sanitizeFileName(std::string_view text) {
     return out.empty() ? std::string("quorvel") : out;
 }
 
-FileCommands::FileCommands(HostFolders folders, CredentialStore& credentials, Log log)
-    : folders_(std::move(folders)), credentials_(credentials), log_(std::move(log)) {}
+PathResult dataFolder(const HostFolders& folders) {
+    if (!folders.appDataBase) return std::unexpected(folders.appDataBase.error());
+    return *folders.appDataBase / folders.bundleIdentifier;
+}
+
+FileCommands::FileCommands(HostFolders folders, BoardKeyKeeper& keys, Log log)
+    : folders_(std::move(folders)), keys_(keys), log_(std::move(log)) {}
 
 PathResult FileCommands::documentPath() const {
-    if (!folders_.appDataBase) return std::unexpected(folders_.appDataBase.error());
-    const fs::path folder = *folders_.appDataBase / folders_.bundleIdentifier;
-    if (auto made = ensureFolder(folder); !made) return std::unexpected(made.error());
-    return folder / "boards.json";
+    auto folder = dataFolder(folders_);
+    if (!folder) return folder;
+    if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
+    return *folder / "boards.json";
 }
 
 PathResult FileCommands::pictureFolder() const {
     std::vector<PathResult> bases = folders_.pictureBases;
-    if (folders_.appDataBase) bases.emplace_back(*folders_.appDataBase / folders_.bundleIdentifier);
-    else bases.emplace_back(std::unexpected(folders_.appDataBase.error()));
+    bases.push_back(dataFolder(folders_));
     std::string lastError = "no folder for pictures";
     for (const auto& base : bases) {
         if (base && !base->empty()) return *base / folders_.productName;
@@ -130,38 +82,59 @@ PathResult FileCommands::pictureFolder() const {
     return std::unexpected(lastError);
 }
 
-void FileCommands::keepRejectedCopy(const fs::path& document, std::string_view why) {
-    // The board falls back to a new document and its first autosave replaces this file:
-    // keep what was there, under a name no later rejection overwrites.
-    fs::path copy = document;
-    copy += ".rejected";
+bool FileCommands::keepAside(const fs::path& document, std::string_view why, bool move) {
+    // Under a name no later one overwrites: the board starts afresh and its first save
+    // replaces the document, so what was there must be kept first.
+    const std::string suffix = move ? ".unreadable" : ".rejected";
+    fs::path aside = document;
+    aside += suffix;
     std::error_code ec;
-    for (int n = 2; fs::exists(copy, ec) || ec; ++n) {
+    struct stat st {};
+    for (int n = 2; ::lstat(aside.c_str(), &st) == 0 || errno != ENOENT; ++n) {
         if (n > 1000) {
-            log_("could not keep a copy of the rejected document: no free name");
-            return;
+            log_("could not keep the stored document aside: no free name");
+            return false;
         }
-        copy = document;
-        copy += ".rejected-" + std::to_string(n);
+        aside = document;
+        aside += suffix + "-" + std::to_string(n);
     }
-    fs::copy_file(document, copy, ec);
+    if (move) fs::rename(document, aside, ec);
+    else fs::copy_file(document, aside, ec);
     if (ec) {
-        log_("could not keep a copy of the rejected document: " + ec.message());
-        return;
+        log_("could not keep the stored document (" + std::string(why) + ") aside: " + ec.message());
+        return false;
     }
-    syncFolder(copy.parent_path());
-    log_("kept the stored document (" + std::string(why) + ") as " + copy.string());
+    syncFolder(aside.parent_path());
+    log_("kept the stored document (" + std::string(why) + ") as " + aside.string());
+    return true;
+}
+
+std::optional<std::string> FileCommands::guardError(const fs::path& document) {
+    if (!guard_) return std::nullopt;
+    // Whatever kept it from being read or moved may have passed (a permission put right).
+    struct stat st {};
+    const bool gone = ::lstat(document.c_str(), &st) != 0 && errno == ENOENT;
+    if (gone || keepAside(document, *guard_, true)) {
+        guard_.reset();
+        return std::nullopt;
+    }
+    return document.string() + " could not be read and is not replaced (" + *guard_ + ")";
 }
 
 std::expected<Json, std::string> FileCommands::loadBoards() {
     auto path = documentPath();
     if (!path) return std::unexpected(path.error());
     struct stat st {};
-    if (::stat(path->c_str(), &st) != 0) return Json();
-    auto text = readFile(*path);
-    if (!text) return std::unexpected(text.error());
+    if (::lstat(path->c_str(), &st) != 0) return Json();
+    auto text = readWholeFile(*path);
+    if (!text) {
+        // A document that exists but cannot be read is never replaced by the default one.
+        if (keepAside(*path, text.error(), true)) return std::unexpected(text.error() + "; the file was kept aside");
+        guard_ = text.error();
+        return std::unexpected(text.error() + "; nothing will be saved over it");
+    }
     if (!simdjson::validate_utf8(text->data(), text->size())) {
-        keepRejectedCopy(*path, "not UTF-8");
+        if (!keepAside(*path, "not UTF-8", false)) guard_ = "not UTF-8, and no copy could be kept";
         return std::unexpected(path->string() + " is not valid UTF-8 text");
     }
     if (text->empty()) return Json(std::string());
@@ -170,17 +143,16 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
     simdjson::dom::element root;
     const bool parsed = !parseText(parser, *text, root);
     if (!parsed || !isAcceptableStoredElement(root)) {
-        keepRejectedCopy(*path, parsed ? "not a board document" : "not JSON");
+        const char* why = parsed ? "not a board document" : "not JSON";
+        if (!keepAside(*path, why, false)) guard_ = std::string(why) + ", and no copy could be kept";
         return Json(std::move(*text));
     }
-    simdjson::dom::element board;
-    if (!objectOf(root).at_key("board").get(board) && board.is_object() && objectOf(board).at_key("key").error()) {
-        auto secret = credentials_.read();
-        if (!secret) {
-            log_("credential store: " + secret.error());
-        } else if (*secret) {
-            *text = rewriteBoardKey(root, &**secret);
-        }
+    const auto board = lastField(objectOf(root), "board");
+    if (board && board->is_object() && !lastField(objectOf(*board), "key")) {
+        // A keyring that is slow to answer must not hold the board back: without an answer in
+        // time the document goes without its key, and the board asks for it with board_key.
+        const auto stored = keys_.storedKey(keyWaitAtLoad);
+        if (stored.key) *text = rewriteBoardKey(root, &*stored.key);
     }
     return Json(std::move(*text));
 }
@@ -192,29 +164,38 @@ std::expected<Json, std::string> FileCommands::saveBoards(const std::string& dat
         return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(error)));
     auto path = documentPath();
     if (!path) return std::unexpected(path.error());
+    if (auto refused = guardError(*path)) return std::unexpected(*refused);
 
     std::string rewritten;
     std::string_view text = data;
-    simdjson::dom::element board, key;
-    const bool hasBoard = root.is_object() && !objectOf(root).at_key("board").get(board);
-    if (hasBoard && board.is_object() && !objectOf(board).at_key("key").get(key) && key.is_string()) {
-        // A refusing keyring must not cost the teacher's notes: write them without the key.
-        if (auto stored = credentials_.write(std::string(key.get_string().value_unsafe())); !stored)
-            log_("credential store: " + stored.error() + " (the board key was not kept)");
-        rewritten = rewriteBoardKey(root, nullptr);
-        text = rewritten;
-    } else if (!hasBoard) {
-        if (auto removed = credentials_.remove(); !removed) log_("credential store: " + removed.error());
+    const auto board = root.is_object() ? lastField(objectOf(root), "board") : std::nullopt;
+    if (!board) {
+        keys_.forget();
+    } else {
+        bool anyKey = false;
+        for (auto field : objectOf(root))
+            if (field.key == "board" && field.value.is_object())
+                if (auto key = lastField(objectOf(field.value), "key"); key && key->is_string()) anyKey = true;
+        if (board->is_object())
+            if (auto key = lastField(objectOf(*board), "key"); key && key->is_string()) keys_.keep(std::string(key->get_string().value_unsafe()));
+        // The key goes to the keeper, never into the file; the notes never wait for it.
+        if (anyKey) {
+            rewritten = rewriteBoardKey(root, nullptr);
+            text = rewritten;
+        }
     }
 
-    fs::path temporary = *path;
-    temporary.replace_extension("json.tmp");
-    if (auto written = writeFile(temporary, text, true); !written) return std::unexpected(written.error());
-    std::error_code ec;
-    fs::rename(temporary, *path, ec);
-    if (ec) return std::unexpected("could not replace " + path->string() + ": " + ec.message());
-    syncFolder(path->parent_path());
+    struct stat st {};
+    std::optional<mode_t> mode;
+    if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (auto written = replaceFileDurably(*path, text, mode); !written) return std::unexpected(written.error());
     return Json();
+}
+
+std::expected<Json, std::string> FileCommands::boardKey() {
+    auto key = keys_.awaitStoredKey();
+    if (!key) return std::unexpected(key.error());
+    return *key ? Json(**key) : Json();
 }
 
 std::expected<Json, std::string> FileCommands::savePng(const std::string& fileName, const std::string& dataBase64) {
@@ -224,7 +205,7 @@ std::expected<Json, std::string> FileCommands::savePng(const std::string& fileNa
     const fs::path target = *folder / (sanitizeFileName(fileName) + ".png");
     auto bytes = decodeBase64Strict(dataBase64);
     if (!bytes) return std::unexpected(bytes.error());
-    if (auto written = writeFile(target, *bytes, false); !written) return std::unexpected(written.error());
+    if (auto written = writeFilePlain(target, *bytes); !written) return std::unexpected(written.error());
     std::error_code ec;
     fs::path absolute = fs::absolute(target, ec);
     return Json((ec ? target : absolute).string());

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "common/Json.h"
-#include "host/CredentialStore.h"
+#include "host/BoardKeyKeeper.h"
 
+#include <chrono>
 #include <expected>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,19 +27,26 @@ struct HostFolders {
     std::string productName = "Quorvel";
 };
 
+/// The application-data folder (base joined with the bundle identifier), not yet created.
+[[nodiscard]] PathResult dataFolder(const HostFolders& folders);
+
 /// Picture file name without extension: ASCII letters, digits and "_" kept, anything else "-";
 /// "quorvel" when that leaves nothing.
 [[nodiscard]] std::string sanitizeFileName(std::string_view text);
 
 /// Runs on the host's serial file queue; not thread-safe by itself.
 ///
-///   FileCommands files(folders, keychain);
+///   FileCommands files(folders, keys, log);
 ///   auto text = files.loadBoards();   // Json string, or null when nothing is stored
 class FileCommands {
 public:
     using Log = std::function<void(std::string_view)>;
 
-    FileCommands(HostFolders folders, CredentialStore& credentials, Log log);
+    FileCommands(HostFolders folders, BoardKeyKeeper& keys, Log log);
+
+    /// How long a load waits for the credential store before it answers without the key (the
+    /// board asks for the key again with `board_key`).
+    static constexpr std::chrono::milliseconds keyWaitAtLoad{1000};
 
     [[nodiscard]] PathResult documentPath() const;
     [[nodiscard]] PathResult pictureFolder() const;
@@ -45,13 +54,22 @@ public:
     [[nodiscard]] std::expected<Json, std::string> loadBoards();
     [[nodiscard]] std::expected<Json, std::string> saveBoards(const std::string& data);
     [[nodiscard]] std::expected<Json, std::string> savePng(const std::string& fileName, const std::string& dataBase64);
+    /// The stored board key once the credential store answered (however long that takes), or null.
+    /// Safe beside the other commands: it touches only the keeper.
+    [[nodiscard]] std::expected<Json, std::string> boardKey();
 
 private:
-    void keepRejectedCopy(const std::filesystem::path& document, std::string_view why);
+    /// Keeps the document under a free name beside it: a copy, or the file itself moved. False
+    /// when that failed; then nothing may be saved over it.
+    bool keepAside(const std::filesystem::path& document, std::string_view why, bool move);
+    /// Nothing when saving may replace the document; else why not.
+    std::optional<std::string> guardError(const std::filesystem::path& document);
 
     HostFolders folders_;
-    CredentialStore& credentials_;
+    BoardKeyKeeper& keys_;
     Log log_;
+    /// Set when a stored document could be neither read nor kept aside: it must not be replaced.
+    std::optional<std::string> guard_;
 };
 
 }  // namespace quorvel

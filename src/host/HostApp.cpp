@@ -63,6 +63,7 @@ HostFolders hostFolders() {
 
 void logToConsole(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -88,8 +89,11 @@ int runHost(QApplication& app) {
     Pending pending;
 
     // 5. The command handler.
-    KeychainCredentialStore keychain(QString::fromUtf8(settings::bundleIdentifier));
-    FileCommands files(hostFolders(), keychain, logToConsole);
+    const HostFolders folders = hostFolders();
+    const PathResult data = dataFolder(folders);
+    BoardKeyKeeper keys(std::make_shared<KeychainCredentialStore>(QString::fromUtf8(settings::bundleIdentifier)),
+                        data ? *data / "board-key" : std::filesystem::path(), logToConsole);
+    FileCommands files(folders, keys, logToConsole);
     HostBridge bridge;
     QPointer<MainWindow> window;
     installHostCommands(bridge, files, pending,
@@ -107,7 +111,10 @@ int runHost(QApplication& app) {
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();
     board.start();
-    return app.exec();
+    const int status = app.exec();
+    // Nobody waits for a keyring that has not answered once the window is gone.
+    keys.close();
+    return status;
 }
 
 }  // namespace quorvel

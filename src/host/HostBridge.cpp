@@ -38,11 +38,13 @@ std::optional<std::string> checkArguments(std::string_view command, const std::v
 HostBridge::HostBridge()
     : uiContext_(std::make_unique<QObject>()),
       files_(std::make_unique<SerialQueue>("quorvel-files")),
-      network_(std::make_unique<SerialQueue>("quorvel-network")) {}
+      network_(std::make_unique<SerialQueue>("quorvel-network")),
+      keys_(std::make_unique<SerialQueue>("quorvel-keys")) {}
 
 HostBridge::~HostBridge() {
     // Finish queued saves before anything they answer to goes away; answers still queued for
     // the UI are dropped with the context.
+    keys_.reset();
     network_.reset();
     files_.reset();
     uiContext_.reset();
@@ -84,6 +86,7 @@ void HostBridge::invoke(std::string_view name, Json args, CommandCallback done) 
     switch (command->lane) {
     case Lane::Files: files_->post(std::move(run)); break;
     case Lane::Network: network_->post(std::move(run)); break;
+    case Lane::Keys: keys_->post(std::move(run)); break;
     case Lane::Ui: QMetaObject::invokeMethod(uiContext_.get(), std::move(run), Qt::QueuedConnection); break;
     }
 }

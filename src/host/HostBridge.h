@@ -17,6 +17,7 @@ namespace quorvel {
 enum class Lane {
     Files,    ///< the one serial queue of file work, so saves land in order
     Network,  ///< a worker of its own, for commands that wait on the network
+    Keys,     ///< a worker of its own, for waiting on the credential store
     Ui,       ///< platform operations on the window, run from the event loop
 };
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<QObject> uiContext_;
     std::unique_ptr<SerialQueue> files_;
     std::unique_ptr<SerialQueue> network_;
+    std::unique_ptr<SerialQueue> keys_;
 };
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-// The five host commands and the window's platform operations, installed on the bridge.
+// The host commands and the window's platform operations, installed on the bridge.
 #include "host/HostCommands.h"
 
 #include "host/FileCommands.h"
@@ -12,6 +12,7 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pendi
     bridge.addCommand("load_boards", {}, Lane::Files, [&files](const Json&) { return files.loadBoards(); });
     bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.saveBoards(text(a, "data")); });
+    bridge.addCommand("board_key", {}, Lane::Keys, [&files](const Json&) { return files.boardKey(); });
     bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePng(text(a, "fileName"), text(a, "dataBase64")); });
     bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&pending](const Json&) -> CommandResult {

@@ -1,4 +1,4 @@
-// The five host commands and the window's platform operations, installed on the bridge.
+// The host commands and the window's platform operations, installed on the bridge.
 #pragma once
 
 #include "common/CommandBridge.h"
@@ -24,7 +24,8 @@ struct PlatformOperations {
     std::function<CommandResult(const std::string& url)> openUrl;
 };
 
-/// load_boards, save_boards and save_png on the file queue; update_fetch off it; update_install
+/// load_boards, save_boards and save_png on the file queue; board_key (the stored board key,
+/// once the credential store answered) on a queue of its own; update_fetch off it; update_install
 /// after every save already queued; window_is_fullscreen, window_set_fullscreen, app_version and
 /// open_url on the UI thread.
 void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pending, PlatformOperations platform);

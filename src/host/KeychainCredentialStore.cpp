@@ -3,6 +3,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QMetaObject>
 #include <QThread>
 
@@ -62,7 +65,17 @@ std::string describe(const Outcome& outcome) {
     return outcome.errorText.empty() ? "credential store error " + std::to_string(outcome.error) : outcome.errorText;
 }
 
+constexpr const char* kSecretService = "org.freedesktop.secrets";
+
 }  // namespace
+
+bool KeychainCredentialStore::available() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (bus.interface()->isServiceRegistered(kSecretService)) return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->call("ListActivatableNames");
+    return activatable.isValid() && activatable.value().contains(kSecretService);
+}
 
 KeychainCredentialStore::KeychainCredentialStore(QString bundleIdentifier) : service_(std::move(bundleIdentifier)) {}
 

@@ -17,6 +17,8 @@ public:
     std::expected<std::optional<std::string>, std::string> read() override;
     std::expected<void, std::string> write(const std::string& secret) override;
     std::expected<void, std::string> remove() override;
+    /// A Secret Service on the session bus, running or ready to be started by it.
+    bool available() override;
 
 private:
     QString service_;

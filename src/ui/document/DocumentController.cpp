@@ -187,6 +187,11 @@ void DocumentController::unlinkBoard() {
     });
 }
 
+void DocumentController::restoreBoardKey(const std::string& key) {
+    if (!document_ || !document_->board || document_->board->key) return;
+    setFlags([&](BoardDocument& doc) { doc.board->key = key; });
+}
+
 void DocumentController::updateDocument(const DocumentChange& change) {
     if (!document_) return;
     DocumentPtr next = change(document_);

@@ -60,6 +60,9 @@ public:
     void skipSetup();
     void reopenSetup();
     void unlinkBoard();
+    /// Puts the key the credential store answered late back into the link, unless the link is
+    /// gone or has a key by now. Not undoable.
+    void restoreBoardKey(const std::string& key);
     /// The general, not undoable change. Answering the same value changes nothing.
     void updateDocument(const DocumentChange& change);
 

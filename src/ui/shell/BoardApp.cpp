@@ -7,7 +7,16 @@ namespace quorvel {
 
 BoardApp::BoardApp(CommandBridge& bridge)
     : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})) {}
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})), bridge_(bridge) {
+    store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
+        if (!screen) return;
+        switch (news) {
+        case StoreNews::LoadFailed: screen->showToast("Couldn't open your notes: " + error); break;
+        case StoreNews::SaveFailed: screen->showToast("Couldn't save your notes: " + error); break;
+        case StoreNews::SavedAgain: screen->showToast("Notes saved"); break;
+        }
+    });
+}
 
 BoardApp::~BoardApp() {
     flush();
@@ -16,7 +25,17 @@ BoardApp::~BoardApp() {
 }
 
 void BoardApp::start() {
-    store_.loadDocument([this](DocumentPtr doc) { controller_.setLoadedDocument(std::move(doc)); });
+    store_.loadDocument([this](DocumentPtr doc) {
+        const bool keyMissing = doc->board && !doc->board->key;
+        controller_.setLoadedDocument(std::move(doc));
+        // The keyring did not answer in time for the load: the key joins the link when it does.
+        if (keyMissing)
+            bridge_.invoke("board_key", Json::object({}), [this, alive = std::weak_ptr<bool>(alive_)](CommandResult key) {
+                if (alive.expired()) return;
+                if (!key) writeToErrorConsole("board key: " + key.error());
+                else if (key->isString()) controller_.restoreBoardKey(key->asString());
+            });
+    });
 }
 
 void BoardApp::flush() { store_.flushPendingSave(); }

@@ -42,6 +42,8 @@ private:
     DocumentController controller_;
     ImageCache images_;
     QPointer<MainScreen> screen_;
+    CommandBridge& bridge_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quorvel
