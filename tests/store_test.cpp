@@ -135,6 +135,71 @@ TEST_F(StoreFixture, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
     EXPECT_EQ(saves().size(), 2u);
 }
 
+TEST_F(StoreFixture, SteadyWritingIsSavedAtLeastEveryThreeSeconds) {
+    start(Json());
+    clock.advance(600ms);
+    ASSERT_EQ(saves().size(), 1u);
+    // A stroke every 250 ms, as handwriting goes: never 600 ms of quiet.
+    std::vector<Millis> savedAt;
+    for (int i = 0; i < 40; ++i) {
+        controller.updateDocument([i](const DocumentPtr& d) { return withTheme(d, "t" + std::to_string(i)); });
+        const size_t before = saves().size();
+        clock.advance(250ms);
+        if (saves().size() > before) savedAt.push_back(clock.now());
+    }
+    // 10 s of writing from 600 ms: saved 3 s after the first change after each save.
+    EXPECT_EQ(savedAt, (std::vector<Millis>{3600ms, 6600ms, 9600ms}));
+    const std::string last = saves().back().args.find("data")->asString();
+    EXPECT_NE(last.find("\"theme\":\"t35\""), std::string::npos);  // the newest document at that moment
+    // And the quiet-time save still follows the last change.
+    clock.advance(350ms);
+    EXPECT_NE(saves().back().args.find("data")->asString().find("\"theme\":\"t39\""), std::string::npos);
+}
+
+TEST_F(StoreFixture, AFailedSaveIsRetriedAndTheTeacherToldOncePerEpisode) {
+    std::vector<std::pair<StoreNews, std::string>> news;
+    store.setNews([&](StoreNews n, const std::string& e) { news.emplace_back(n, e); });
+    start(Json());
+    bool full = true;
+    bridge.respond = [&](std::string_view name, const Json&) -> CommandResult {
+        if (name == "save_boards" && full) return std::unexpected(std::string("No space left on device"));
+        return Json();
+    };
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    clock.advance(600ms);
+    bridge.deliver();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0], std::make_pair(StoreNews::SaveFailed, std::string("No space left on device")));
+
+    // Retried 5 s later without any change, and failing again says nothing new.
+    clock.advance(4999ms);
+    EXPECT_EQ(saves().size(), 1u);
+    clock.advance(1ms);
+    ASSERT_EQ(saves().size(), 2u);
+    bridge.deliver();
+    EXPECT_EQ(news.size(), 1u);
+
+    // The disk has room again: the next retry saves the newest document and says so.
+    full = false;
+    clock.advance(5000ms);
+    bridge.deliver();
+    ASSERT_EQ(saves().size(), 3u);
+    EXPECT_NE(saves()[2].args.find("data")->asString().find("chalk"), std::string::npos);
+    ASSERT_EQ(news.size(), 2u);
+    EXPECT_EQ(news[1].first, StoreNews::SavedAgain);
+    clock.advance(60000ms);
+    EXPECT_EQ(saves().size(), 3u);  // no more retries once saved
+}
+
+TEST_F(StoreFixture, AStoredDocumentThatCouldNotBeReadIsToldToTheTeacher) {
+    std::vector<std::pair<StoreNews, std::string>> news;
+    store.setNews([&](StoreNews n, const std::string& e) { news.emplace_back(n, e); });
+    start(std::unexpected(std::string("could not read boards.json: Permission denied")));
+    ASSERT_TRUE(controller.isLoaded());
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(news[0].first, StoreNews::LoadFailed);
+}
+
 TEST_F(StoreFixture, AWaitingSaveIsWrittenWhenTheWindowCloses) {
     start(Json());
     clock.advance(600ms);
