@@ -39,7 +39,8 @@ struct BoardKeyKeeper::State {
     /// What the last save asked for, known without asking the store.
     std::optional<std::optional<std::string>> latest;
     std::optional<Wish> wish;
-    bool busy = false;
+    bool busy = false;     ///< carrying out a wish
+    bool reading = false;  ///< asking for the key at start
 
     // Worker thread only.
     /// What the store (or file) is known to hold; nothing while unknown.
@@ -162,8 +163,9 @@ BoardKeyKeeper::BoardKeyKeeper(std::shared_ptr<CredentialStore> store, fs::path 
 
 BoardKeyKeeper::~BoardKeyKeeper() {
     std::unique_lock lock(state_->mutex);
+    // A key being stored is worth a short wait; a first read still under way is not.
     state_->changed.wait_for(lock, kCloseGrace, [&] { return !state_->busy && !state_->wish; });
-    const bool idle = !state_->busy;
+    const bool idle = !state_->busy && !state_->reading;
     state_->stop = true;
     lock.unlock();
     state_->changed.notify_all();
@@ -177,13 +179,14 @@ void BoardKeyKeeper::run(const std::shared_ptr<State>& state) {
     for (;;) {
         state->changed.wait(lock, [&] { return state->stop || state->wish || (state->readAsked && !state->readDone); });
         if (state->stop) return;
-        state->busy = true;
         if (state->readAsked && !state->readDone && state->latest) {
             state->readDone = true;  // a save already said what the key is
         } else if (state->readAsked && !state->readDone) {
+            state->reading = true;
             lock.unlock();
             auto answer = state->readStored();
             lock.lock();
+            state->reading = false;
             state->readDone = true;
             if (answer) {
                 if (!state->stored) state->stored = *answer;
@@ -195,11 +198,12 @@ void BoardKeyKeeper::run(const std::shared_ptr<State>& state) {
         } else {
             Wish w = std::move(*state->wish);
             state->wish.reset();
+            state->busy = true;
             lock.unlock();
             state->apply(w);
             lock.lock();
+            state->busy = false;
         }
-        state->busy = false;
         state->changed.notify_all();
     }
 }
