@@ -1,11 +1,6 @@
 // The board's input side as plain logic.
 #include "ui/board/BoardInteraction.h"
 
-#include "ui/geometry/Measurements.h"
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/geometry/ShapeConstraint.h"
-#include "ui/geometry/ShapeRecognition.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,10 +8,7 @@ namespace quorvel {
 namespace {
 
 double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-Point rounded(Point p) { return {roundTenth(p[0]), roundTenth(p[1])}; }
 
-constexpr double kMinArm = 12;
-constexpr double kMinShape = 3;
 constexpr double kWheelZoomRate = 0.01;
 
 }  // namespace
@@ -74,9 +66,9 @@ bool BoardInteraction::isPanPointer(int id) const {
     return std::any_of(panPointers_.begin(), panPointers_.end(), [&](const auto& p) { return p.first == id; });
 }
 
-PointerAction* BoardInteraction::actionFor(int id) {
+PointerAction* BoardInteraction::handlerFor(int id) {
     for (auto& [pid, action] : actions_)
-        if (pid == id) return &action;
+        if (pid == id) return action.get();
     return nullptr;
 }
 
@@ -136,6 +128,10 @@ void BoardInteraction::wheel(Point c, double dx, double dy, bool zoomKey) {
 
 // Pointers -----------------------------------------------------------------
 
+ToolPress BoardInteraction::pressOf(const PointerEvent& e) {
+    return {e.surface, toWorld(e.surface), e.type, e.button, e.pressure, inputs_.color, inputs_.size};
+}
+
 void BoardInteraction::pointerDown(const PointerEvent& e) {
     if (callbacks_.pointerStart) callbacks_.pointerStart();
     if (!inputs_.page) return;
@@ -145,16 +141,8 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
         return;
     }
     if (tool == "hand" && e.button == 0 && panPointers_.empty()) {
-        const ViewState v = pageView();
-        const Point p = toWorld(e.surface);
-        if (auto handle = imageHandleAt(items(), p, v.zoom)) {
-            PointerAction a;
-            a.type = PointerAction::Type::Image;
-            a.mode = handle->mode;
-            a.orig = handle->orig;
-            a.item = std::make_shared<const Item>(*handle->orig);
-            a.start = p;
-            actions_.emplace_back(e.id, std::move(a));
+        if (auto handle = startImageHandle(*this, pressOf(e))) {
+            actions_.emplace_back(e.id, std::move(handle));
             redraw();
             return;
         }
@@ -164,57 +152,10 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
         return;
     }
     if (e.type == PointerType::Mouse && e.button != 0) return;
-    startDrawing(e);
+    // A pen's eraser end erases whatever the tool.
+    if (auto action = startDrawing(e.button == eraserButton ? "eraser" : tool, *this, pressOf(e)))
+        actions_.emplace_back(e.id, std::move(action));
     redraw();
-}
-
-void BoardInteraction::startDrawing(const PointerEvent& e) {
-    const std::string& tool = inputs_.tool;
-    const Point q = toWorld(e.surface);
-    const Point p = rounded(q);
-    auto item = std::make_shared<Item>();
-    item->id = newId();
-    PointerAction a;
-    a.live = item;
-    if (tool == "eraser" || e.button == eraserButton) {
-        item->kind = "erase";
-        item->size = inputs_.size * 6;
-        item->points = std::vector<Sample>{{p[0], p[1], 0.5}};
-        item->pointPairs = true;
-        a.type = PointerAction::Type::Erase;
-        a.screen = e.surface;
-    } else if (tool == "pen" || tool == "highlighter" || tool == "magic") {
-        const bool pressure = e.type == PointerType::Pen && e.pressure > 0;
-        item->kind = tool == "highlighter" ? "highlighter" : "pen";
-        item->color = inputs_.color;
-        item->size = inputs_.size;
-        item->pen = pressure;
-        item->points = std::vector<Sample>{{p[0], p[1], pressure ? e.pressure : 0.5}};
-        a.type = PointerAction::Type::Item;
-        a.magic = tool == "magic";
-    } else if (tool == "angle") {
-        a.type = PointerAction::Type::Angle;
-        if (pendingAngle_) {
-            *item = *pendingAngle_;  // the same id: the pending angle gets its second arm
-            item->b = rounded(snapAngleArm(*pendingAngle_->v, *pendingAngle_->a, p));
-            a.stage = 2;
-        } else {
-            item->kind = "angle";
-            item->color = inputs_.color;
-            item->size = inputs_.size;
-            item->v = item->a = item->b = p;
-            a.stage = 1;
-        }
-    } else if (isShapeKind(tool)) {
-        item->kind = tool;
-        item->color = inputs_.color;
-        item->size = inputs_.size;
-        item->a = item->b = p;
-        a.type = PointerAction::Type::Item;
-    } else {
-        return;  // e.g. a second finger with the select tool while another pans
-    }
-    actions_.emplace_back(e.id, std::move(a));
 }
 
 void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
@@ -234,12 +175,7 @@ void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
     }
     if (c) {
         selection_ = c->id;
-        PointerAction a;
-        a.type = PointerAction::Type::Drag;
-        a.orig = c;
-        a.item = c;
-        a.start = p;
-        actions_.emplace_back(e.id, std::move(a));
+        actions_.emplace_back(e.id, startDrag(c, p));
         redraw();
         return;
     }
@@ -254,66 +190,14 @@ void BoardInteraction::pointerMove(const PointerEvent& e) {
         panMove(e.id, e.surface);
         return;
     }
-    PointerAction* action = actionFor(e.id);
+    PointerAction* action = handlerFor(e.id);
     if (!action) return;
     if (e.samples.empty()) {
-        moveSample(*action, e.surface, e.pressure);
+        action->move(*this, toWorld(e.surface), e.surface, e.pressure);
     } else {
-        for (const PointerSample& s : e.samples) moveSample(*action, s.surface, s.pressure);
+        for (const PointerSample& s : e.samples) action->move(*this, toWorld(s.surface), s.surface, s.pressure);
     }
     redraw();
-}
-
-void BoardInteraction::moveSample(PointerAction& a, Point surface, double pressure) {
-    const ViewState v = pageView();
-    const Point q = toWorld(surface);
-    switch (a.type) {
-    case PointerAction::Type::Angle:
-        if (a.stage == 1) a.live->a = rounded(q);
-        else a.live->b = rounded(snapAngleArm(*a.live->v, *a.live->a, q));
-        return;
-    case PointerAction::Type::Erase: {
-        auto& pts = *a.live->points;
-        if (distance(q, {pts.back().x, pts.back().y}) >= 1 / v.zoom) pts.push_back({roundTenth(q[0]), roundTenth(q[1]), 0.5});
-        a.screen = surface;
-        return;
-    }
-    case PointerAction::Type::Item:
-        if (isPenLike(*a.live)) {
-            auto& pts = *a.live->points;
-            if (distance(q, {pts.back().x, pts.back().y}) < 0.6 / v.zoom) return;
-            const double stored = a.live->pen.value_or(false) ? std::floor(pressure * 100 + 0.5) / 100 : 0.5;
-            pts.push_back({roundTenth(q[0]), roundTenth(q[1]), stored});
-        } else {
-            a.live->b = rounded(constrainShapeEnd(a.live->kind, *a.live->a, q));
-        }
-        return;
-    case PointerAction::Type::Drag: {
-        const Point d{q[0] - a.start[0], q[1] - a.start[1]};
-        if (a.item == a.orig && std::hypot(d[0], d[1]) < dragDeadZone / v.zoom) return;
-        a.item = translateItem(*a.orig, d[0], d[1]);
-        return;
-    }
-    case PointerAction::Type::Image: {
-        const Point d{q[0] - a.start[0], q[1] - a.start[1]};
-        const Item& o = *a.orig;
-        auto next = std::make_shared<Item>(o);
-        if (a.mode == ImageMode::Move) {
-            next->x = roundTenth(o.x.value_or(0) + d[0]);
-            next->y = roundTenth(o.y.value_or(0) + d[1]);
-        } else if (a.mode == ImageMode::Resize) {
-            const double ow = o.w.value_or(0), oh = o.h.value_or(0);
-            const double w = std::max(minImageWidth, ow + d[0]);
-            next->w = roundTenth(w);
-            next->h = roundTenth(ow > 0 ? w * oh / ow : oh);
-        } else {
-            return;
-        }
-        a.item = std::move(next);
-        a.screen = surface;
-        return;
-    }
-    }
 }
 
 void BoardInteraction::pointerUp(const PointerEvent& e) {
@@ -324,56 +208,10 @@ void BoardInteraction::pointerUp(const PointerEvent& e) {
     }
     auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == e.id; });
     if (it == actions_.end()) return;
-    PointerAction action = std::move(it->second);
+    std::unique_ptr<PointerAction> action = std::move(it->second);
     actions_.erase(it);
-    if (action.type == PointerAction::Type::Image) action.screen = e.surface;
-    if (action.type == PointerAction::Type::Image && action.mode == ImageMode::Delete) {
-        const Item& o = *action.orig;
-        const Point corner{o.x.value_or(0) + o.w.value_or(0), o.y.value_or(0)};
-        if (distance(toWorld(e.surface), corner) <= 1.2 * handleSize / pageView().zoom) commitRemove(o.id);
-        redraw();
-        return;
-    }
-    finish(std::move(action));
+    action->finish(*this, e.surface);
     redraw();
-}
-
-void BoardInteraction::finish(PointerAction a) {
-    switch (a.type) {
-    case PointerAction::Type::Angle: {
-        const Item& angle = *a.live;
-        if (a.stage == 1) {
-            pendingAngle_ = distance(*angle.a, *angle.v) > kMinArm ? a.live : nullptr;
-        } else {
-            pendingAngle_.reset();
-            if (distance(*angle.b, *angle.v) > kMinArm) commitAppend(a.live);
-        }
-        return;
-    }
-    case PointerAction::Type::Erase: {
-        const auto& list = items();
-        if (std::any_of(list.begin(), list.end(), [](const ItemPtr& i) { return i->kind != "erase"; })) commitAppend(a.live);
-        return;
-    }
-    case PointerAction::Type::Item:
-        if (a.magic) {
-            if (auto shape = recognizeShape(*a.live->points, *a.live)) commitAppend(std::make_shared<const Item>(std::move(*shape)));
-            else commitAppend(a.live);
-        } else if (isPenLike(*a.live)) {
-            commitAppend(a.live);
-        } else if (distance(*a.live->a, *a.live->b) >= kMinShape) {
-            commitAppend(a.live);
-        }
-        return;
-    case PointerAction::Type::Drag:
-        if (a.item != a.orig) commitReplace(a.orig->id, a.item);
-        return;
-    case PointerAction::Type::Image: {
-        const Item &o = *a.orig, &n = *a.item;
-        if (n.x != o.x || n.y != o.y || n.w != o.w) commitReplace(o.id, a.item);
-        return;
-    }
-    }
 }
 
 bool BoardInteraction::deleteSelection() {
@@ -388,10 +226,10 @@ bool BoardInteraction::deleteSelection() {
 std::optional<ScreenBox> BoardInteraction::selectionBox() {
     if (inputs_.tool != "select" || !selection_) return std::nullopt;
     for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
-        const PointerAction& a = it->second;
+        const ItemPtr& orig = it->second->replaces();
+        const ItemPtr shown = it->second->drawn();
         // A moved copy is live: its bounds are taken afresh, never kept.
-        if (a.type == PointerAction::Type::Drag && a.orig->id == *selection_)
-            return selectionBoxOf(a.item == a.orig ? picks_.bounds(a.orig) : computeItemBounds(*a.item), pageView());
+        if (orig && orig->id == *selection_) return selectionBoxOf(shown == orig ? picks_.bounds(orig) : computeItemBounds(*shown), pageView());
     }
     for (const auto& i : items())
         if (i->id == *selection_) return selectionBoxOf(picks_.bounds(i), pageView());
@@ -402,8 +240,8 @@ ItemList BoardInteraction::liveItems() const {
     ItemList live;
     bool angleAction = false;
     for (const auto& [id, a] : actions_) {
-        live.push_back(a.drawn());
-        angleAction = angleAction || a.type == PointerAction::Type::Angle;
+        live.push_back(a->drawn());
+        angleAction = angleAction || a->drawsAngle();
     }
     if (pendingAngle_ && !angleAction) live.push_back(pendingAngle_);
     return live;
@@ -412,8 +250,22 @@ ItemList BoardInteraction::liveItems() const {
 std::unordered_set<std::string> BoardInteraction::hiddenIds() const {
     std::unordered_set<std::string> hidden;
     for (const auto& [id, a] : actions_)
-        if (a.type == PointerAction::Type::Drag || a.type == PointerAction::Type::Image) hidden.insert(a.orig->id);
+        if (const ItemPtr& orig = a->replaces()) hidden.insert(orig->id);
     return hidden;
+}
+
+ItemPtr BoardInteraction::shownInstead(const std::string& itemId) const {
+    ItemPtr shown;
+    for (const auto& [id, a] : actions_)
+        if (const ItemPtr& orig = a->replaces(); orig && orig->id == itemId) shown = a->drawn();
+    return shown;
+}
+
+std::vector<EraserRing> BoardInteraction::eraserRings() const {
+    std::vector<EraserRing> rings;
+    for (const auto& [id, a] : actions_)
+        if (auto ring = a->eraserRing()) rings.push_back(*ring);
+    return rings;
 }
 
 // Commits --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "ui/board/BoardInputs.h"
 #include "ui/board/Picking.h"
+#include "ui/board/PointerActions.h"
 #include "ui/board/ViewState.h"
 
 #include <functional>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace quorvel {
-
-enum class PointerType { Mouse, Pen, Touch };
-
-/// Buttons as the board counts them: 0 primary, 1 middle, 2 right, 5 a pen's eraser end.
-inline constexpr int eraserButton = 5;
 
 struct PointerSample {
     Point surface{};  ///< logical pixels from the board's top-left corner
@@ -36,22 +32,6 @@ struct PointerEvent {
     std::vector<PointerSample> samples;  ///< coalesced samples since the last event; may be empty
 };
 
-/// What one pointer on the board is doing.
-struct PointerAction {
-    enum class Type { Item, Erase, Angle, Drag, Image };
-    Type type = Type::Item;
-    std::shared_ptr<Item> live;  ///< grows in place while the pointer is down (Item, Erase, Angle)
-    ItemPtr item;                ///< Drag and Image: the copy that follows the pointer
-    ItemPtr orig;                ///< Drag and Image: the committed item being changed
-    bool magic = false;
-    int stage = 1;
-    Point screen{};
-    Point start{};
-    ImageMode mode = ImageMode::Move;
-
-    [[nodiscard]] ItemPtr drawn() const { return live ? ItemPtr(live) : item; }
-};
-
 /// The anchor of the current pan or pinch.
 struct PanGesture {
     double dist = 0;
@@ -66,8 +46,11 @@ inline constexpr double maxZoom = 4;
 
 ///   BoardInteraction board(bounds, {commit, pointerStart, redraw});
 ///   board.setInputs(inputs);
-///   board.pointerDown(event); board.pointerMove(event); board.pointerUp(event, false);
-class BoardInteraction {
+///   board.pointerDown(event); board.pointerMove(event); board.pointerUp(event);
+///
+/// Gestures, the selection and the pointers in flight live here; what a pointer does with a
+/// tool lives in its handler (PointerActions.h).
+class BoardInteraction final : private ToolContext {
 public:
     using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
     struct Callbacks {
@@ -94,7 +77,7 @@ public:
 
     [[nodiscard]] ViewState pageView();
     void setView(ViewState view);
-    [[nodiscard]] Point toWorld(Point surface);
+    [[nodiscard]] Point toWorld(Point surface) override;
     /// The zoom most recently set, for the zoom chip.
     [[nodiscard]] double chipZoom() const { return chipZoom_; }
     [[nodiscard]] bool angleHintShown() const { return pendingAngle_ != nullptr; }
@@ -105,25 +88,28 @@ public:
     /// pending angle), the ids of committed items shown elsewhere.
     [[nodiscard]] ItemList liveItems() const;
     [[nodiscard]] std::unordered_set<std::string> hiddenIds() const;
-    [[nodiscard]] const std::vector<std::pair<int, PointerAction>>& actions() const { return actions_; }
+    /// The item shown in place of committed item `id` while a pointer moves or resizes it, or null.
+    [[nodiscard]] ItemPtr shownInstead(const std::string& id) const;
+    /// The rings of the erasers in use.
+    [[nodiscard]] std::vector<EraserRing> eraserRings() const;
     [[nodiscard]] bool isPanPointer(int id) const;
     [[nodiscard]] bool hasPointers() const { return !actions_.empty() || !panPointers_.empty(); }
     /// Two pointers or more pan and zoom the view together.
     [[nodiscard]] bool pinching() const { return panPointers_.size() >= 2; }
 
 private:
-    [[nodiscard]] const ItemList& items() const;
-    [[nodiscard]] PointerAction* actionFor(int id);
+    [[nodiscard]] const ItemList& items() const override;
+    [[nodiscard]] double zoom() override { return pageView().zoom; }
+    [[nodiscard]] std::shared_ptr<Item>& pendingAngle() override { return pendingAngle_; }
+    [[nodiscard]] PointerAction* handlerFor(int id);
     void panDown(int id, Point surface);
     void panMove(int id, Point surface);
     void anchorGesture();
     void selectPress(const PointerEvent& event, Point world);
-    void startDrawing(const PointerEvent& event);
-    void moveSample(PointerAction& action, Point surface, double pressure);
-    void finish(PointerAction action);
-    void commitAppend(ItemPtr item);
-    void commitRemove(const std::string& id);
-    void commitReplace(const std::string& id, ItemPtr item);
+    [[nodiscard]] ToolPress pressOf(const PointerEvent& event);
+    void commitAppend(ItemPtr item) override;
+    void commitRemove(const std::string& id) override;
+    void commitReplace(const std::string& id, ItemPtr item) override;
     void clearTransient();
     void validateSelection();
     void redraw() { if (callbacks_.redraw) callbacks_.redraw(); }
@@ -134,7 +120,7 @@ private:
     std::unordered_map<std::string, ViewState> views_;
     std::vector<std::pair<int, Point>> panPointers_;
     std::optional<PanGesture> gesture_;
-    std::vector<std::pair<int, PointerAction>> actions_;
+    std::vector<std::pair<int, std::unique_ptr<PointerAction>>> actions_;
     std::shared_ptr<Item> pendingAngle_;
     std::optional<std::string> selection_;
     double chipZoom_ = 1;

@@ -395,9 +395,8 @@ struct BoardView::State {
         const ViewState v = interaction.pageView();
         for (const auto& item : *in.page->items) {
             if (item->kind != "image") continue;
-            ItemPtr shown = item;
-            for (const auto& [id, a] : interaction.actions())
-                if (a.type == PointerAction::Type::Image && a.orig->id == item->id) shown = a.item;
+            ItemPtr shown = interaction.shownInstead(item->id);
+            if (!shown) shown = item;
             out.emplace_back((shown->x.value_or(0) - v.x) * v.zoom, (shown->y.value_or(0) - v.y) * v.zoom, shown->w.value_or(0) * v.zoom,
                              shown->h.value_or(0) * v.zoom);
         }
@@ -411,10 +410,9 @@ struct BoardView::State {
         for (const QRectF& r : handledImages()) area |= r.adjusted(-16, -16, 16, 16);
         const QRectF box = selectionRect();
         if (!box.isNull()) area |= box.adjusted(-16, -16, 16, 16);
-        for (const auto& [id, a] : interaction.actions()) {
-            if (a.type != PointerAction::Type::Erase) continue;
-            const double r = std::max(6.0, a.live->size.value_or(0) / 2 * v.zoom) + 2;
-            area |= QRectF(a.screen[0] - r, a.screen[1] - r, 2 * r, 2 * r);
+        for (const EraserRing& ring : interaction.eraserRings()) {
+            const double r = std::max(6.0, ring.size / 2 * v.zoom) + 2;
+            area |= QRectF(ring.surface[0] - r, ring.surface[1] - r, 2 * r, 2 * r);
         }
         return area.toAlignedRect();
     }
@@ -446,12 +444,11 @@ struct BoardView::State {
             paintDeleteBadge(p, box.right(), box.top());
         }
         const bool chalk = in.theme == "chalk";
-        for (const auto& [id, a] : interaction.actions()) {
-            if (a.type != PointerAction::Type::Erase) continue;
-            const double r = std::max(6.0, a.live->size.value_or(0) / 2 * v.zoom);
+        for (const EraserRing& ring : interaction.eraserRings()) {
+            const double r = std::max(6.0, ring.size / 2 * v.zoom);
             p.setBrush(chalk ? QColor(255, 255, 255, 20) : QColor(24, 24, 27, 15));
             p.setPen(QPen(chalk ? QColor(255, 255, 255, 115) : QColor(24, 24, 27, 89), 1.5));
-            p.drawEllipse(QPointF(a.screen[0], a.screen[1]), r, r);
+            p.drawEllipse(QPointF(ring.surface[0], ring.surface[1]), r, r);
         }
     }
 
