@@ -70,6 +70,18 @@ struct ControllerFixture : ::testing::Test {
     const InkLog& log() const { return *note().log; }
 };
 
+TEST_F(ControllerFixture, ARemovedListenerHearsNoMore) {
+    load();
+    int first = 0, second = 0;
+    const size_t a = docs.addListener([&](const DocumentPtr&) { ++first; });
+    (void)docs.addListener([&](const DocumentPtr&) { ++second; });
+    docs.toggleTheme();
+    docs.removeListener(a);
+    docs.toggleTheme();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
 TEST_F(ControllerFixture, UndoKeepsAHundredStepsAndEndsAtTheFirstCommit) {
     load();
     for (int i = 0; i < 101; ++i) draw("s" + std::to_string(i));

@@ -24,14 +24,9 @@
 namespace quorvel {
 namespace {
 
-struct UpdaterSettings {
-    std::string publicKey;
-};
-
 /// Everything fixed at build time that the running host needs.
 struct AppContext {
     WindowSettings window;
-    UpdaterSettings updater;
     std::vector<std::string> serviceBaseUrls;
 };
 
@@ -39,7 +34,6 @@ AppContext buildContext() {
     if (!QFile::exists(":/quorvel.svg")) throw std::runtime_error("the built-in program icon is missing");
     AppContext ctx;
     ctx.window.title = settings::productName;
-    ctx.updater.publicKey = settings::updaterPublicKey;
     ctx.serviceBaseUrls = {settings::classServiceBaseUrl, settings::devClassServiceBaseUrl};
     return ctx;
 }
@@ -82,13 +76,10 @@ int runHost(QApplication& app) {
         return Json();
     };
 
-    // 3. Updater, with its settings (the update commands come with self-updates).
-    [[maybe_unused]] const UpdaterSettings updater = ctx.updater;
-
-    // 4. The empty update slot.
+    // 3. The empty update slot.
     Pending pending;
 
-    // 5. The command handler.
+    // 4. The command handler.
     const HostFolders folders = hostFolders();
     const PathResult data = dataFolder(folders);
     BoardKeyKeeper keys(std::make_shared<KeychainCredentialStore>(QString::fromUtf8(settings::bundleIdentifier)),
@@ -103,7 +94,7 @@ int runHost(QApplication& app) {
                          },
                          settings::version, openUrl});
 
-    // 6. The window with the board UI; the board loads the document itself.
+    // 5. The window with the board UI; the board loads the document itself.
     MainWindow mainWindow(ctx.window);
     window = &mainWindow;
     BoardApp board(bridge);

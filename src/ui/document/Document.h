@@ -108,13 +108,13 @@ using DocumentPtr = std::shared_ptr<const BoardDocument>;
 /// Same, with the clock reading and random source given (for tests).
 [[nodiscard]] std::string newId(long long nowMs, double (*random)());
 
-/// A new empty note with the given background.
 /// The note on show; `current` is always a valid index of a loaded document.
 [[nodiscard]] inline const PagePtr& currentPage(const BoardDocument& doc) { return doc.pages[static_cast<size_t>(doc.current)]; }
 
 /// Milliseconds since the Unix epoch, by the system clock.
 [[nodiscard]] double systemTimeMs();
 
+/// A new empty note with the given background.
 [[nodiscard]] PagePtr newPage(std::string background = "plain");
 
 /// Version 1, `light`, note 0 of one new `plain` note.

@@ -24,7 +24,18 @@ void DocumentController::setLoadedDocument(DocumentPtr document) {
 void DocumentController::replace(DocumentPtr next) {
     document_ = std::move(next);
     store_.scheduleAutosave(document_);
-    for (const auto& listener : listeners_) listener(document_);
+    // A listener may remove itself (or another) while being told.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners) listener(document_);
+}
+
+size_t DocumentController::addListener(Listener listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void DocumentController::removeListener(size_t id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
 DocumentPtr DocumentController::withCurrentNote(std::string_view field, const std::function<void(Page&)>& edit) const {

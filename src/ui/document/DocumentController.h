@@ -71,14 +71,15 @@ public:
     /// The history of a note, or null when it has none yet.
     [[nodiscard]] const PageHistory* history(const std::string& noteId) const;
 
-    /// Called after every replacement, on the UI thread.
-    void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+    /// Called after every replacement, on the UI thread, until removed with the answered id.
+    [[nodiscard]] size_t addListener(Listener listener);
+    void removeListener(size_t id);
 
 private:
     void replace(DocumentPtr next);
-    /// The document with the current note's items replaced by `items` (and its log extended).
     /// The document with a changed copy of the current note, whose stored leftover `field` gives way.
     DocumentPtr withCurrentNote(std::string_view field, const std::function<void(Page&)>& edit) const;
+    /// The document with the current note's items replaced by `items` (and its log extended).
     DocumentPtr withCurrentItems(const ItemListPtr& items) const;
     void setFlags(const std::function<void(BoardDocument&)>& edit);
 
@@ -86,7 +87,8 @@ private:
     WallClock clock_;
     DocumentPtr document_;
     std::unordered_map<std::string, PageHistory> histories_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<size_t, Listener>> listeners_;
+    size_t nextListener_ = 1;
 };
 
 }  // namespace quorvel

@@ -80,12 +80,15 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
         update();
     });
 
-    services_.documents.addListener([this](const DocumentPtr& document) { onDocument(document); });
+    documentListener_ = services_.documents.addListener([this](const DocumentPtr& document) { onDocument(document); });
     qApp->installEventFilter(this);
     if (services_.documents.isLoaded()) onDocument(services_.documents.document());
 }
 
-MainScreen::~MainScreen() { qApp->removeEventFilter(this); }
+MainScreen::~MainScreen() {
+    services_.documents.removeListener(documentListener_);
+    qApp->removeEventFilter(this);
+}
 
 PopoverPanel* MainScreen::openPopoverPanel() const {
     if (!ui_.openPopover) return nullptr;

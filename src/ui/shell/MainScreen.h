@@ -94,6 +94,7 @@ private:
     void deleteNote() override;
 
     ShellServices services_;
+    size_t documentListener_ = 0;
     UiState ui_;
     DocumentPtr document_;
     ViewportReport viewport_;
