@@ -127,6 +127,8 @@ using DocumentPtr = std::shared_ptr<const BoardDocument>;
 /// Compact JSON text of the document.
 [[nodiscard]] std::string writeDocument(const BoardDocument& document);
 void writeItem(const Item& item, std::string& out);
+/// Appends one change-log event as stored (and as uploaded).
+void writeLogEvent(const InkLogEvent& event, std::string& out);
 /// Appends a point as the JSON array [x,y].
 void writeJsonPoint(const Point& p, std::string& out);
 

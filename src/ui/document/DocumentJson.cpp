@@ -238,7 +238,41 @@ void writeItems(const ItemList& items, std::string& out) {
     out += ']';
 }
 
-void writeEvent(const InkLogEvent& ev, std::string& out) {
+void writePage(const Page& page, std::string& out) {
+    if (page.raw) {
+        writeJson(*page.raw, out);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    if (!hasKey(page.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(page.id, out); }
+    if (!hasKey(page.extra, "background")) { writeJsonKey("background", out, first); writeJsonString(page.background, out); }
+    if (!hasKey(page.extra, "items")) { writeJsonKey("items", out, first); writeItems(*page.items, out); }
+    if (page.log) {
+        writeJsonKey("log", out, first);
+        out += '[';
+        for (size_t i = 0; i < page.log->size(); ++i) {
+            if (i) out += ',';
+            writeLogEvent(*(*page.log)[i], out);
+        }
+        out += ']';
+    }
+    writeExtra(page.extra, out, first);
+    out += '}';
+}
+
+void writePages(const PageList& pages, std::string& out) {
+    out += '[';
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i) out += ',';
+        writePage(*pages[i], out);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void writeLogEvent(const InkLogEvent& ev, std::string& out) {
     if (ev.raw) {
         writeJson(*ev.raw, out);
         return;
@@ -259,40 +293,6 @@ void writeEvent(const InkLogEvent& ev, std::string& out) {
     writeExtra(ev.extra, out, first);
     out += '}';
 }
-
-void writePage(const Page& page, std::string& out) {
-    if (page.raw) {
-        writeJson(*page.raw, out);
-        return;
-    }
-    out += '{';
-    bool first = true;
-    if (!hasKey(page.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(page.id, out); }
-    if (!hasKey(page.extra, "background")) { writeJsonKey("background", out, first); writeJsonString(page.background, out); }
-    if (!hasKey(page.extra, "items")) { writeJsonKey("items", out, first); writeItems(*page.items, out); }
-    if (page.log) {
-        writeJsonKey("log", out, first);
-        out += '[';
-        for (size_t i = 0; i < page.log->size(); ++i) {
-            if (i) out += ',';
-            writeEvent(*(*page.log)[i], out);
-        }
-        out += ']';
-    }
-    writeExtra(page.extra, out, first);
-    out += '}';
-}
-
-void writePages(const PageList& pages, std::string& out) {
-    out += '[';
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i) out += ',';
-        writePage(*pages[i], out);
-    }
-    out += ']';
-}
-
-}  // namespace
 
 void writeJsonPoint(const Point& p, std::string& out) {
     out += '[';
