@@ -97,7 +97,7 @@ int runHost(QApplication& app) {
     // 5. The window with the board UI; the board loads the document itself.
     MainWindow mainWindow(ctx.window);
     window = &mainWindow;
-    BoardApp board(bridge);
+    BoardApp board(bridge, settings::serviceBaseUrl);
     mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();

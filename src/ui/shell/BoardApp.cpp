@@ -5,9 +5,11 @@
 
 namespace quorvel {
 
-BoardApp::BoardApp(CommandBridge& bridge)
+BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
     : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})), bridge_(bridge) {
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})), bridge_(bridge),
+      service_(transport_, serviceBaseUrl, systemTimeMs), sync_(controller_, service_, scheduler_, writeToErrorConsole),
+      syncs_(!serviceBaseUrl.empty()) {
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
         if (!screen) return;
         switch (news) {
@@ -25,6 +27,7 @@ BoardApp::~BoardApp() {
 }
 
 void BoardApp::start() {
+    if (syncs_) sync_.start();
     store_.loadDocument([this](DocumentPtr doc) {
         const bool keyMissing = doc->board && !doc->board->key;
         controller_.setLoadedDocument(std::move(doc));

@@ -5,6 +5,8 @@
 #include "common/SerialQueue.h"
 #include "ui/document/DocumentController.h"
 #include "ui/document/DocumentStore.h"
+#include "ui/service/BoardSync.h"
+#include "ui/shell/NetworkTransport.h"
 #include "ui/render/ImageCache.h"
 #include "ui/shell/QtAsync.h"
 
@@ -14,18 +16,20 @@ namespace quorvel {
 
 class MainScreen;
 
-///   BoardApp board(bridge);
+///   BoardApp board(bridge, "https://class.velko.app");
 ///   window.setContent(&board.screen());
 ///   board.start();
 class BoardApp {
 public:
-    explicit BoardApp(CommandBridge& bridge);
+    /// `serviceBaseUrl`: the class service a linked board uploads to (empty: no uploads).
+    explicit BoardApp(CommandBridge& bridge, std::string serviceBaseUrl = {});
     /// Hands any waiting autosave to the host before going (the host then finishes writing it),
     /// and takes the screen with it, since the screen works with what this object owns.
     ~BoardApp();
     BoardApp(const BoardApp&) = delete;
     BoardApp& operator=(const BoardApp&) = delete;
 
+    /// Loads the document and starts the minute's sync.
     void start();
     /// Writes a waiting autosave now; called when the window closes.
     void flush();
@@ -43,6 +47,10 @@ private:
     ImageCache images_;
     QPointer<MainScreen> screen_;
     CommandBridge& bridge_;
+    NetworkTransport transport_;
+    ClassServiceClient service_;
+    BoardSync sync_;
+    bool syncs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
