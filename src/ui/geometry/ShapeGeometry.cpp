@@ -38,10 +38,13 @@ std::vector<Point> regularPolygon(int n, double cx, double cy, double rx, double
     return pts;
 }
 
-ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing) {
+ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing, const std::optional<WorldRect>& visible) {
     ShapeGeometry g;
-    if (const shapes::ShapeKindRow* row = shapes::findShapeKind(kind))
-        row->geometry(shapes::makeShapeBox(kind, a, b, size, spacing), g);
+    if (const shapes::ShapeKindRow* row = shapes::findShapeKind(kind)) {
+        shapes::ShapeBox box = shapes::makeShapeBox(kind, a, b, size, spacing);
+        box.visible = visible;
+        row->geometry(box, g);
+    }
     return g;
 }
 
@@ -94,6 +97,43 @@ void arc(ShapeGeometry& g, double cx, double cy, double rx, double ry, double st
 
 // Ticks repeat every `spacing`; a spacing that is not a positive number would never end.
 bool usableSpacing(double spacing) { return std::isfinite(spacing) && spacing > 0; }
+
+// Tick indices k from `first` to `last`, for ticks at origin + k·step. Indices are kept in
+// doubles: k·step then has the value it had as an integer, and a hostile count never
+// passes through an integer type it does not fit.
+struct TickRun {
+    double first = 1, last = 0;
+};
+
+// Beyond 2^53 consecutive indices are no longer distinct doubles, so neither are the ticks.
+constexpr double kLastExactIndex = 0x1p53;
+
+double tickCount(const TickRun& run) {
+    if (!(run.first <= run.last)) return 0;  // empty, or not a number at all
+    if (std::abs(run.first) > kLastExactIndex || std::abs(run.last) > kLastExactIndex) return INFINITY;
+    return run.last - run.first + 1;
+}
+
+// The part of first…last whose ticks lie between lo and hi along the axis. An unbounded side
+// (or one that is not a number) leaves that end as it was.
+TickRun ticksWithin(double first, double last, double origin, double step, double lo, double hi) {
+    double from = (lo - origin) / step, to = (hi - origin) / step;
+    if (step < 0) std::swap(from, to);
+    if (std::floor(from) > first) first = std::floor(from);
+    if (std::ceil(to) < last) last = std::ceil(to);
+    return {first, last};
+}
+
+// The area the ticks must reach into, grown by what a tick draws around its position: its
+// half-length, the round cap of its stroke and a number-line label (max(16, 3·size) units
+// high, a minus sign and up to 16 digits wide). No area means everywhere.
+WorldRect tickArea(const ShapeBox& s, double halfLength) {
+    if (!s.visible) return {-INFINITY, -INFINITY, INFINITY, INFINITY};
+    const double reach = halfLength + s.size + 20 + 10 * std::max(16.0, 3 * s.size);
+    return {s.visible->left - reach, s.visible->top - reach, s.visible->right + reach, s.visible->bottom + reach};
+}
+
+bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
@@ -229,11 +269,30 @@ void axesGeometry(const ShapeBox& s, ShapeGeometry& g) {
     const double sp = s.spacing;
     if (usableSpacing(sp)) {
         const double t = std::max(5.0, 1.5 * s.size);
+        const WorldRect area = tickArea(s, t);
+        // Each loop ends at its tip (the exact test below); the index bounds only keep it within
+        // the area, one past the tip for rounding.
+        const bool xShows = within(s.cy, area.top, area.bottom), yShows = within(s.cx, area.left, area.right);
+        const TickRun right = xShows ? ticksWithin(1, std::floor((s.x1 - 0.6 * sp - s.cx) / sp) + 2, s.cx, sp, area.left, area.right) : TickRun{};
+        const TickRun left = xShows ? ticksWithin(1, std::floor((s.cx - s.x0 - 0.6 * sp) / sp) + 2, s.cx, -sp, area.left, area.right) : TickRun{};
+        const TickRun down = yShows ? ticksWithin(1, std::floor((s.y1 - 0.6 * sp - s.cy) / sp) + 2, s.cy, sp, area.top, area.bottom) : TickRun{};
+        const TickRun up = yShows ? ticksWithin(1, std::floor((s.cy - s.y0 - 0.6 * sp) / sp) + 2, s.cy, -sp, area.top, area.bottom) : TickRun{};
+        const bool xTicks = tickCount(right) + tickCount(left) <= kMaxAxisTicks;
+        const bool yTicks = tickCount(down) + tickCount(up) <= kMaxAxisTicks;
+        g.ticksLeftOut = !xTicks || !yTicks;
         // Positions are k·spacing from the origin, not a running sum, so they stay exact.
-        for (long long k = 1; s.cx + k * sp < s.x1 - 0.6 * sp; ++k) path(g, {{s.cx + k * sp, s.cy - t}, {s.cx + k * sp, s.cy + t}});
-        for (long long k = 1; s.cx - k * sp > s.x0 + 0.6 * sp; ++k) path(g, {{s.cx - k * sp, s.cy - t}, {s.cx - k * sp, s.cy + t}});
-        for (long long k = 1; s.cy + k * sp < s.y1 - 0.6 * sp; ++k) path(g, {{s.cx - t, s.cy + k * sp}, {s.cx + t, s.cy + k * sp}});
-        for (long long k = 1; s.cy - k * sp > s.y0 + 0.6 * sp; ++k) path(g, {{s.cx - t, s.cy - k * sp}, {s.cx + t, s.cy - k * sp}});
+        if (xTicks) {
+            for (double k = right.first; k <= right.last && s.cx + k * sp < s.x1 - 0.6 * sp; ++k)
+                path(g, {{s.cx + k * sp, s.cy - t}, {s.cx + k * sp, s.cy + t}});
+            for (double k = left.first; k <= left.last && s.cx - k * sp > s.x0 + 0.6 * sp; ++k)
+                path(g, {{s.cx - k * sp, s.cy - t}, {s.cx - k * sp, s.cy + t}});
+        }
+        if (yTicks) {
+            for (double k = down.first; k <= down.last && s.cy + k * sp < s.y1 - 0.6 * sp; ++k)
+                path(g, {{s.cx - t, s.cy + k * sp}, {s.cx + t, s.cy + k * sp}});
+            for (double k = up.first; k <= up.last && s.cy - k * sp > s.y0 + 0.6 * sp; ++k)
+                path(g, {{s.cx - t, s.cy - k * sp}, {s.cx + t, s.cy - k * sp}});
+        }
     }
 
     g.texts.push_back({s.x1 - 4, s.cy + 26, "X", TextAlign::right});
@@ -252,13 +311,20 @@ void numberLineGeometry(const ShapeBox& s, ShapeGeometry& g) {
     const double sp = s.spacing;
     if (!usableSpacing(sp)) return;
     const double t = std::max(7.0, 2 * s.size);
-    const double count = std::floor((s.w / 2 - 0.6 * sp) / sp);
-    if (!(count >= 0)) return;
-    const auto n = static_cast<long long>(count);
-    for (long long k = -n; k <= n; ++k) {
-        const double x = s.cx + static_cast<double>(k) * sp;
+    const double n = std::floor((s.w / 2 - 0.6 * sp) / sp);
+    if (!(n >= 0)) return;
+    const WorldRect area = tickArea(s, t);
+    const TickRun run = within(s.cy, area.top, area.bottom) ? ticksWithin(-n, n, s.cx, sp, area.left, area.right) : TickRun{};
+    if (tickCount(run) > kMaxAxisTicks) {
+        g.ticksLeftOut = true;
+        return;
+    }
+    for (double k = run.first; k <= run.last; ++k) {
+        const double x = s.cx + k * sp;
         path(g, {{x, s.cy - t}, {x, s.cy + t}});
-        std::string label = k < 0 ? "\u2212" + std::to_string(-k) : std::to_string(k);
+        // Whole numbers within 2^53: exact as integers.
+        const auto whole = static_cast<long long>(k);
+        std::string label = whole < 0 ? "\u2212" + std::to_string(-whole) : std::to_string(whole);
         g.texts.push_back({x, s.cy + t + 20, std::move(label), TextAlign::center});
     }
 }

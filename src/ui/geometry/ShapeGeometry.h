@@ -7,6 +7,7 @@
 #include "ui/document/Document.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,19 @@ struct ShapeGeometry {
     std::vector<GeometryPath> paths;
     std::vector<GeometryArc> arcs;
     std::vector<GeometryText> texts;
+    /// Ticks were left out because too many would be drawn: the list is only good for the area
+    /// it was built for, and a painter builds it again for the area it shows.
+    bool ticksLeftOut = false;
 };
+
+/// A rectangle of the board in world units.
+struct WorldRect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+/// The most ticks one axis of an axes or number line gets. No picture of the board is wider
+/// than 8000 pixels, so more would lie under a pixel apart: the axis then gets none.
+inline constexpr double kMaxAxisTicks = 8192;
 
 /// An open barb of two strokes at ±0.45 rad from the shaft, tip at `to`:
 /// the left barb end, the tip, the right barb end. Barb length max(12, 3.5 · size).
@@ -54,8 +67,11 @@ struct ShapeGeometry {
 
 /// The drawing list of `kind` between the corners a and b, for line width `size`;
 /// `spacing` is the tick spacing of axes and number lines in world units. Unknown kinds
-/// (and `polygon`) give an empty list.
-[[nodiscard]] ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing = 40);
+/// (and `polygon`) give an empty list. With `visible`, axes and number lines get only the
+/// ticks (and labels) that can reach into that area, and at most kMaxAxisTicks per axis
+/// counted there instead of over the whole shape.
+[[nodiscard]] ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing = 40,
+                                          const std::optional<WorldRect>& visible = std::nullopt);
 
 /// Number of straight pieces an arc is flattened into: 48 per full turn, at least 8.
 [[nodiscard]] int arcSegmentCount(const GeometryArc& arc);

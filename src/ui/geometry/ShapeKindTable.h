@@ -5,6 +5,7 @@
 #include "ui/geometry/ShapeGeometry.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct ShapeBox {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0, w = 0, h = 0, cx = 0, cy = 0;
     double size = 0;
     double spacing = 40;
+    /// Where the drawing can be seen; nothing means everywhere.
+    std::optional<WorldRect> visible;
 
     // The depths of the 3D solids, shared by their drawing and their labels.
     /// Cube and cuboid: the offset of the back face.
