@@ -7,6 +7,7 @@
 #include "ui/geometry/ShapeDrawing.h"
 #include "ui/render/Colour.h"
 #include "ui/render/ImageCache.h"
+#include "ui/render/PaintableArea.h"
 
 #include <QPolygonF>
 
@@ -82,17 +83,6 @@ QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
     return out;
 }
 
-/// The part of the painter's surface a painting can change, in its logical coordinates, grown by a
-/// few device pixels so that antialiasing at its edges is untouched.
-QRectF paintableArea(const QPainter& painter) {
-    const QTransform& t = painter.transform();
-    const double scale = std::hypot(t.m11(), t.m12());
-    QRectF area = painter.hasClipping() ? painter.clipBoundingRect()
-                                         : t.inverted().mapRect(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
-    const double grow = 4 / (scale > 0 ? scale : 1);
-    return area.adjusted(-grow, -grow, grow, grow);
-}
-
 // A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
 // its curves, and takes a third of the memory. Flattened at four times world resolution, so
 // the largest zoom shows no corners.
@@ -155,11 +145,16 @@ void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme,
     }
     if (!it.a || !it.b) return;
     auto build = [&] { return shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing); };
-    if (live) {
-        drawShapeGeometry(painter, build(), colour, size);
-    } else {
-        drawShapeGeometry(painter, *caches.shapes.get(item, build), colour, size);
+    const std::shared_ptr<const ShapeGeometry> geometry = live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
+    if (geometry->ticksLeftOut) {
+        // An axis too long to tick as a whole gets the ticks this painting can reach, afresh each
+        // time: bounded by the area, and never kept, as they change with it.
+        const QRectF area = paintableArea(painter);
+        const WorldRect visible{area.left(), area.top(), area.right(), area.bottom()};
+        drawShapeGeometry(painter, shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing, visible), colour, size);
+        return;
     }
+    drawShapeGeometry(painter, *geometry, colour, size);
 }
 
 }  // namespace quorvel
