@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <QUrl>
 
 namespace quorvel {
 
@@ -30,9 +29,9 @@ QImage decodeImageSource(const std::string& source) {
         reader.setAutoTransform(true);
         return reader.read();
     }
-    QImageReader reader(QString::fromStdString(source));
-    reader.setAutoTransform(true);
-    return reader.read();
+    // A document names its pictures by value. Any other address would let a board read files of
+    // the machine it is opened on into itself and its exports, or wait forever on a pipe.
+    return {};
 }
 
 ImageCache::ImageCache() : alive_(std::make_shared<bool>(true)) {}

@@ -42,7 +42,7 @@ private:
     int pending_ = 0;
 };
 
-/// Decodes a `data:` address (base64 or percent-encoded) or a local file path; null on failure.
+/// Decodes a `data:` address (base64 or percent-encoded); null on failure and for any other source.
 [[nodiscard]] QImage decodeImageSource(const std::string& source);
 
 }  // namespace quorvel
