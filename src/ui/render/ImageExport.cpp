@@ -20,7 +20,10 @@ namespace {
 constexpr int kBandRows = 512;
 
 /// ceil, forgiving the last bit of floating-point error: 4282 × (8000 / 4282) is 8000, not 8001.
-int pixelCeil(double v) {
+/// Held to 1 … maxSide, which also gives a number of pixels for a size that is none.
+int pixelCeil(double v, int maxSide) {
+    if (!(v < maxSide)) return maxSide;
+    if (!(v > 1)) return 1;
     const double nearest = std::round(v);
     if (std::abs(v - nearest) <= 1e-9 * std::max(1.0, std::abs(v))) return static_cast<int>(nearest);
     return static_cast<int>(std::ceil(v));
@@ -46,8 +49,8 @@ ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, con
     }
     const double longer = std::max(frame.width, frame.height);
     frame.scale = longer > 0 ? std::min(2.0, maxSide / longer) : 2.0;
-    frame.pixelWidth = std::min(maxSide, std::max(1, pixelCeil(frame.width * frame.scale)));
-    frame.pixelHeight = std::min(maxSide, std::max(1, pixelCeil(frame.height * frame.scale)));
+    frame.pixelWidth = pixelCeil(frame.width * frame.scale, maxSide);
+    frame.pixelHeight = pixelCeil(frame.height * frame.scale, maxSide);
     return frame;
 }
 
@@ -58,6 +61,10 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, cons
     own.keepInkPaths = false;
     RenderCaches& cache = caches ? *caches : own;
     const ExportFrame frame = exportFrame(items, report, measure, cache.bounds, maxSide);
+    // Coordinates near the largest double leave an area too wide to measure, or none at all.
+    if (!std::isfinite(frame.width) || !std::isfinite(frame.height) || !std::isfinite(frame.view.x) || !std::isfinite(frame.view.y) ||
+        !(frame.scale > 0))
+        return std::unexpected(std::string("the note reaches too far to be drawn as one picture"));
     QByteArray png;
     {
         QImage picture(frame.pixelWidth, frame.pixelHeight, QImage::Format_RGB32);
