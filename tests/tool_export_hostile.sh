@@ -1,0 +1,88 @@
+#!/bin/sh
+# quorvel-tool export on hostile notes: each ends in a picture or a clear error, never a crash or a hang.
+set -u
+tool=$(readlink -f "$1")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+pass=0 fail=0
+check() {  # name, condition…
+    name=$1; shift
+    if "$@"; then pass=$((pass+1)); echo "ok   $name"; else fail=$((fail+1)); echo "FAIL $name"; sed 's/^/     /' err.txt; fi
+}
+size() { identify -format '%wx%h' "$1" 2>/dev/null; }
+pixel() { convert "$1" -format "%[pixel:p{$2}]" info: 2>/dev/null; }
+note() {  # background, items: a document of one note, written to doc.json
+    printf '{"version":1,"theme":"light","current":0,"pages":[{"id":"n","background":"%s","items":[%s]}]}' "$1" "$2" > doc.json
+}
+shape() {  # kind, a, b
+    printf '{"id":"s%s","kind":"%s","color":"ink","size":3,"a":%s,"b":%s}' "$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')" "$1" "$2" "$3"
+}
+image() {  # src
+    printf '{"id":"i","kind":"image","x":0,"y":0,"w":100,"h":100,"src":"%s"}' "$1"
+}
+export_note() { "$tool" export doc.json --note 1 --out out.png > /dev/null 2> err.txt; }
+picture() {  # name, size
+    rm -f out.png
+    export_note; code=$?
+    check "$1: a picture of $2" test "$code:$(size out.png)" = "0:$2"
+}
+refused() {  # name, words the error must hold
+    rm -f out.png
+    export_note; code=$?
+    check "$1: refused with '$2'" test "$code:$(grep -c "$2" err.txt):$(test -e out.png && echo written)" = "1:1:"
+}
+
+# Shapes reaching far, or ticked finer than any picture shows.
+note grid "$(shape axes '[-1e9,-1e9]' '[1e9,1e9]')"
+picture "axes to 1e9" 8000x8000
+note plain "$(shape numberLine '[-1e9,0]' '[1e9,40]')"
+picture "a number line to 1e9" 8000x1
+note plain "$(shape axes '[-1e9,-20]' '[1e9,20]'),$(shape numberLine '[-1e9,100]' '[1e9,140]')"
+picture "an axis and a number line to 1e9, side by side" 8000x1
+note grid "$(shape axes '[-1e308,-1e308]' '[1e308,1e308]')"
+refused "axes to 1e308" "too far"
+note grid "$(shape numberLine '[-1e308,0]' '[1e308,40]')"
+refused "a number line to 1e308" "too far"
+note grid "$(shape line '[1e308,0]' '[1.7e308,0]')"
+picture "a line near the largest double" 8000x1
+note grid "$(shape line '[0,0]' '[1e999,0]')"
+refused "a coordinate past the largest double" "not a board document"
+
+# Patterns over huge notes.
+note grid "$(shape rect '[0,0]' '[1e7,1e7]')"
+picture "a grid note of 1e7 units" 8000x8000
+note dots "$(shape rect '[0,0]' '[1e5,2000]')"
+picture "a dotted note of 1e5 units" 8000x168
+note lines "$(shape rect '[0,0]' '[1e7,1e5]')"
+picture "a ruled note of 1e7 units" 8000x81
+note grid "$(shape line '[-1e9,-1e9]' '[-1e9,-1e9]'),$(shape line '[1e9,-1e9]' '[1e9,-1e9]')"
+picture "a grid note with ink at ±1e9" 8000x1
+
+# A long stroke: 100,000 samples along a wave.
+awk 'BEGIN {
+    printf "{\"id\":\"w\",\"kind\":\"pen\",\"color\":\"ink\",\"size\":3,\"pen\":false,\"points\":["
+    for (i = 0; i < 100000; i++) printf "%s[%.1f,%.1f,0.5]", (i ? "," : ""), i * 0.1, 40 * sin(i / 300)
+    printf "]}"
+}' > stroke.json
+note plain "$(cat stroke.json)"
+picture "a stroke of 100,000 points" 8000x145
+
+# Images: only pictures inside the document are drawn; anything else is the grey placeholder.
+placeholder="srgb(235,235,234)"
+convert -size 4x4 xc:red red.png
+note plain "$(image "$dir/red.png")"
+picture "an image naming a picture file" 392x392
+check "is the placeholder, not the file" test "$(pixel out.png 196,196)" = "$placeholder"
+mkfifo pipe
+note plain "$(image "$dir/pipe")"
+picture "an image naming a pipe" 392x392
+check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
+{ printf '{"version":1,"theme":"light","current":0,"pages":[{"id":"n","background":"plain","items":[{"id":"i","kind":"image","x":0,"y":0,"w":100,"h":100,"src":"data:image/png;base64,'
+  head -c 22500000 /dev/urandom | base64 -w0
+  printf '"}]}]}'; } > doc.json
+picture "a 30 MB image of garbage" 392x392
+check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
+
+echo "$pass passed, $fail failed"
+[ $fail = 0 ]
