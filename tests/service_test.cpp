@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "ui/document/DocumentController.h"
 #include "ui/service/BoardSync.h"
+#include "ui/service/ClassChoice.h"
 #include "ui/service/ClassService.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,53 @@ TEST_F(SyncFixture, AnUnlinkedBoardOrOneWithoutItsKeyYetSendsNothing) {
     docs.unlinkBoard();
     sync.runInkSync();
     EXPECT_TRUE(transport.requests.empty());
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+int byteOrder(std::string_view a, std::string_view b) { return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1); }
+
+TEST(ClassChoice, GradesAndSectionsAreReadAsSchoolsWriteThem) {
+    const std::pair<const char*, const char*> grades[] = {
+        {"Grade 10", "10"}, {"grade 2", "2"}, {"Std. 2", "2"}, {"std 3", "3"}, {"  Standard 7 ", "7"},
+        {"class2", "2"}, {"Classroom 4", "ROOM 4"}, {"5a", "5A"}, {"Grade Grade 1", "GRADE 1"},
+    };
+    for (auto [in, out] : grades) EXPECT_EQ(normalizeGrade(in), out) << in;
+    const std::pair<const char*, const char*> sections[] = {
+        {"Division A", "A"}, {"Div. C", "C"}, {"div D", "D"}, {"Section b", "B"}, {"divisionE", "E"}, {" x ", "X"},
+    };
+    for (auto [in, out] : sections) EXPECT_EQ(normalizeSection(in), out) << in;
+}
+
+TEST(ClassChoice, ChoicesComeInNaturalOrderAndTheLargestClassIsPicked) {
+    const std::vector<ServiceClass> classes = {
+        {Json(1), "Grade 10", "Division B", 20}, {Json(2), "grade 2", "A", 25},     {Json(3), "Std. 2", "Div. B", 22},
+        {Json(4), "5", "A", 30},                 {Json("five"), "Class 5", "a", 31}, {Json(6), "5", "A", 31},
+    };
+    EXPECT_EQ(gradeChoices(classes, byteOrder), (std::vector<std::string>{"2", "5", "10"}));
+    EXPECT_EQ(sectionChoices(classes, "2", byteOrder), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(sectionChoices(classes, "7", byteOrder).empty());
+    auto picked = pickClass(classes, "5", "A");
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->id, Json("five"));  // 31 students, listed before the other 31
+    EXPECT_FALSE(pickClass(classes, "5", "B"));
+    EXPECT_LT(naturalCompare("Room 9", "Room 10", byteOrder), 0);
+    EXPECT_EQ(naturalCompare("007", "7", byteOrder), 0);
+}
+
+TEST(ClassChoice, ReadsTheClassesOfAnAnswer) {
+    auto info = parseJson(R"({"schoolName":"S","classes":[{"id":"c-1","grade":"1","section":"A","studentCount":3},7,{"id":2}]})");
+    ASSERT_TRUE(info);
+    const auto classes = readClasses(*info);
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0].id, Json("c-1"));
+    EXPECT_EQ(classes[0].studentCount, 3);
+    EXPECT_EQ(classes[1].grade, "");
+    EXPECT_TRUE(readClasses(Json::object({})).empty());
 }
 
 }  // namespace
