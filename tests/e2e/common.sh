@@ -29,11 +29,27 @@ use_home() {
     mkdir -p "$DATA"
 }
 
-# app_start LOG: starts the program; sets PID and STARTED.
+# The X server drops now and then a connection made right after another one closed: an X client that
+# could not connect is started again (xdo for xdotool; app_window for the program, through START_AGAIN).
+xdo() {
+    tries=1
+    until xdotool "$@" 2>"$WORK/xdo.err"; do
+        if ! grep -q "Can't open display" "$WORK/xdo.err" || [ $tries -ge 10 ]; then
+            cat "$WORK/xdo.err" >&2
+            return 1
+        fi
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+}
+
+# app_start LOG: starts the program; sets PID, STARTED and START_AGAIN.
 app_start() {
     STARTED=$(now_ms)
     "$APP" >"$1" 2>&1 &
     PID=$!
+    APP_LOG=$1
+    START_AGAIN="app_start '$1'"
 }
 
 # within SECONDS COMMAND…: checks every 0.1 s until the command succeeds; false when time runs out.
@@ -56,13 +72,12 @@ else
     OWNER=$(id -u):$(id -g)
 fi
 
-# app_start_watched DIR PREFIX…: starts the program as RUN_AS with its own session bus, beside a reader
-# of its toasts that start with one of the prefixes. The console goes to DIR/out.log (LOG), the toasts to
-# DIR/toasts.txt (TOASTS); sets PID, STARTED and SESSION (the job to wait for). HOME must be set.
+# app_start_watched DIR: starts the program as RUN_AS with its own session bus, beside a reader of its
+# toasts about opening and saving notes. The console goes to DIR/out.log (LOG), the toasts to
+# DIR/toasts.txt (TOASTS); sets PID, STARTED, START_AGAIN and SESSION (the job to wait for). HOME must be set.
 app_start_watched() {
     dir=$1
-    shift
-    LOG="$dir/out.log" TOASTS="$dir/toasts.txt"
+    LOG="$dir/out.log" TOASTS="$dir/toasts.txt" APP_LOG="$dir/out.log" START_AGAIN="app_start_watched '$1'"
     mkdir -p "$dir/run"
     rm -f "$dir/run/pid"
     : >"$LOG"
@@ -76,14 +91,14 @@ app_start_watched() {
     $RUN_AS env XDG_RUNTIME_DIR="$dir/run" XAUTHORITY="$dir/run/Xauthority" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 \
         dbus-run-session -- sh -c '
         log=$1 toasts=$2 pidfile=$3
-        shift 3
         "$APP" >"$log" 2>&1 &
         app=$!
         echo $app >"$pidfile"
-        /usr/bin/python3 "$E2E_DIR/toast_watch.py" "$@" >"$toasts" 2>&1 &
+        /usr/bin/python3 "$E2E_DIR/toast_watch.py" "Couldn'"'"'t open your notes" "Couldn'"'"'t save your notes" "Notes saved" \
+            >"$toasts" 2>&1 &
         watcher=$!
         wait $app
-        kill $watcher 2>/dev/null' sh "$LOG" "$TOASTS" "$dir/run/pid" "$@" 2>"$dir/session.log" &
+        kill $watcher 2>/dev/null' sh "$LOG" "$TOASTS" "$dir/run/pid" 2>"$dir/session.log" &
     SESSION=$!
     until [ -s "$dir/run/pid" ]; do sleep 0.05; done
     PID=$(cat "$dir/run/pid")
@@ -98,8 +113,16 @@ toast_shown() { [ "$(toasts_seen "$1")" -ge 1 ]; }
 app_window() {
     limit=$(( $(now_ms) + ${1:-15} * 1000 ))
     WIN=""
-    while [ -z "$WIN" ] && [ "$(now_ms)" -lt "$limit" ] && kill -0 "$PID" 2>/dev/null; do
-        WIN=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1) || WIN=""
+    starts=1
+    while [ -z "$WIN" ] && [ "$(now_ms)" -lt "$limit" ]; do
+        if ! kill -0 "$PID" 2>/dev/null; then
+            grep -q "could not connect to display" "$APP_LOG" && [ -n "${START_AGAIN:-}" ] && [ $starts -lt 5 ] || break
+            echo "     (the program could not connect to the display; started again)"
+            wait "$PID" 2>/dev/null || true
+            starts=$((starts + 1))
+            eval "$START_AGAIN"
+        fi
+        WIN=$(xdo search --onlyvisible --name '^Quorvel$' | head -1) || WIN=""
         [ -n "$WIN" ] || sleep 0.05
     done
     WINDOW_MS=$(( $(now_ms) - STARTED ))
@@ -110,7 +133,7 @@ app_window() {
 stroke() {
     x=$((500 + ($1 % 12) * 50))
     y=$((250 + ($1 % 7) * 60))
-    xdotool mousemove --window "$WIN" $x $y mousedown 1 \
+    xdo mousemove --window "$WIN" $x $y mousedown 1 \
         mousemove --window "$WIN" $((x + 15)) $((y + 8)) mousemove --window "$WIN" $((x + 40)) $((y + 20)) \
         mousemove --window "$WIN" $((x + 70)) $((y + 25)) mousemove --window "$WIN" $((x + 90)) $((y + 40)) mouseup 1
 }

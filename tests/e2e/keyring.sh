@@ -59,6 +59,10 @@ run_case() {
 keyring_holds() { /usr/bin/python3 "$E2E_DIR/keyring_secrets.py" $BUNDLE | grep -qxF -- "$1"; }
 no_key_file() { test ! -e "$DATA/board-key"; }
 log_says() { grep -qF -- "$2" "$WORK/$1.log"; }
+prompt_waiting() (
+    export DISPLAY="$PROMPT_DISPLAY" XAUTHORITY="$PROMPT_XAUTHORITY"
+    xdo search --name "^Unlock" >/dev/null
+)
 key_file_private() { test "$(stat -c %a "$DATA/board-key")" = 600 && test "$(cat "$DATA/board-key")" = "$1"; }
 
 # Runs the rest of this script's arguments inside a D-Bus session with a GNOME keyring.
@@ -119,8 +123,7 @@ unlocked)
 locked)
     # The keyring holds the key but is locked; reading it shows an unlock prompt nobody answers.
     run_case locked-key-in-keyring '{"classId":3}' K-e2e-unlocked-7f3a
-    expect "locked-key-in-keyring: the unlock prompt is still waiting" \
-        env DISPLAY="$PROMPT_DISPLAY" XAUTHORITY="$PROMPT_XAUTHORITY" xdotool search --name "^Unlock" >/dev/null
+    expect "locked-key-in-keyring: the unlock prompt is still waiting" prompt_waiting
     # A new key cannot be stored in a locked keyring: it is never written in the clear instead.
     run_case locked-key-in-file '{"key":"K-e2e-locked-51c9","classId":3}' K-e2e-locked-51c9
     expect "locked-key-in-file: no key file beside the document" no_key_file
@@ -141,6 +144,8 @@ absent | nobus)
     expect "$E2E_CASES-key-in-key-file: the key stays in board-key" key_file_private $key
     ;;
 moved)
+    # Neither the locked nor the refusing keyring made the program forget the key it held.
+    expect "the keyring still holds the first key after the locked and refusing starts" keyring_holds K-e2e-unlocked-7f3a
     # A key kept in the file while there was no keyring moves into one once there is.
     run_case moved-key-file-to-keyring '' K-e2e-absent-93d1 absent-key-in-key-file
     expect "moved-key-file-to-keyring: the keyring holds the key" keyring_holds K-e2e-absent-93d1

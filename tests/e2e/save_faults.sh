@@ -50,7 +50,7 @@ while read -r name error <&3; do
     fi
     document $base >"$DOC"
     chown -R "$OWNER" "$dir"
-    app_start_watched "$dir" "Couldn't save your notes" "Notes saved"
+    app_start_watched "$dir"
     if ! app_window 15 || ! board_shown 15; then
         bad "$name: the board shows"
         app_kill

@@ -56,7 +56,7 @@ while read -r name aside toast <&3; do
     if [ -d "$DOC" ]; then before=$(checksum "$DOC/inside.txt"); else before=$(checksum "$DOC"); fi
     chown -R "$OWNER" "$dir"
     restrict $name
-    app_start_watched "$dir" "Couldn't open your notes" "Couldn't save your notes" "Notes saved"
+    app_start_watched "$dir"
     if app_window 20 && board_shown 20; then
         ok "$name: the program starts (board after $SHOWN_MS ms)"
     else

@@ -86,8 +86,13 @@ ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 ignore_errors = ERROR_HANDLER(lambda display, event: 0)
 x11.XSetErrorHandler(ignore_errors)
 
-display = x11.XOpenDisplay(None)
-if not display:
+# The X server drops now and then a connection made right after another one closed.
+for attempt in range(20):
+    display = x11.XOpenDisplay(None)
+    if display:
+        break
+    time.sleep(0.05)
+else:
     sys.exit("cannot open the display")
 command, window = sys.argv[1], int(sys.argv[2], 0)
 if command == "close":
