@@ -34,7 +34,8 @@ if [ "${E2E_INSIDE:-}" != crash ]; then
 fi
 
 . "$E2E_DIR/common.sh"
-export QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 rounds=$LANE_ROUNDS
 use_home "$WORK/home"
 outside="$WORK/outside.txt"
@@ -50,11 +51,12 @@ round=1
 while [ $round -le "$rounds" ]; do
     problem=""
     case $((round % 6)) in
-        2) printf '{"version":1,"pages":[' >"$DOC.tmp"; planted=$((planted + 1)) ;;   # an interrupted write
+        2) rm -f "$DOC.tmp"; printf '{"version":1,"pages":[' >"$DOC.tmp"; planted=$((planted + 1)) ;;   # an interrupted write
         4) rm -f "$DOC.tmp"; ln -s "$outside" "$DOC.tmp"; planted=$((planted + 1)) ;;   # a link out of the folder
     esac
     kill_after=$((300 + $(random 3701)))
     app_start "$WORK/round.log"
+    START_AGAIN=""   # a program that could not connect to the display makes a round of its own
     # The kill is timed from the start, whatever the drawing below is doing.
     (sleep "$(printf '%d.%03d' $((kill_after / 1000)) $((kill_after % 1000)))"; kill -9 "$PID" 2>/dev/null) &
     killer=$!
@@ -91,7 +93,10 @@ while [ $round -le "$rounds" ]; do
         problem="$problem; boards.json is gone"
     fi
     [ -e "$DOC.tmp" ] && [ ! -L "$DOC.tmp" ] && stale_left=$((stale_left + 1))
-    [ "$(cat "$outside")" = "not the notes" ] || problem="$problem; wrote through the link at boards.json.tmp"
+    if [ "$(cat "$outside")" != "not the notes" ]; then
+        problem="$problem; wrote through the link at boards.json.tmp"
+        echo "not the notes" >"$outside"
+    fi
     aside=$(ls "$DATA" | grep -E '\.(rejected|unreadable)' || true)
     [ -z "$aside" ] || problem="$problem; set the document aside: $aside"
     if [ -n "$problem" ]; then
