@@ -127,6 +127,8 @@ locked)
     # A new key cannot be stored in a locked keyring: it is never written in the clear instead.
     run_case locked-key-in-file '{"key":"K-e2e-locked-51c9","classId":3}' K-e2e-locked-51c9
     expect "locked-key-in-file: no key file beside the document" no_key_file
+    # The prompt really held the keyring's answer back: a refusal would have been reported.
+    expect "locked-key-in-file: the keyring never answered" sh -c "! grep -q 'credential store' '$WORK/locked-key-in-file.log'"
     ;;
 refusing)
     run_case refusing-key-in-keyring '{"classId":3}' K-e2e-unlocked-7f3a
