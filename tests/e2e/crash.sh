@@ -40,18 +40,20 @@ rounds=$LANE_ROUNDS
 use_home "$WORK/home"
 outside="$WORK/outside.txt"
 echo "not the notes" >"$outside"
+junk="$WORK/junk.json"
+printf '{"version":1,"pages":[' >"$junk"
 
 random() { echo $(( $(od -An -N2 -tu2 /dev/urandom) % $1 )); }
 
 # A document large enough that a save takes a while to write, so that kills land inside saves too.
 document 2000 >"$DOC"
 last=$(items "$DOC")   # items after the previous round
-stale_left=0 planted=0
+cut_short=0 planted=0
 round=1
 while [ $round -le "$rounds" ]; do
     problem=""
     case $((round % 6)) in
-        2) rm -f "$DOC.tmp"; printf '{"version":1,"pages":[' >"$DOC.tmp"; planted=$((planted + 1)) ;;   # an interrupted write
+        2) rm -f "$DOC.tmp"; cp "$junk" "$DOC.tmp"; planted=$((planted + 1)) ;;   # an interrupted write
         4) rm -f "$DOC.tmp"; ln -s "$outside" "$DOC.tmp"; planted=$((planted + 1)) ;;   # a link out of the folder
     esac
     kill_after=$((300 + $(random 3701)))
@@ -92,7 +94,7 @@ while [ $round -le "$rounds" ]; do
     else
         problem="$problem; boards.json is gone"
     fi
-    [ -e "$DOC.tmp" ] && [ ! -L "$DOC.tmp" ] && stale_left=$((stale_left + 1))
+    [ -f "$DOC.tmp" ] && [ ! -L "$DOC.tmp" ] && ! cmp -s "$DOC.tmp" "$junk" && cut_short=$((cut_short + 1))
     if [ "$(cat "$outside")" != "not the notes" ]; then
         problem="$problem; wrote through the link at boards.json.tmp"
         echo "not the notes" >"$outside"
@@ -105,7 +107,7 @@ while [ $round -le "$rounds" ]; do
     fi
     round=$((round + 1))
 done
-echo "$rounds rounds, killed 0.3-4 s after start; $last items at the end; $stale_left rounds ended with a temporary file beside it, $planted had one planted before the start"
+echo "$rounds rounds, killed 0.3-4 s after start; $last items at the end; $cut_short ended beside the temporary file of a save cut short, $planted had junk or a link planted under that name"
 # Else the rounds proved nothing; a few short ones may well save no stroke.
 [ "$rounds" -lt 20 ] || [ "$last" -gt 2000 ] || bad "no stroke was ever saved"
 [ "$failed" = 0 ] && ok "every round left a whole document no older than the last save"
