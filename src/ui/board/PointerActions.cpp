@@ -29,9 +29,9 @@ std::shared_ptr<Item> newItem(std::string kind, const ToolPress& press) {
 }
 
 /// Pen, highlighter and magic pen strokes, and the shapes drawn by dragging.
-class InkHandler final : public PointerAction {
+class InkAction final : public PointerAction {
 public:
-    InkHandler(std::shared_ptr<Item> live, bool magic) : live_(std::move(live)), magic_(magic) {}
+    InkAction(std::shared_ptr<Item> live, bool magic) : live_(std::move(live)), magic_(magic) {}
 
     void move(ToolContext& board, Point q, Point, double pressure) override {
         if (!isPenLike(*live_)) {
@@ -60,9 +60,9 @@ private:
     bool magic_;
 };
 
-class EraseHandler final : public PointerAction {
+class EraseAction final : public PointerAction {
 public:
-    EraseHandler(std::shared_ptr<Item> live, Point surface) : live_(std::move(live)), screen_(surface) {}
+    EraseAction(std::shared_ptr<Item> live, Point surface) : live_(std::move(live)), screen_(surface) {}
 
     void move(ToolContext& board, Point q, Point surface, double) override {
         auto& pts = *live_->points;
@@ -85,9 +85,9 @@ private:
 };
 
 /// The angle tool draws in two presses: the first arm, then the second, which snaps.
-class AngleHandler final : public PointerAction {
+class AngleAction final : public PointerAction {
 public:
-    AngleHandler(std::shared_ptr<Item> live, int stage) : live_(std::move(live)), stage_(stage) {}
+    AngleAction(std::shared_ptr<Item> live, int stage) : live_(std::move(live)), stage_(stage) {}
 
     void move(ToolContext&, Point q, Point, double) override {
         if (stage_ == 1) live_->a = rounded(q);
@@ -113,9 +113,9 @@ private:
 };
 
 /// The select tool moves the picked item once the pointer left a small dead zone.
-class DragHandler final : public PointerAction {
+class DragAction final : public PointerAction {
 public:
-    DragHandler(ItemPtr picked, Point start) : orig_(picked), item_(std::move(picked)), start_(start) {}
+    DragAction(ItemPtr picked, Point start) : orig_(picked), item_(std::move(picked)), start_(start) {}
 
     void move(ToolContext& board, Point q, Point, double) override {
         const Point d{q[0] - start_[0], q[1] - start_[1]};
@@ -137,9 +137,9 @@ private:
 };
 
 /// The hand tool's image handles: move, resize by the corner, delete by the badge.
-class ImageHandler final : public PointerAction {
+class ImageAction final : public PointerAction {
 public:
-    ImageHandler(ImageHandle handle, Point start)
+    ImageAction(ImageHandle handle, Point start)
         : orig_(handle.orig), item_(std::make_shared<const Item>(*handle.orig)), start_(start), mode_(handle.mode) {}
 
     void move(ToolContext&, Point q, Point, double) override {
@@ -187,7 +187,7 @@ std::unique_ptr<PointerAction> startInk(std::string_view tool, ToolContext&, con
     auto item = newItem(tool == "highlighter" ? "highlighter" : "pen", press);
     item->pen = pressure;
     item->points = std::vector<Sample>{{p[0], p[1], pressure ? press.pressure : 0.5}};
-    return std::make_unique<InkHandler>(std::move(item), tool == "magic");
+    return std::make_unique<InkAction>(std::move(item), tool == "magic");
 }
 
 std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const ToolPress& press) {
@@ -198,7 +198,7 @@ std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const 
     item->size = press.size * 6;
     item->points = std::vector<Sample>{{p[0], p[1], 0.5}};
     item->pointPairs = true;
-    return std::make_unique<EraseHandler>(std::move(item), press.surface);
+    return std::make_unique<EraseAction>(std::move(item), press.surface);
 }
 
 std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, const ToolPress& press) {
@@ -206,17 +206,17 @@ std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, 
     if (const auto& pending = board.pendingAngle()) {
         auto item = std::make_shared<Item>(*pending);  // the same id: the pending angle gets its second arm
         item->b = rounded(snapAngleArm(*pending->v, *pending->a, p));
-        return std::make_unique<AngleHandler>(std::move(item), 2);
+        return std::make_unique<AngleAction>(std::move(item), 2);
     }
     auto item = newItem("angle", press);
     item->v = item->a = item->b = p;
-    return std::make_unique<AngleHandler>(std::move(item), 1);
+    return std::make_unique<AngleAction>(std::move(item), 1);
 }
 
 std::unique_ptr<PointerAction> startShape(std::string_view tool, ToolContext&, const ToolPress& press) {
     auto item = newItem(std::string(tool), press);
     item->a = item->b = rounded(press.world);
-    return std::make_unique<InkHandler>(std::move(item), false);
+    return std::make_unique<InkAction>(std::move(item), false);
 }
 
 using Start = std::unique_ptr<PointerAction> (*)(std::string_view, ToolContext&, const ToolPress&);
@@ -250,9 +250,9 @@ std::unique_ptr<PointerAction> startDrawing(std::string_view tool, ToolContext& 
 std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPress& press) {
     auto handle = imageHandleAt(board.items(), press.world, board.zoom());
     if (!handle) return nullptr;
-    return std::make_unique<ImageHandler>(std::move(*handle), press.world);
+    return std::make_unique<ImageAction>(std::move(*handle), press.world);
 }
 
-std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world) { return std::make_unique<DragHandler>(std::move(picked), world); }
+std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world) { return std::make_unique<DragAction>(std::move(picked), world); }
 
 }  // namespace quorvel
