@@ -50,6 +50,7 @@ app_start() {
     PID=$!
     APP_LOG=$1
     START_AGAIN="app_start '$1'"
+    SESSION=""
 }
 
 # within SECONDS COMMAND…: checks every 0.1 s until the command succeeds; false when time runs out.
@@ -98,7 +99,9 @@ app_start_watched() {
             >"$toasts" 2>&1 &
         watcher=$!
         wait $app
-        kill $watcher 2>/dev/null' sh "$LOG" "$TOASTS" "$dir/run/pid" 2>"$dir/session.log" &
+        status=$?
+        kill $watcher 2>/dev/null
+        exit $status' sh "$LOG" "$TOASTS" "$dir/run/pid" 2>"$dir/session.log" &
     SESSION=$!
     until [ -s "$dir/run/pid" ]; do sleep 0.05; done
     PID=$(cat "$dir/run/pid")
@@ -139,7 +142,8 @@ stroke() {
 }
 
 # app_close [SECONDS]: asks the window to close as a window manager would; true when the program
-# then ends within SECONDS (the process is killed otherwise). Sets ENDED_MS, the time it took.
+# then ends within SECONDS with status 0 (it is killed when it does not end). Sets ENDED_MS, the time
+# it took, and STATUS.
 app_close() {
     x11 close "$WIN"
     asked=$(now_ms)
@@ -148,9 +152,13 @@ app_close() {
     ENDED_MS=$(( $(now_ms) - asked ))
     if kill -0 "$PID" 2>/dev/null; then
         app_kill
+        STATUS="still running"
         return 1
     fi
-    wait "$PID" 2>/dev/null || true
+    STATUS=0
+    wait "${SESSION:-$PID}" 2>/dev/null || STATUS=$?
+    [ "$STATUS" = 0 ] || echo "     exit status $STATUS"
+    [ "$STATUS" = 0 ]
 }
 
 app_kill() {

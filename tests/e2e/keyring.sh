@@ -45,7 +45,7 @@ run_case() {
     fi
     stroke 3
     closing=$(( $(now_ms) - STARTED ))
-    expect "$name: the program ends after its window closes (closed $closing ms after start)" app_close 10
+    expect "$name: the program ends cleanly after its window closes (closed $closing ms after start)" app_close 10
     echo "     ended $ENDED_MS ms after the close"
     expect "$name: the stroke drawn is saved ($before + 1 items)" test "$(items "$DOC")" = $((before + 1))
     expect "$name: the document keeps its board link without a key" \

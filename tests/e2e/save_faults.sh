@@ -76,8 +76,7 @@ while read -r name error <&3; do
     expect "$name: after the fault a later save holds every stroke" within 8 has_items "$DOC" $((base + 3))
     expect "$name: a toast says \"Notes saved\"" within 3 toast_shown "Notes saved"
     expect "$name: one failure toast for the whole failure" test "$(toasts_seen "Couldn't save")" = 1
-    expect "$name: the program ends after its window closes" app_close 10
-    wait $SESSION 2>/dev/null || true
+    expect "$name: the program ends cleanly after its window closes" app_close 10
     expect "$name: the last file holds every stroke" test "$(items "$DOC")" = $((base + 3))
     sed -n 's/^\([0-9.]*\) \(.*\)/     toast at \1 s: \2/p' "$TOASTS"
     [ "$failed" = 0 ] || { echo "--- console"; cat "$LOG"; }

@@ -106,8 +106,7 @@ while read -r name aside toast <&3; do
         no) expect "$name: no toast says \"Couldn't open your notes\"" \
                 test "$(toasts_seen "Couldn't open your notes")" = 0 -a -n "$(grep '^# on the accessibility bus' "$TOASTS")" ;;
     esac
-    expect "$name: the program ends after its window closes" app_close 10
-    wait $SESSION 2>/dev/null || true
+    expect "$name: the program ends cleanly after its window closes" app_close 10
     sed -n 's/^\([0-9.]*\) \(.*\)/     toast at \1 s: \2/p' "$TOASTS"
     if [ "$failed" = 0 ]; then rm -rf "$dir"; else echo "--- console"; cat "$LOG"; fi
 done 3<<'EOF'
