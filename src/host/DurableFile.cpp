@@ -56,7 +56,11 @@ std::expected<void, std::string> replaceFileDurably(const fs::path& target, std:
     if (mode && ::fchmod(fd, *mode) != 0) written = std::unexpected(osError("could not set the permissions of", temporary, errno));
     if (written) written = writeAll(fd, bytes, temporary);
     written = finish(fd, std::move(written), temporary, true);
-    if (!written) return written;
+    if (!written) {
+        // A half-written file would hold the last free space of a full disk until the next try.
+        ::unlink(temporary.c_str());
+        return written;
+    }
     if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(osError("could not replace", target, errno));
     syncFolder(target.parent_path());
     return {};
