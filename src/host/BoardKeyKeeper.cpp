@@ -50,6 +50,13 @@ struct BoardKeyKeeper::State {
     bool warnedAboutFile = false;
     std::string lastRefusal;
 
+    /// Under the lock: the first who needs the stored key sets the thread asking.
+    void askForRead() {
+        if (readAsked) return;
+        readAsked = true;
+        changed.notify_all();
+    }
+
     void say(const std::string& message) const {
         if (log) log(message);
     }
@@ -210,10 +217,7 @@ void BoardKeyKeeper::run(const std::shared_ptr<State>& state) {
 
 BoardKeyKeeper::Lookup BoardKeyKeeper::storedKey(std::chrono::milliseconds budget) {
     std::unique_lock lock(state_->mutex);
-    if (!state_->readAsked) {
-        state_->readAsked = true;
-        state_->changed.notify_all();
-    }
+    state_->askForRead();
     state_->changed.wait_for(lock, budget, [&] { return state_->latest.has_value() || state_->readDone; });
     if (!state_->latest) return {};
     return {true, *state_->latest};
@@ -221,10 +225,7 @@ BoardKeyKeeper::Lookup BoardKeyKeeper::storedKey(std::chrono::milliseconds budge
 
 std::expected<std::optional<std::string>, std::string> BoardKeyKeeper::awaitStoredKey() {
     std::unique_lock lock(state_->mutex);
-    if (!state_->readAsked) {
-        state_->readAsked = true;
-        state_->changed.notify_all();
-    }
+    state_->askForRead();
     state_->changed.wait(lock, [&] { return state_->latest.has_value() || state_->readDone || state_->closing; });
     if (state_->latest) return *state_->latest;
     if (state_->closing && !state_->readDone) return std::unexpected(std::string("the program is closing"));
