@@ -70,6 +70,7 @@ while read -r name error <&3; do
     stroke 3
     expect "$name: a change during the fault tries again" within 5 failures_logged 3
     expect "$name: what was saved before the fault is still there" unchanged $name
+    [ "$name" != full-disk ] || expect "$name: no half-written temporary file holds the last free space" test ! -e "$DOC.tmp"
     expect "$name: the program keeps running" kill -0 "$PID"
 
     fault $name off
