@@ -2,8 +2,8 @@
 // on an empty note and on one of 10,000 strokes, and per frame of a pinch zoom and of a pan by a mouse and by a finger.
 //
 //   build/release/bench/board_bench
-#include "ui/board/BoardView.h"
-#include "ui/render/ImageCache.h"
+#include "app/board/BoardView.h"
+#include "render/ImageCache.h"
 
 #include <QApplication>
 #include <QPointingDevice>

@@ -2,9 +2,9 @@
 //
 //   build/release/bench/document_bench [strokes] [samples]
 #include "TestSupport.h"
-#include "common/SerialQueue.h"
-#include "host/FileCommands.h"
-#include "ui/document/DocumentStore.h"
+#include "core/base/SerialQueue.h"
+#include "platform/files/FileCommands.h"
+#include "core/model/DocumentStore.h"
 
 #include <algorithm>
 #include <chrono>

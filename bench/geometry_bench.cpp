@@ -1,11 +1,11 @@
 // Times the geometry the board runs per paint and per stroke: outlines, recognition, shape drawing lists.
 //
 //   build/release/bench/geometry_bench
-#include "ui/geometry/InkPath.h"
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/geometry/ShapeGeometry.h"
-#include "ui/geometry/ShapeRecognition.h"
-#include "ui/geometry/StrokeOutline.h"
+#include "core/geom/InkPath.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/geom/ShapeRecognition.h"
+#include "core/geom/StrokeOutline.h"
 
 #include <benchmark/benchmark.h>
 

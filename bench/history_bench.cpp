@@ -2,8 +2,8 @@
 //
 //   build/release/bench/history_bench
 #include "TestSupport.h"
-#include "ui/document/DocumentController.h"
-#include "ui/service/InkLog.h"
+#include "core/model/DocumentController.h"
+#include "core/model/InkLog.h"
 
 #include <benchmark/benchmark.h>
 

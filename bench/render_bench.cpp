@@ -1,9 +1,9 @@
 // Prints frame and export figures: 10,000 pen strokes (plus highlighter and erase strokes) on a 3840 × 2160 surface.
 //
 //   build/release/bench/render_bench
-#include "ui/render/FrameComposer.h"
-#include "ui/render/ImageCache.h"
-#include "ui/render/ImageExport.h"
+#include "render/FrameComposer.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 // Fuzz target: the strict Base64 decoder accepts exactly one text per byte string, the encoder's.
 #include "FuzzCheck.h"
-#include "common/Base64.h"
+#include "core/base/Base64.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target: the bridge lets a command through only with arguments its handler can read without failing.
 #include "FuzzCheck.h"
-#include "common/Json.h"
-#include "host/HostBridge.h"
+#include "core/base/Json.h"
+#include "platform/host/HostBridge.h"
 
 #include <cstddef>
 #include <cstdint>

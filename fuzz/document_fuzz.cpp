@@ -1,6 +1,6 @@
 // Fuzz target: a stored document the board accepts is written back as a text it accepts again, and a second round changes nothing.
 #include "FuzzCheck.h"
-#include "ui/document/Document.h"
+#include "core/model/Document.h"
 
 #include <cstddef>
 #include <cstdint>

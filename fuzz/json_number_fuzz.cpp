@@ -1,6 +1,6 @@
 // Fuzz target: every finite double written as JSON reads back as itself, and any parsed JSON writes out stably.
 #include "FuzzCheck.h"
-#include "common/Json.h"
+#include "core/base/Json.h"
 
 #include <cmath>
 #include <cstddef>

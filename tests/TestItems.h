@@ -1,7 +1,7 @@
 // Items for tests, built the way the tools build them.
 #pragma once
 
-#include "ui/document/Document.h"
+#include "core/model/Document.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Fakes shared by the tests: a manual clock with timers, inline executors, a scripted bridge, temporary folders.
 #pragma once
 
-#include "common/Async.h"
-#include "common/CommandBridge.h"
+#include "core/base/Async.h"
+#include "core/base/CommandBridge.h"
 
 #include <filesystem>
 #include <functional>

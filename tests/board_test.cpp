@@ -1,6 +1,6 @@
 // The board's input logic driven by event lists: tools, gestures, selection and image handles.
 #include "TestItems.h"
-#include "ui/board/BoardInteraction.h"
+#include "core/board/BoardInteraction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The board view offscreen: real Qt events in, frames out, compared with whole-frame composition.
 #include "QtWait.h"
 #include "TestItems.h"
-#include "ui/board/BoardView.h"
-#include "ui/render/FrameComposer.h"
-#include "ui/render/ImageCache.h"
+#include "app/board/BoardView.h"
+#include "render/FrameComposer.h"
+#include "render/ImageCache.h"
 
 #include <gtest/gtest.h>
 

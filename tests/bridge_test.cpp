@@ -1,10 +1,10 @@
 // The command bridge: refusals before any command code runs, answers on the UI thread, file work in order off it.
 #include "QtWait.h"
 #include "TestSupport.h"
-#include "host/FileCommands.h"
-#include "host/HostBridge.h"
-#include "host/HostCommands.h"
-#include "host/Pending.h"
+#include "platform/files/FileCommands.h"
+#include "platform/host/HostBridge.h"
+#include "platform/host/HostCommands.h"
+#include "platform/host/Pending.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The document model: identifiers, defaults, which stored texts are accepted, and faithful writing.
-#include "ui/document/Document.h"
+#include "core/model/Document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The host's file commands on real folders: what is written, what survives each failure, where pictures go.
 #include "TestSupport.h"
-#include "common/Base64.h"
-#include "host/FileCommands.h"
+#include "core/base/Base64.h"
+#include "platform/files/FileCommands.h"
 
 #include <gtest/gtest.h>
 

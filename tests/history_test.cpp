@@ -1,7 +1,7 @@
 // Undo, redo, note operations and the change log, on the document controller with a manual clock.
 #include "TestSupport.h"
-#include "ui/document/DocumentController.h"
-#include "ui/service/InkLog.h"
+#include "core/model/DocumentController.h"
+#include "core/model/InkLog.h"
 
 #include <gtest/gtest.h>
 

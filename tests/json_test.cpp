@@ -1,6 +1,6 @@
 // JSON values: shortest number texts as JavaScript writes them, escapes, and edits that share the rest.
-#include "common/Base64.h"
-#include "common/Json.h"
+#include "core/base/Base64.h"
+#include "core/base/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The board key in a real Secret Service keyring (run under tests/with-keyring.sh).
 #include "QtWait.h"
 #include "TestSupport.h"
-#include "common/SerialQueue.h"
-#include "host/FileCommands.h"
-#include "host/KeychainCredentialStore.h"
+#include "core/base/SerialQueue.h"
+#include "platform/files/FileCommands.h"
+#include "platform/host/KeychainCredentialStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Drawing and exporting what a document may hold at its extremes: work bounded by the picture, not by the values.
 #include "QtWait.h"
 #include "TestItems.h"
-#include "ui/render/Background.h"
-#include "ui/render/FrameComposer.h"
-#include "ui/render/ImageCache.h"
-#include "ui/render/ImageExport.h"
-#include "ui/render/Theme.h"
+#include "render/Background.h"
+#include "render/FrameComposer.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
+#include "core/model/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include "QtWait.h"
 #include "TestItems.h"
 #include "TestSupport.h"
-#include "ui/render/Background.h"
-#include "ui/render/FrameComposer.h"
-#include "ui/render/ImageCache.h"
-#include "ui/render/ImageExport.h"
-#include "ui/render/ItemGeometry.h"
+#include "render/Background.h"
+#include "render/FrameComposer.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
+#include "core/geom/ItemGeometry.h"
 
 #include <gtest/gtest.h>
 

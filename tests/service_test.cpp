@@ -1,9 +1,9 @@
 // The class service client and the board sync against a scripted transport: statuses, batches, pruning, unlinking.
 #include "TestSupport.h"
-#include "ui/document/DocumentController.h"
-#include "ui/service/BoardSync.h"
-#include "ui/service/ClassChoice.h"
-#include "ui/service/ClassService.h"
+#include "core/model/DocumentController.h"
+#include "core/sync/BoardSync.h"
+#include "core/sync/ClassChoice.h"
+#include "core/sync/ClassService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loading at start and the 600 ms autosave, with a manual clock and a scripted host.
 #include "TestSupport.h"
-#include "ui/document/DocumentController.h"
-#include "ui/document/DocumentStore.h"
+#include "core/model/DocumentController.h"
+#include "core/model/DocumentStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The window and its content offscreen: settings, the loading page, the board colour, and a whole start with real files.
 #include "QtWait.h"
 #include "TestSupport.h"
-#include "host/FileCommands.h"
-#include "host/HostBridge.h"
-#include "host/MainWindow.h"
-#include "host/UrlPolicy.h"
-#include "ui/board/BoardView.h"
-#include "ui/shell/BoardApp.h"
-#include "ui/shell/MainScreen.h"
+#include "platform/files/FileCommands.h"
+#include "platform/host/HostBridge.h"
+#include "app/MainWindow.h"
+#include "platform/host/UrlPolicy.h"
+#include "app/board/BoardView.h"
+#include "app/shell/BoardApp.h"
+#include "app/shell/MainScreen.h"
 
 #include <gtest/gtest.h>
 

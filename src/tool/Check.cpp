@@ -1,7 +1,7 @@
 // quorvel-tool check: whether the board accepts a stored document, and what it holds.
-#include "common/Json.h"
+#include "core/base/Json.h"
 #include "tool/Commands.h"
-#include "ui/document/Document.h"
+#include "core/model/Document.h"
 
 #include <cerrno>
 #include <cstdio>

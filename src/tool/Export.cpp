@@ -1,9 +1,9 @@
 // quorvel-tool export: a stored document's notes as PNG pictures, drawn exactly as "Save as image" draws them.
 #include "tool/Commands.h"
-#include "ui/document/Document.h"
-#include "ui/render/ImageCache.h"
-#include "ui/render/ImageExport.h"
-#include "ui/render/ItemPainter.h"
+#include "core/model/Document.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
+#include "render/ItemPainter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

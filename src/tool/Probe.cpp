@@ -1,15 +1,15 @@
 // quorvel-tool probe: runs one geometry function on a JSON object from standard input.
 #include "tool/Commands.h"
 
-#include "common/Json.h"
-#include "ui/document/Document.h"
-#include "ui/geometry/Measurements.h"
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/geometry/ShapeConstraint.h"
-#include "ui/geometry/ShapeGeometry.h"
-#include "ui/geometry/ShapeIcons.h"
-#include "ui/geometry/ShapeRecognition.h"
-#include "ui/geometry/StrokeOutline.h"
+#include "core/base/Json.h"
+#include "core/model/Document.h"
+#include "core/geom/Measurements.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "core/geom/ShapeConstraint.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/geom/ShapeIcons.h"
+#include "core/geom/ShapeRecognition.h"
+#include "core/geom/StrokeOutline.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Ticks of axes and number lines: as many as can be seen, never one per unit of a shape's extent.
-#include "ui/geometry/ShapeGeometry.h"
+#include "core/geom/ShapeGeometry.h"
 
 #include <gtest/gtest.h>
 

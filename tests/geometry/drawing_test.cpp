@@ -1,10 +1,10 @@
 // Painting on QImage pixels: shape strokes with dashed hidden edges, arcs, texts, label pills, angle marks, ink.
-#include "ui/geometry/InkDrawing.h"
-#include "ui/geometry/InkPath.h"
-#include "ui/geometry/MeasurementDrawing.h"
-#include "ui/geometry/ShapeDrawing.h"
-#include "ui/geometry/ShapeGeometry.h"
-#include "ui/render/Theme.h"
+#include "render/InkDrawing.h"
+#include "core/geom/InkPath.h"
+#include "render/MeasurementDrawing.h"
+#include "render/ShapeDrawing.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/model/Theme.h"
 
 #include <QImage>
 #include <QPainter>

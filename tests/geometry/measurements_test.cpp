@@ -1,7 +1,7 @@
 // Measurement values and annotations: length texts, angles, arm snapping, and which marks each kind gets.
-#include "ui/geometry/MeasurementMarks.h"
-#include "ui/geometry/Measurements.h"
-#include "ui/geometry/ShapeCatalogue.h"
+#include "core/geom/MeasurementMarks.h"
+#include "core/geom/Measurements.h"
+#include "core/geom/ShapeCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Shown-number rounding: whole numbers with halves upward, fixed decimals with exact ties away from zero.
-#include "ui/geometry/Rounding.h"
-#include "ui/geometry/SegmentDistance.h"
+#include "core/geom/Rounding.h"
+#include "core/geom/SegmentDistance.h"
 
 #include <gtest/gtest.h>
 

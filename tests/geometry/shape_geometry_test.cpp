@@ -1,8 +1,8 @@
 // The shape catalogue, drag constraint, drawing lists of the kinds, flattening and icon path texts.
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/geometry/ShapeConstraint.h"
-#include "ui/geometry/ShapeGeometry.h"
-#include "ui/geometry/ShapeIcons.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "core/geom/ShapeConstraint.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/geom/ShapeIcons.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The magic pen's recogniser on traced strokes, and its fitting helpers.
-#include "ui/geometry/PolylineFitting.h"
-#include "ui/geometry/ShapeRecognition.h"
+#include "core/geom/PolylineFitting.h"
+#include "core/geom/ShapeRecognition.h"
 
 #include <gtest/gtest.h>
 

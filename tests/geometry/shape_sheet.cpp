@@ -1,13 +1,13 @@
 // Writes a PNG sheet of every shape kind with its measurements, plus an angle, a polygon and ink, for looking at.
 //
 //   shape_sheet /tmp/shapes.png [light|chalk]
-#include "ui/geometry/InkDrawing.h"
-#include "ui/geometry/InkPath.h"
-#include "ui/geometry/MeasurementDrawing.h"
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/geometry/ShapeDrawing.h"
-#include "ui/geometry/ShapeGeometry.h"
-#include "ui/render/Theme.h"
+#include "render/InkDrawing.h"
+#include "core/geom/InkPath.h"
+#include "render/MeasurementDrawing.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "render/ShapeDrawing.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/model/Theme.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Stroke outlines: sample preparation, point counts of caps and corners, radii, options, and the per-item cache.
-#include "ui/geometry/InkPath.h"
-#include "ui/geometry/OutlinePath.h"
-#include "ui/geometry/StrokeOutline.h"
+#include "core/geom/InkPath.h"
+#include "core/geom/OutlinePath.h"
+#include "core/geom/StrokeOutline.h"
 
 #include <gtest/gtest.h>
 

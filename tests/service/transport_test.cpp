@@ -1,7 +1,7 @@
 // The class service client over real HTTPS against the local test service (run under with-service.sh).
 #include "QtWait.h"
-#include "ui/service/ClassService.h"
-#include "ui/shell/NetworkTransport.h"
+#include "core/sync/ClassService.h"
+#include "platform/host/NetworkTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The line icons and shape icons: every name draws inside its box, in the colour asked for.
-#include "ui/geometry/ShapeCatalogue.h"
-#include "ui/shell/Icons.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "app/shell/Icons.h"
 
 #include <gtest/gtest.h>
 

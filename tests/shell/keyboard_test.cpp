@@ -1,5 +1,5 @@
 // The keyboard table: each key with its modifiers and origin against what it must do.
-#include "ui/shell/Keyboard.h"
+#include "app/shell/Keyboard.h"
 
 #include <gtest/gtest.h>
 

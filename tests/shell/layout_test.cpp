@@ -1,5 +1,5 @@
 // Sizes by window width, the dock's rows and where popovers open.
-#include "ui/shell/ScreenLayout.h"
+#include "app/shell/ScreenLayout.h"
 
 #include <gtest/gtest.h>
 

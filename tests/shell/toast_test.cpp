@@ -1,6 +1,6 @@
 // The toast's lifetime on a manual clock: 3.5 s from the moment its text was set.
 #include "TestSupport.h"
-#include "ui/shell/Toast.h"
+#include "core/screen/Toast.h"
 
 #include <gtest/gtest.h>
 

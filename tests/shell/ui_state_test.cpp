@@ -1,5 +1,5 @@
 // The main screen's state rules as sequences of presses against the state they must leave.
-#include "ui/shell/UiState.h"
+#include "core/screen/UiState.h"
 
 #include <gtest/gtest.h>
 

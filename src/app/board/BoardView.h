@@ -1,0 +1,78 @@
+// The board surface: paints the current note and turns pointer, wheel and key input into view changes and edits.
+#pragma once
+
+#include "core/board/BoardInputs.h"
+#include "core/board/BoardInteraction.h"
+#include "core/geom/ViewState.h"
+#include "core/model/Document.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+
+namespace quorvel {
+
+class ImageCache;
+struct RenderCaches;
+
+///   BoardView board(images);
+///   board.setOnCommit([&](auto change) { documents.commitItems(change); });
+///   board.setInputs({note, theme, tool, colour, size, measure});
+///
+/// Committed items are composed once into kept layers; while only live items change, a frame
+/// recomposes just the rectangle they touch, with the same pixels as a whole frame.
+class BoardView final : public QWidget {
+public:
+    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
+
+    explicit BoardView(ImageCache& images, QWidget* parent = nullptr);
+    ~BoardView() override;
+
+    /// Handlers read these at the moment they run, never a copy from when a pointer went down.
+    void setInputs(BoardInputs inputs);
+    [[nodiscard]] const BoardInputs& inputs() const;
+    /// Receives every finished edit as a function of the note's current item list.
+    void setOnCommit(std::function<void(const ItemsChange&)> onCommit);
+    /// Called first on every pointer down on the board (the main screen closes its popover).
+    void setOnPointerStart(std::function<void()> onPointerStart);
+    /// Where the board leaves its viewport report after every frame; must outlive the board.
+    void setViewportSlot(ViewportReport* slot);
+    /// Deletes the selected item (the Delete key); false when nothing is selected.
+    bool deleteSelection();
+
+    /// Asks for one frame at the next turn of the event loop, however often it is called.
+    void requestRedraw();
+    /// Draws now: the frame (or the part live items changed), overlays, viewport report.
+    void drawBoard();
+
+    // For tests and benchmarks.
+    [[nodiscard]] BoardInteraction& interaction();
+    [[nodiscard]] const QImage& frame() const;
+    [[nodiscard]] int framesDrawn() const;
+    /// How often the committed layers were painted afresh as a whole.
+    [[nodiscard]] int layerRebuilds() const;
+    [[nodiscard]] QAbstractButton* zoomChip() const;
+    [[nodiscard]] QWidget* angleHint() const;
+    [[nodiscard]] RenderCaches& renderCaches();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvel

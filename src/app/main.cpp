@@ -1,0 +1,43 @@
+// Process entry: starts the host, and reports a failed start the one way the program does.
+#include "app/HostApp.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+void reportFailure(const char* description) {
+    std::fprintf(stderr, "error while running quorvel: %s\n", description);
+    std::fflush(stderr);
+}
+
+// Qt ends the process on its own when no window can be made (no display): say it our way.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        reportFailure(message.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(onQtMessage);
+    // Every pen and touch sample must reach the board: a stroke drawn from merged samples
+    // loses its shape.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+    try {
+        QApplication app(argc, argv);
+        return quorvel::runHost(app);
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("unknown error");
+    }
+    return 1;
+}

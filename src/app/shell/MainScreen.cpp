@@ -1,0 +1,278 @@
+// The window's content: the board and everything floating over it.
+#include "app/shell/MainScreen.h"
+
+#include "app/board/BoardView.h"
+#include "core/model/DocumentStore.h"
+#include "render/ImageExport.h"
+#include "core/model/Theme.h"
+#include "app/shell/Brand.h"
+#include "app/shell/Dock.h"
+#include "app/shell/Fullscreen.h"
+#include "app/shell/Keyboard.h"
+#include "app/shell/Panel.h"
+#include "app/shell/Popovers.h"
+#include "app/shell/ScreenLayout.h"
+#include "app/shell/ToastView.h"
+#include "app/shell/ToolRail.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QVariantAnimation>
+
+
+namespace quorvel {
+namespace {
+
+constexpr int themeFadeMs = 250;
+
+bool isTextField(QObject* target) {
+    if (qobject_cast<QLineEdit*>(target) || qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target) ||
+        qobject_cast<QAbstractSpinBox*>(target))
+        return true;
+    auto* combo = qobject_cast<QComboBox*>(target);
+    return combo && combo->isEditable();
+}
+
+}  // namespace
+
+MainScreen::MainScreen(ShellServices services, QWidget* parent)
+    : QWidget(parent), services_(services), toast_(services.scheduler, [this] {
+          toastView_->showText(toast_.text() ? QString::fromStdString(*toast_.text()) : QString());
+      }) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+
+    board_ = new BoardView(services_.images, this);
+    board_->setOnCommit([this](const BoardView::ItemsChange& change) { services_.documents.commitItems(change); });
+    board_->setOnPointerStart([this] { closePopover(); });
+    board_->setViewportSlot(&viewport_);
+    shadows_ = new ShadowLayer(this);
+    brand_ = new Brand(this);
+    dock_ = std::make_unique<Dock>(static_cast<ShellActions&>(*this), this);
+    rail_ = new ToolRail(*this, this);
+    shapes_ = new ShapesPopover(*this, this);
+    background_ = new BackgroundPopover(*this, this);
+    measure_ = new MeasurePopover(*this, this);
+    delete_ = new DeletePopover(*this, this);
+    toastView_ = new ToastView(this);
+    std::vector<const Panel*> shadowed;
+    for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
+    shadowed.push_back(rail_);
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_}) {
+        popover->setOnFrame([this, popover] { shadows_->updatePanel(*popover); });  // its opacity
+        shadowed.push_back(popover);
+    }
+    shadows_->setPanels(std::move(shadowed));
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
+
+    themeFade_ = new QVariantAnimation(this);
+    themeFade_->setDuration(themeFadeMs);
+    connect(themeFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        boardColour_ = value.value<QColor>();
+        update();
+    });
+
+    documentListener_ = services_.documents.addListener([this](const DocumentPtr& document) { onDocument(document); });
+    qApp->installEventFilter(this);
+    if (services_.documents.isLoaded()) onDocument(services_.documents.document());
+}
+
+MainScreen::~MainScreen() {
+    services_.documents.removeListener(documentListener_);
+    qApp->removeEventFilter(this);
+}
+
+PopoverPanel* MainScreen::openPopoverPanel() const {
+    if (!ui_.openPopover) return nullptr;
+    switch (*ui_.openPopover) {
+        case Popover::Shapes: return shapes_;
+        case Popover::Background: return background_;
+        case Popover::Measure: return measure_;
+        case Popover::Delete: return delete_;
+        case Popover::Update: return nullptr;
+    }
+    return nullptr;
+}
+
+void MainScreen::onDocument(const DocumentPtr& document) {
+    if (!document) return;
+    const bool first = !document_;
+    const std::string before = first ? std::string() : document_->theme;
+    document_ = document;
+    const QColor target(boardTheme(document->theme).board);
+    if (first) {
+        boardColour_ = target;
+        for (QWidget* w : {static_cast<QWidget*>(board_), static_cast<QWidget*>(shadows_), static_cast<QWidget*>(brand_),
+                           static_cast<QWidget*>(rail_)})
+            w->show();
+        for (Panel* panel : dock_->panels()) panel->show();
+        board_->setFocus();
+    } else if (before != document->theme) {
+        shadows_->update();  // every shadow in the new theme's colours
+        themeFade_->stop();
+        themeFade_->setStartValue(boardColour_);
+        themeFade_->setEndValue(target);
+        themeFade_->start();
+    }
+    render();
+}
+
+void MainScreen::setUi(UiState next) {
+    if (next == ui_) return;
+    ui_ = std::move(next);
+    render();
+}
+
+void MainScreen::render() {
+    if (!document_) return;
+    const BoardDocument& doc = *document_;
+    const PanelPalette& palette = panelPalette(doc.theme);
+    const ShellView view{ui_, doc, services_.documents.canUndo(), services_.documents.canRedo(), palette, buttonSizeFor(width())};
+
+    BoardInputs inputs;
+    inputs.page = currentPage(doc);
+    inputs.theme = doc.theme;
+    inputs.tool = ui_.tool;
+    inputs.color = ui_.color;
+    inputs.size = ui_.size;
+    inputs.measure = doc.measure.value_or(MeasureSettings{});
+    board_->setInputs(std::move(inputs));
+
+    brand_->setLook(palette);
+    toastView_->setLook(palette);
+    rail_->sync(view);
+    dock_->sync(view);
+    PopoverPanel* open = openPopoverPanel();
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_}) {
+        if (popover == open) popover->sync(view);
+        else popover->hide();
+    }
+    layOut();
+}
+
+void MainScreen::layOut() {
+    const QSize window = size();
+    board_->setGeometry(rect());
+    shadows_->setGeometry(rect());
+    brand_->setWordShown(brandWordShown(window.width()));
+    brand_->move(20, 18);
+    if (!document_) return;
+
+    rail_->move(screenMargin, window.height() - screenMargin - rail_->height());
+    const auto panels = dock_->panels();
+    std::vector<QSize> sizes;
+    for (RowPanel* panel : panels) sizes.push_back(panel->size());
+    const std::vector<QRect> places = dockLayout(window, buttonSizeFor(window.width()), sizes);
+    for (size_t i = 0; i < panels.size(); ++i) panels[i]->setGeometry(places[i]);
+
+    if (PopoverPanel* open = openPopoverPanel()) {
+        const QSize popover = open->sizeFor(window);
+        auto buttonRect = [this](QWidget* button) { return QRect(button->mapTo(this, QPoint(0, 0)), button->size()); };
+        QRect place;
+        if (open == shapes_) place = railPopoverRect(rail_->geometry(), popover, window);
+        else if (open == background_) place = dockPopoverRect(buttonRect(dock_->backgroundButton()), popover, PopoverAlign::LeftEdges, window);
+        else if (open == measure_) place = dockPopoverRect(buttonRect(dock_->measureButton()), popover, PopoverAlign::LeftEdges, window);
+        else place = dockPopoverRect(buttonRect(dock_->deleteButton()), popover, PopoverAlign::RightEdges, window);
+        open->showAt(place);
+    }
+    toastView_->place(window);
+    toastView_->raise();
+}
+
+void MainScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), boardColour_);
+}
+
+void MainScreen::resizeEvent(QResizeEvent*) {
+    // The button size follows the window's width.
+    if (document_) render();
+    else layOut();
+}
+
+void MainScreen::showToast(std::string text) { toast_.show(std::move(text)); }
+
+// Keys.
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !document_) return false;
+    // A key press travels from the focus widget up to the window; act on it once, at its start.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != window()) return false;
+    return handleKey(watched, static_cast<const QKeyEvent&>(*event));
+}
+
+bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    KeyPress press;
+    press.key = key.key();
+    // Cmd arrives as Control on macOS, Ctrl as Meta; the two count alike.
+    press.ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    press.alt = mods & Qt::AltModifier;
+    press.shift = mods & Qt::ShiftModifier;
+    press.inTextField = isTextField(target);
+    // The board's Delete key works wherever the focus is, as long as it is not in a text field.
+    if ((press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace) && !press.inTextField) board_->deleteSelection();
+    const KeyAction action = keyAction(press, ui_.shapeKind);
+    switch (action.command) {
+        case KeyCommand::None: break;
+        case KeyCommand::Undo: services_.documents.stepHistory(HistoryDirection::Undo); break;
+        case KeyCommand::Redo: services_.documents.stepHistory(HistoryDirection::Redo); break;
+        case KeyCommand::ToggleFullscreen: toggleFullscreen(); break;
+        case KeyCommand::Tool: setUi(keyTool(ui_, action.tool)); break;
+    }
+    return action.suppressDefault;
+}
+
+// Presses.
+
+void MainScreen::pressTool(const std::string& tool) { setUi(quorvel::pressTool(ui_, tool)); }
+void MainScreen::pressShapes() { setUi(quorvel::pressShapes(ui_)); }
+void MainScreen::pressSwatch(const std::string& color) { setUi(quorvel::pressSwatch(ui_, color)); }
+void MainScreen::pressSize(double size) { setUi(quorvel::pressSize(ui_, size)); }
+void MainScreen::clearNote() { services_.documents.clearNote(); }
+void MainScreen::undo() { services_.documents.stepHistory(HistoryDirection::Undo); }
+void MainScreen::redo() { services_.documents.stepHistory(HistoryDirection::Redo); }
+void MainScreen::togglePopover(Popover popover) { setUi(quorvel::togglePopover(ui_, popover)); }
+void MainScreen::closePopover() { setUi(quorvel::closePopover(ui_)); }
+void MainScreen::toggleTheme() { services_.documents.toggleTheme(); }
+void MainScreen::goToNote(int index) { services_.documents.goToNote(index); }
+void MainScreen::newNote() { services_.documents.newNote(); }
+void MainScreen::setUpBoard() { services_.documents.reopenSetup(); }
+void MainScreen::chooseShape(const std::string& kind) { setUi(quorvel::chooseShape(ui_, kind)); }
+void MainScreen::setMeasureShown(bool shown) { services_.documents.setMeasure(shown, std::nullopt); }
+void MainScreen::setMeasureUnit(const std::string& unit) { services_.documents.setMeasure(std::nullopt, unit); }
+
+void MainScreen::setBackground(const std::string& background) {
+    services_.documents.setBackground(background);
+    closePopover();
+}
+
+void MainScreen::deleteNote() {
+    if (!document_) return;
+    const int number = document_->current + 1;
+    services_.documents.deleteNote();
+    closePopover();
+    showToast("Note " + std::to_string(number) + " deleted");
+}
+
+void MainScreen::saveImage() {
+    QPointer<MainScreen> self(this);
+    exportCurrentNote(services_.documents.document(), viewport_, services_.bridge, services_.images, [self](const std::string& text) {
+        if (self) self->showToast(text);
+    });
+}
+
+void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, writeToErrorConsole); }
+
+}  // namespace quorvel

@@ -1,0 +1,118 @@
+// The window's content: an empty page while the document loads, then the board with its rail, dock, popovers and toast.
+//
+//   MainScreen screen({documents, bridge, scheduler, images});
+//   window.setContent(&screen);       // the board shows once the controller has a document
+//   screen.showToast("Saved to …");
+#pragma once
+
+#include "core/base/Async.h"
+#include "core/base/CommandBridge.h"
+#include "core/geom/ViewState.h"
+#include "core/model/DocumentController.h"
+#include "app/shell/ShellActions.h"
+#include "core/screen/Toast.h"
+#include "core/screen/UiState.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QVariantAnimation;
+
+namespace quorvel {
+
+class BoardView;
+class Brand;
+class Dock;
+class ImageCache;
+class PopoverPanel;
+class ShadowLayer;
+class ToastView;
+class ToolRail;
+
+/// What the main screen works with; all must outlive it.
+struct ShellServices {
+    DocumentController& documents;
+    CommandBridge& bridge;
+    Scheduler& scheduler;
+    ImageCache& images;
+};
+
+class MainScreen final : public QWidget, private ShellActions {
+public:
+    static constexpr const char* loadingColour = "#fbfbf9";
+
+    explicit MainScreen(ShellServices services, QWidget* parent = nullptr);
+    ~MainScreen() override;
+
+    [[nodiscard]] bool isLoading() const { return !document_; }
+    [[nodiscard]] const UiState& uiState() const { return ui_; }
+    [[nodiscard]] BoardView* board() const { return board_; }
+    /// The open popover's panel, or null.
+    [[nodiscard]] PopoverPanel* openPopoverPanel() const;
+    [[nodiscard]] const std::optional<std::string>& toastText() const { return toast_.text(); }
+
+    /// `showToast`: the text in the toast for 3.5 s, replacing any text on show.
+    void showToast(std::string text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onDocument(const DocumentPtr& document);
+    void setUi(UiState next);
+    /// Brings every control, the board and the layout in line with the state and the document.
+    void render();
+    void layOut();
+    [[nodiscard]] bool handleKey(QObject* target, const QKeyEvent& key);
+
+    // ShellActions
+    void pressTool(const std::string& tool) override;
+    void pressShapes() override;
+    void pressSwatch(const std::string& color) override;
+    void pressSize(double size) override;
+    void clearNote() override;
+    void undo() override;
+    void redo() override;
+    void togglePopover(Popover popover) override;
+    void closePopover() override;
+    void toggleTheme() override;
+    void goToNote(int index) override;
+    void newNote() override;
+    void setUpBoard() override;
+    void saveImage() override;
+    void toggleFullscreen() override;
+    void chooseShape(const std::string& kind) override;
+    void setBackground(const std::string& background) override;
+    void setMeasureShown(bool shown) override;
+    void setMeasureUnit(const std::string& unit) override;
+    void deleteNote() override;
+
+    ShellServices services_;
+    size_t documentListener_ = 0;
+    UiState ui_;
+    DocumentPtr document_;
+    ViewportReport viewport_;
+    ToastModel toast_;
+
+    BoardView* board_;
+    ShadowLayer* shadows_;
+    Brand* brand_;
+    std::unique_ptr<Dock> dock_;
+    ToolRail* rail_;
+    PopoverPanel* shapes_;
+    PopoverPanel* background_;
+    PopoverPanel* measure_;
+    PopoverPanel* delete_;
+    ToastView* toastView_;
+
+    QColor boardColour_{loadingColour};
+    QVariantAnimation* themeFade_;
+};
+
+}  // namespace quorvel

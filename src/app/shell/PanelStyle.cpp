@@ -1,0 +1,142 @@
+// The panel look of both themes.
+#include "app/shell/PanelStyle.h"
+
+#include "core/model/Theme.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+
+/// A CSS blur radius b spreads like a Gaussian of sigma b / 2; three box passes come close.
+void boxBlurAlpha(QImage& image, int radius) {
+    if (radius < 1) return;
+    const int w = image.width(), h = image.height();
+    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uchar& {
+                return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
+            };
+            for (int i = 0; i < inner; ++i) line[static_cast<size_t>(i)] = at(i);
+            int sum = 0;
+            const int span = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < inner) ? line[static_cast<size_t>(i)] : 0;
+            for (int i = 0; i < inner; ++i) {
+                at(i) = static_cast<uchar>(sum / span);
+                const int add = i + radius + 1, drop = i - radius;
+                if (add < inner) sum += line[static_cast<size_t>(add)];
+                if (drop >= 0) sum -= line[static_cast<size_t>(drop)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+
+/// The blurred silhouette of a rounded rectangle in `color`, with `blur` px of room around it.
+/// Kept, because the board repaints beneath the shadows at every frame.
+const QImage& shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
+    using Key = std::tuple<int, int, int, int, QRgb>;
+    static std::map<Key, QImage> cache;
+    const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    if (cache.size() > 64) cache.clear();
+    const int pad = static_cast<int>(std::ceil(blur));
+    QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), radius, radius);
+    }
+    // Three box passes of width 2r+1 give a variance of r(r+1); match sigma = blur / 2.
+    const qreal sigma = blur / 2;
+    const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2)));
+    boxBlurAlpha(mask, r);
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(color);
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    return cache.emplace(key, std::move(tinted)).first->second;
+}
+
+}  // namespace
+
+
+QFont uiFont(qreal pixelSize, int weight) {
+    static const QString family = [] {
+        const QStringList wanted{"Segoe UI Variable", "Segoe UI"};
+        const QStringList have = QFontDatabase::families();
+        for (const QString& name : wanted)
+            if (have.contains(name)) return name;
+        const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        if (!system.isEmpty()) return system;
+        return QString("sans-serif");
+    }();
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    font.setStyleHint(QFont::SansSerif);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+
+void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {
+    const QSize size(static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+    if (size.isEmpty()) return;
+    // As on the web, a shadow never shows through its own translucent panel.
+    QPainterPath outside;
+    outside.addRect(rect.adjusted(-200, -200, 200, 200));
+    QPainterPath body;
+    body.addRoundedRect(rect, radius, radius);
+    painter.save();
+    painter.setClipPath(outside.subtracted(body), Qt::IntersectClip);
+    for (int i = 0; i < palette.shadowCount; ++i) {
+        const PanelShadow& shadow = palette.shadows[i];
+        const QImage& tinted = shadowImage(size, radius, shadow.blur, shadow.color);
+        const int pad = static_cast<int>(std::ceil(shadow.blur));
+        painter.drawImage(QPointF(rect.left() - pad, rect.top() - pad + shadow.dy), tinted);
+    }
+    painter.restore();
+}
+
+void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.panelFill);
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setPen(QPen(palette.border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.restore();
+}
+
+int shadowReach(const PanelPalette& palette) {
+    int reach = 0;
+    for (int i = 0; i < palette.shadowCount; ++i)
+        reach = std::max(reach, static_cast<int>(std::ceil(palette.shadows[i].blur + palette.shadows[i].dy)) + 1);
+    return reach;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+// The look of the panels, buttons and popovers in both themes: colours, sizes, fonts and the painting they share.
+#pragma once
+
+#include "render/PanelPalette.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+
+#include <string_view>
+
+class QPainter;
+
+namespace quorvel {
+
+inline constexpr qreal panelRadius = 22;
+inline constexpr int panelInset = 6;
+inline constexpr int controlGap = 4;
+inline constexpr qreal buttonRadius = 16;
+inline constexpr qreal popoverRadius = 18;
+inline constexpr qreal toastRadius = 14;
+inline constexpr qreal disabledOpacity = 0.3;
+inline constexpr qreal iconPressScale = 0.94;
+inline constexpr qreal textPressScale = 0.96;
+inline const QColor accent{"#6d5dfc"};
+inline const QColor dangerPressed{"#d13a3f"};
+
+/// The interface font at `pixelSize` and CSS `weight` (100 … 900).
+[[nodiscard]] QFont uiFont(qreal pixelSize, int weight);
+
+
+/// Only the shadows (painted beneath the panel, outside its rectangle).
+void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
+/// Only the background and border.
+void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
+
+/// How far the shadows reach beyond a panel (for repaints).
+[[nodiscard]] int shadowReach(const PanelPalette& palette);
+
+}  // namespace quorvel

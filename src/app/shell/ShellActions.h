@@ -1,0 +1,48 @@
+// What the controls around the board can ask for, and what they are shown: the seam between the panels and the main screen.
+#pragma once
+
+#include "core/model/Document.h"
+#include "app/shell/PanelStyle.h"
+#include "core/screen/UiState.h"
+
+#include <string>
+
+namespace quorvel {
+
+/// Everything a panel shows is derived from this, on every change.
+struct ShellView {
+    const UiState& ui;
+    const BoardDocument& document;
+    bool canUndo;
+    bool canRedo;
+    const PanelPalette& palette;
+    int buttonSize;
+};
+
+/// The presses of the controls; the main screen answers them.
+class ShellActions {
+public:
+    virtual ~ShellActions() = default;
+    virtual void pressTool(const std::string& tool) = 0;
+    virtual void pressShapes() = 0;
+    virtual void pressSwatch(const std::string& color) = 0;
+    virtual void pressSize(double size) = 0;
+    virtual void clearNote() = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    virtual void togglePopover(Popover popover) = 0;
+    virtual void closePopover() = 0;
+    virtual void toggleTheme() = 0;
+    virtual void goToNote(int index) = 0;
+    virtual void newNote() = 0;
+    virtual void setUpBoard() = 0;
+    virtual void saveImage() = 0;
+    virtual void toggleFullscreen() = 0;
+    virtual void chooseShape(const std::string& kind) = 0;
+    virtual void setBackground(const std::string& background) = 0;
+    virtual void setMeasureShown(bool shown) = 0;
+    virtual void setMeasureUnit(const std::string& unit) = 0;
+    virtual void deleteNote() = 0;
+};
+
+}  // namespace quorvel

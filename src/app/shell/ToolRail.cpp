@@ -1,0 +1,143 @@
+// The tool rail.
+#include "app/shell/ToolRail.h"
+
+#include "core/geom/ShapeCatalogue.h"
+#include "core/model/Theme.h"
+
+#include <QPainter>
+
+namespace quorvel {
+namespace {
+
+struct ToolEntry {
+    const char* tool;
+    const char* icon;
+    const char* text;
+};
+
+// Rail order, two to a row; Shapes sits between Highlighter and Eraser.
+constexpr ToolEntry toolEntries[] = {
+    {"select", "select", "Select — tap a shape to move or delete it (A)"},
+    {"pen", "pen", "Pen (P)"},
+    {"magic", "magic", "Magic pen — shapes snap perfect (M)"},
+    {"highlighter", "highlighter", "Highlighter (H)"},
+    {"eraser", "eraser", "Eraser (E)"},
+    {"hand", "hand", "Move & zoom (V)"},
+};
+
+constexpr int dividerSpace = 4 + 1 + 4;
+
+}  // namespace
+
+ToolRail::ToolRail(ShellActions& actions, QWidget* parent) : Panel(panelRadius, parent) {
+    for (const ToolEntry& entry : toolEntries) {
+        auto* button = new IconButton(this);
+        button->setIcon(entry.icon);
+        button->setTexts(QString::fromUtf8(entry.text));
+        const std::string tool = entry.tool;
+        connect(button, &QAbstractButton::clicked, this, [&actions, tool] { actions.pressTool(tool); });
+        tools_.push_back({button, tool});
+    }
+    shapes_ = new IconButton(this);
+    connect(shapes_, &QAbstractButton::clicked, this, [&actions] { actions.pressShapes(); });
+    clear_ = new IconButton(this);
+    clear_->setIcon("clear");
+    clear_->setTexts("Clear this note (undoable)", "Clear this note");
+    connect(clear_, &QAbstractButton::clicked, this, [&actions] { actions.clearNote(); });
+    for (std::string_view entry : quorvel::palette) {
+        auto* swatch = new SwatchButton(std::string(entry), this);
+        connect(swatch, &QAbstractButton::clicked, this, [&actions, e = std::string(entry)] { actions.pressSwatch(e); });
+        swatches_.push_back(swatch);
+    }
+    for (double size : brushSizes) {
+        auto* button = new SizeButton(size, this);
+        connect(button, &QAbstractButton::clicked, this, [&actions, size] { actions.pressSize(size); });
+        sizes_.push_back(button);
+    }
+    undo_ = new IconButton(this);
+    undo_->setIcon("undo");
+    undo_->setTexts("Undo");
+    connect(undo_, &QAbstractButton::clicked, this, [&actions] { actions.undo(); });
+    redo_ = new IconButton(this);
+    redo_->setIcon("redo");
+    redo_->setTexts("Redo");
+    connect(redo_, &QAbstractButton::clicked, this, [&actions] { actions.redo(); });
+}
+
+void ToolRail::sync(const ShellView& view) {
+    setLook(view.palette);
+    const UiState& ui = view.ui;
+    for (auto& [button, tool] : tools_) {
+        button->setLook(view.palette);
+        button->setHighlighted(isToolHighlighted(ui, tool));
+    }
+    shapes_->setLook(view.palette);
+    shapes_->setShapeKind(ui.shapeKind);
+    shapes_->setTexts(QString::fromUtf8("Shapes — %1 (S)").arg(QString::fromStdString(shapeLabel(ui.shapeKind))), "Shapes");
+    shapes_->setHighlighted(isToolHighlighted(ui, "shapes"));
+    const Page& note = *currentPage(view.document);
+    clear_->setLook(view.palette);
+    clear_->setEnabled(!note.items->empty());
+    const QColor ink(boardTheme(view.document.theme).ink);
+    for (SwatchButton* swatch : swatches_) {
+        swatch->setLook(view.palette);
+        swatch->setInkColour(ink);
+        swatch->setHighlighted(swatch->entry() == ui.color);
+    }
+    for (SizeButton* size : sizes_) {
+        size->setLook(view.palette);
+        size->setHighlighted(size->brushSize() == ui.size);
+    }
+    undo_->setLook(view.palette);
+    undo_->setEnabled(view.canUndo);
+    redo_->setLook(view.palette);
+    redo_->setEnabled(view.canRedo);
+    if (buttonSize_ != view.buttonSize) layOut(view.buttonSize);
+}
+
+void ToolRail::layOut(int b) {
+    buttonSize_ = b;
+    const int inner = 2 * b + controlGap;
+    int y = panelInset;
+    auto pair = [&](QWidget* left, QWidget* right) {
+        left->setGeometry(panelInset, y, b, b);
+        if (right) right->setGeometry(panelInset + b + controlGap, y, b, b);
+        y += b + controlGap;
+    };
+    std::vector<QWidget*> order{tools_[0].button, tools_[1].button, tools_[2].button, tools_[3].button,
+                                shapes_,          tools_[4].button, tools_[5].button, clear_};
+    for (size_t i = 0; i < order.size(); i += 2) pair(order[i], order[i + 1]);
+    auto divider = [&](int index) {
+        dividers_[static_cast<size_t>(index)] = y + 4;
+        y += dividerSpace + controlGap;
+    };
+    divider(0);
+    const int cell = b - 12;
+    auto cells = [&](const auto& buttons) {
+        const int columns = 3;
+        const int width = (inner - (columns - 1) * controlGap) / columns;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const int column = static_cast<int>(i) % columns;
+            if (i > 0 && column == 0) y += cell + controlGap;
+            // The current swatch's rings are wider than its cell; they may reach into the gaps.
+            buttons[i]->setGeometry(panelInset + column * (width + controlGap) - controlGap / 2, y, width + controlGap, cell);
+        }
+        y += cell + controlGap;
+    };
+    cells(swatches_);
+    divider(1);
+    cells(sizes_);
+    divider(2);
+    pair(undo_, redo_);
+    y += panelInset - controlGap;
+    setFixedSize(inner + 2 * panelInset, y);
+    update();
+}
+
+void ToolRail::paintDecor(QPainter& painter) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look().divider);
+    for (int y : dividers_) painter.drawRect(QRect(panelInset + 6, y, width() - 2 * (panelInset + 6), 1));
+}
+
+}  // namespace quorvel

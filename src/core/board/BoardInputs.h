@@ -1,0 +1,19 @@
+// What the main screen gives the board on every change.
+#pragma once
+
+#include "core/model/Document.h"
+
+#include <string>
+
+namespace quorvel {
+
+struct BoardInputs {
+    PagePtr page;                 ///< the current note
+    std::string theme = "light";
+    std::string tool = "pen";     ///< select, pen, magic, highlighter, eraser, hand, or a shape kind
+    std::string color = "ink";
+    double size = 6;
+    MeasureSettings measure;      ///< show false, unit cm when the document has none
+};
+
+}  // namespace quorvel

@@ -1,0 +1,304 @@
+// The board's input side as plain logic.
+#include "core/board/BoardInteraction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+
+constexpr double kWheelZoomRate = 0.01;
+
+}  // namespace
+
+double clampZoom(double zoom) { return std::clamp(zoom, minZoom, maxZoom); }
+
+BoardInteraction::BoardInteraction(BoundsCache& bounds, Callbacks callbacks) : picks_(bounds), callbacks_(std::move(callbacks)) {}
+
+const ItemList& BoardInteraction::items() const {
+    static const ItemList empty;
+    return inputs_.page ? *inputs_.page->items : empty;
+}
+
+void BoardInteraction::setInputs(BoardInputs next) {
+    const bool noteChanged = !inputs_.page || !next.page || inputs_.page->id != next.page->id;
+    const bool toolChanged = inputs_.tool != next.tool;
+    const bool drawn = noteChanged || toolChanged || inputs_.page != next.page || inputs_.theme != next.theme ||
+                       inputs_.measure.show != next.measure.show || inputs_.measure.unit != next.measure.unit;
+    inputs_ = std::move(next);
+    if (noteChanged || toolChanged) clearTransient();
+    validateSelection();
+    if (inputs_.page) chipZoom_ = pageView().zoom;
+    if (drawn) redraw();
+}
+
+void BoardInteraction::clearTransient() {
+    pendingAngle_.reset();
+    selection_.reset();
+}
+
+void BoardInteraction::validateSelection() {
+    if (!selection_) return;
+    const auto& list = items();
+    if (std::none_of(list.begin(), list.end(), [&](const ItemPtr& i) { return i->id == *selection_; })) selection_.reset();
+}
+
+ViewState BoardInteraction::pageView() {
+    if (!inputs_.page) return {};
+    return views_.try_emplace(inputs_.page->id, ViewState{}).first->second;
+}
+
+void BoardInteraction::setView(ViewState view) {
+    view.zoom = clampZoom(view.zoom);
+    if (inputs_.page) views_[inputs_.page->id] = view;
+    chipZoom_ = view.zoom;
+    redraw();
+}
+
+Point BoardInteraction::toWorld(Point s) {
+    const ViewState v = pageView();
+    return {s[0] / v.zoom + v.x, s[1] / v.zoom + v.y};
+}
+
+bool BoardInteraction::isPanPointer(int id) const {
+    return std::any_of(panPointers_.begin(), panPointers_.end(), [&](const auto& p) { return p.first == id; });
+}
+
+PointerAction* BoardInteraction::handlerFor(int id) {
+    for (auto& [pid, action] : actions_)
+        if (pid == id) return action.get();
+    return nullptr;
+}
+
+// Gestures -----------------------------------------------------------------
+
+void BoardInteraction::anchorGesture() {
+    if (panPointers_.empty()) {
+        gesture_.reset();
+        return;
+    }
+    PanGesture g;
+    g.view = pageView();
+    g.zoom = g.view.zoom;
+    if (panPointers_.size() >= 2) {
+        const Point p = panPointers_[0].second, q = panPointers_[1].second;
+        g.dist = distance(p, q);
+        g.mid = {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
+    } else {
+        g.mid = panPointers_[0].second;
+    }
+    gesture_ = g;
+}
+
+void BoardInteraction::panDown(int id, Point surface) {
+    panPointers_.emplace_back(id, surface);
+    anchorGesture();
+}
+
+void BoardInteraction::panMove(int id, Point surface) {
+    for (auto& [pid, point] : panPointers_)
+        if (pid == id) point = surface;
+    if (!gesture_) return;
+    const PanGesture& g = *gesture_;
+    if (panPointers_.size() >= 2) {
+        if (g.dist <= 0) return;
+        const Point p = panPointers_[0].second, q = panPointers_[1].second;
+        const Point m{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
+        const double z = clampZoom(g.zoom * distance(p, q) / g.dist);
+        const Point w{g.mid[0] / g.view.zoom + g.view.x, g.mid[1] / g.view.zoom + g.view.y};
+        setView({w[0] - m[0] / z, w[1] - m[1] / z, z});
+    } else {
+        const Point p = panPointers_[0].second;
+        setView({g.view.x - (p[0] - g.mid[0]) / g.view.zoom, g.view.y - (p[1] - g.mid[1]) / g.view.zoom, g.view.zoom});
+    }
+}
+
+void BoardInteraction::wheel(Point c, double dx, double dy, bool zoomKey) {
+    const ViewState v = pageView();
+    if (zoomKey) {
+        const double z = clampZoom(v.zoom * std::exp(-dy * kWheelZoomRate));
+        const Point w{c[0] / v.zoom + v.x, c[1] / v.zoom + v.y};
+        setView({w[0] - c[0] / z, w[1] - c[1] / z, z});
+    } else {
+        setView({v.x + dx / v.zoom, v.y + dy / v.zoom, v.zoom});
+    }
+}
+
+// Pointers -----------------------------------------------------------------
+
+ToolPress BoardInteraction::pressOf(const PointerEvent& e) {
+    return {e.surface, toWorld(e.surface), e.type, e.button, e.pressure, inputs_.color, inputs_.size};
+}
+
+void BoardInteraction::pointerDown(const PointerEvent& e) {
+    if (callbacks_.pointerStart) callbacks_.pointerStart();
+    if (!inputs_.page) return;
+    const std::string& tool = inputs_.tool;
+    if (tool == "select" && e.button == 0 && panPointers_.empty()) {
+        selectPress(e, toWorld(e.surface));
+        return;
+    }
+    if (tool == "hand" && e.button == 0 && panPointers_.empty()) {
+        if (auto handle = startImageHandle(*this, pressOf(e))) {
+            actions_.emplace_back(e.id, std::move(handle));
+            redraw();
+            return;
+        }
+    }
+    if (tool == "hand" || e.button == 1 || e.button == 2) {
+        panDown(e.id, e.surface);
+        return;
+    }
+    if (e.type == PointerType::Mouse && e.button != 0) return;
+    // A pen's eraser end erases whatever the tool.
+    if (auto action = startDrawing(e.button == eraserButton ? "eraser" : tool, *this, pressOf(e)))
+        actions_.emplace_back(e.id, std::move(action));
+    redraw();
+}
+
+void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
+    const Point s = e.surface;
+    const auto box = selectionBox();
+    if (box && distance(s, {box->x + box->w, box->y}) < handleSize) {
+        deleteSelection();  // the badge
+        return;
+    }
+    const ViewState v = pageView();
+    ItemPtr c = pickItem(items(), p[0], p[1], pickTolerance / v.zoom, picks_);
+    if (box && s[0] >= box->x && s[0] <= box->x + box->w && s[1] >= box->y && s[1] <= box->y + box->h) {
+        ItemPtr k;
+        for (const auto& item : items())
+            if (item->id == *selection_) k = item;
+        if (k && (!c || pickArea(c, picks_) >= pickArea(k, picks_))) c = k;
+    }
+    if (c) {
+        selection_ = c->id;
+        actions_.emplace_back(e.id, startDrag(c, p));
+        redraw();
+        return;
+    }
+    const bool hadSelection = selection_.has_value();
+    selection_.reset();
+    panDown(e.id, s);
+    if (hadSelection) redraw();
+}
+
+void BoardInteraction::pointerMove(const PointerEvent& e) {
+    if (isPanPointer(e.id)) {
+        panMove(e.id, e.surface);
+        return;
+    }
+    PointerAction* action = handlerFor(e.id);
+    if (!action) return;
+    if (e.samples.empty()) {
+        action->move(*this, toWorld(e.surface), e.surface, e.pressure);
+    } else {
+        for (const PointerSample& s : e.samples) action->move(*this, toWorld(s.surface), s.surface, s.pressure);
+    }
+    redraw();
+}
+
+void BoardInteraction::pointerUp(const PointerEvent& e) {
+    if (isPanPointer(e.id)) {
+        std::erase_if(panPointers_, [&](const auto& p) { return p.first == e.id; });
+        anchorGesture();
+        return;
+    }
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == e.id; });
+    if (it == actions_.end()) return;
+    std::unique_ptr<PointerAction> action = std::move(it->second);
+    actions_.erase(it);
+    action->finish(*this, e.surface);
+    redraw();
+}
+
+bool BoardInteraction::deleteSelection() {
+    if (!selection_) return false;
+    const std::string id = *selection_;
+    selection_.reset();
+    commitRemove(id);
+    redraw();
+    return true;
+}
+
+std::optional<ScreenBox> BoardInteraction::selectionBox() {
+    if (inputs_.tool != "select" || !selection_) return std::nullopt;
+    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
+        const ItemPtr& orig = it->second->replaces();
+        const ItemPtr shown = it->second->drawn();
+        // A moved copy is live: its bounds are taken afresh, never kept.
+        if (orig && orig->id == *selection_) return selectionBoxOf(shown == orig ? picks_.bounds(orig) : computeItemBounds(*shown), pageView());
+    }
+    for (const auto& i : items())
+        if (i->id == *selection_) return selectionBoxOf(picks_.bounds(i), pageView());
+    return std::nullopt;
+}
+
+ItemList BoardInteraction::liveItems() const {
+    ItemList live;
+    bool angleAction = false;
+    for (const auto& [id, a] : actions_) {
+        live.push_back(a->drawn());
+        angleAction = angleAction || a->drawsAngle();
+    }
+    if (pendingAngle_ && !angleAction) live.push_back(pendingAngle_);
+    return live;
+}
+
+std::unordered_set<std::string> BoardInteraction::hiddenIds() const {
+    std::unordered_set<std::string> hidden;
+    for (const auto& [id, a] : actions_)
+        if (const ItemPtr& orig = a->replaces()) hidden.insert(orig->id);
+    return hidden;
+}
+
+ItemPtr BoardInteraction::shownInstead(const std::string& itemId) const {
+    ItemPtr shown;
+    for (const auto& [id, a] : actions_)
+        if (const ItemPtr& orig = a->replaces(); orig && orig->id == itemId) shown = a->drawn();
+    return shown;
+}
+
+std::vector<EraserRing> BoardInteraction::eraserRings() const {
+    std::vector<EraserRing> rings;
+    for (const auto& [id, a] : actions_)
+        if (auto ring = a->eraserRing()) rings.push_back(*ring);
+    return rings;
+}
+
+// Commits --------------------------------------------------------------------
+
+void BoardInteraction::commitAppend(ItemPtr item) {
+    if (!callbacks_.commit) return;
+    callbacks_.commit([item = std::move(item)](const ItemListPtr& list) {
+        auto next = std::make_shared<ItemList>(*list);
+        next->push_back(item);
+        return ItemListPtr(std::move(next));
+    });
+}
+
+void BoardInteraction::commitRemove(const std::string& id) {
+    if (!callbacks_.commit) return;
+    callbacks_.commit([id](const ItemListPtr& list) {
+        if (std::none_of(list->begin(), list->end(), [&](const ItemPtr& i) { return i->id == id; })) return list;
+        auto next = std::make_shared<ItemList>();
+        next->reserve(list->size());
+        for (const auto& i : *list)
+            if (i->id != id) next->push_back(i);
+        return ItemListPtr(std::move(next));
+    });
+}
+
+void BoardInteraction::commitReplace(const std::string& id, ItemPtr item) {
+    if (!callbacks_.commit) return;
+    callbacks_.commit([id, item = std::move(item)](const ItemListPtr& list) {
+        auto next = std::make_shared<ItemList>(*list);
+        for (auto& i : *next)
+            if (i->id == id) i = item;
+        return ItemListPtr(std::move(next));
+    });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,258 @@
+// What one pointer on the board does: ink and shapes, the eraser, the angle tool, a drag, an image handle.
+#include "core/board/PointerActions.h"
+
+#include "core/geom/Measurements.h"
+#include "core/geom/ShapeCatalogue.h"
+#include "core/geom/ShapeConstraint.h"
+#include "core/geom/ShapeRecognition.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+Point rounded(Point p) { return {roundTenth(p[0]), roundTenth(p[1])}; }
+
+constexpr double kMinArm = 12;
+constexpr double kMinShape = 3;
+
+std::shared_ptr<Item> newItem(std::string kind, const ToolPress& press) {
+    auto item = std::make_shared<Item>();
+    item->id = newId();
+    item->kind = std::move(kind);
+    item->color = press.color;
+    item->size = press.size;
+    return item;
+}
+
+/// Pen, highlighter and magic pen strokes, and the shapes drawn by dragging.
+class InkAction final : public PointerAction {
+public:
+    InkAction(std::shared_ptr<Item> live, bool magic) : live_(std::move(live)), magic_(magic) {}
+
+    void move(ToolContext& board, Point q, Point, double pressure) override {
+        if (!isPenLike(*live_)) {
+            live_->b = rounded(constrainShapeEnd(live_->kind, *live_->a, q));
+            return;
+        }
+        auto& pts = *live_->points;
+        if (distance(q, {pts.back().x, pts.back().y}) < 0.6 / board.zoom()) return;
+        const double stored = live_->pen.value_or(false) ? std::floor(pressure * 100 + 0.5) / 100 : 0.5;
+        pts.push_back({roundTenth(q[0]), roundTenth(q[1]), stored});
+    }
+
+    void finish(ToolContext& board, Point) override {
+        if (magic_) {
+            if (auto shape = recognizeShape(*live_->points, *live_)) board.commitAppend(std::make_shared<const Item>(std::move(*shape)));
+            else board.commitAppend(live_);
+        } else if (isPenLike(*live_) || distance(*live_->a, *live_->b) >= kMinShape) {
+            board.commitAppend(live_);
+        }
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return live_; }
+
+private:
+    std::shared_ptr<Item> live_;
+    bool magic_;
+};
+
+class EraseAction final : public PointerAction {
+public:
+    EraseAction(std::shared_ptr<Item> live, Point surface) : live_(std::move(live)), screen_(surface) {}
+
+    void move(ToolContext& board, Point q, Point surface, double) override {
+        auto& pts = *live_->points;
+        if (distance(q, {pts.back().x, pts.back().y}) >= 1 / board.zoom()) pts.push_back({roundTenth(q[0]), roundTenth(q[1]), 0.5});
+        screen_ = surface;
+    }
+
+    void finish(ToolContext& board, Point) override {
+        // Erasing where only erasing is would store nothing anyone could see.
+        const auto& list = board.items();
+        if (std::any_of(list.begin(), list.end(), [](const ItemPtr& i) { return i->kind != "erase"; })) board.commitAppend(live_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return live_; }
+    [[nodiscard]] std::optional<EraserRing> eraserRing() const override { return EraserRing{screen_, live_->size.value_or(0)}; }
+
+private:
+    std::shared_ptr<Item> live_;
+    Point screen_;
+};
+
+/// The angle tool draws in two presses: the first arm, then the second, which snaps.
+class AngleAction final : public PointerAction {
+public:
+    AngleAction(std::shared_ptr<Item> live, int stage) : live_(std::move(live)), stage_(stage) {}
+
+    void move(ToolContext&, Point q, Point, double) override {
+        if (stage_ == 1) live_->a = rounded(q);
+        else live_->b = rounded(snapAngleArm(*live_->v, *live_->a, q));
+    }
+
+    void finish(ToolContext& board, Point) override {
+        const Item& angle = *live_;
+        if (stage_ == 1) {
+            board.pendingAngle() = distance(*angle.a, *angle.v) > kMinArm ? live_ : nullptr;
+            return;
+        }
+        board.pendingAngle().reset();
+        if (distance(*angle.b, *angle.v) > kMinArm) board.commitAppend(live_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return live_; }
+    [[nodiscard]] bool drawsAngle() const override { return true; }
+
+private:
+    std::shared_ptr<Item> live_;
+    int stage_;
+};
+
+/// The select tool moves the picked item once the pointer left a small dead zone.
+class DragAction final : public PointerAction {
+public:
+    DragAction(ItemPtr picked, Point start) : orig_(picked), item_(std::move(picked)), start_(start) {}
+
+    void move(ToolContext& board, Point q, Point, double) override {
+        const Point d{q[0] - start_[0], q[1] - start_[1]};
+        if (item_ == orig_ && std::hypot(d[0], d[1]) < dragDeadZone / board.zoom()) return;
+        item_ = translateItem(*orig_, d[0], d[1]);
+    }
+
+    void finish(ToolContext& board, Point) override {
+        if (item_ != orig_) board.commitReplace(orig_->id, item_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return item_; }
+    [[nodiscard]] const ItemPtr& replaces() const override { return orig_; }
+
+private:
+    ItemPtr orig_;
+    ItemPtr item_;
+    Point start_;
+};
+
+/// The hand tool's image handles: move, resize by the corner, delete by the badge.
+class ImageAction final : public PointerAction {
+public:
+    ImageAction(ImageHandle handle, Point start)
+        : orig_(handle.orig), item_(std::make_shared<const Item>(*handle.orig)), start_(start), mode_(handle.mode) {}
+
+    void move(ToolContext&, Point q, Point, double) override {
+        const Point d{q[0] - start_[0], q[1] - start_[1]};
+        const Item& o = *orig_;
+        auto next = std::make_shared<Item>(o);
+        if (mode_ == ImageMode::Move) {
+            next->x = roundTenth(o.x.value_or(0) + d[0]);
+            next->y = roundTenth(o.y.value_or(0) + d[1]);
+        } else if (mode_ == ImageMode::Resize) {
+            const double ow = o.w.value_or(0), oh = o.h.value_or(0);
+            const double w = std::max(minImageWidth, ow + d[0]);
+            next->w = roundTenth(w);
+            next->h = roundTenth(ow > 0 ? w * oh / ow : oh);
+        } else {
+            return;
+        }
+        item_ = std::move(next);
+    }
+
+    void finish(ToolContext& board, Point surface) override {
+        const Item &o = *orig_, &n = *item_;
+        if (mode_ == ImageMode::Delete) {
+            // Only a release still on the badge deletes: sliding off it is a change of mind.
+            const Point corner{o.x.value_or(0) + o.w.value_or(0), o.y.value_or(0)};
+            if (distance(board.toWorld(surface), corner) <= 1.2 * handleSize / board.zoom()) board.commitRemove(o.id);
+            return;
+        }
+        if (n.x != o.x || n.y != o.y || n.w != o.w) board.commitReplace(o.id, item_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return item_; }
+    [[nodiscard]] const ItemPtr& replaces() const override { return orig_; }
+
+private:
+    ItemPtr orig_;
+    ItemPtr item_;
+    Point start_;
+    ImageMode mode_;
+};
+
+std::unique_ptr<PointerAction> startInk(std::string_view tool, ToolContext&, const ToolPress& press) {
+    const Point p = rounded(press.world);
+    const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
+    auto item = newItem(tool == "highlighter" ? "highlighter" : "pen", press);
+    item->pen = pressure;
+    item->points = std::vector<Sample>{{p[0], p[1], pressure ? press.pressure : 0.5}};
+    return std::make_unique<InkAction>(std::move(item), tool == "magic");
+}
+
+std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const ToolPress& press) {
+    const Point p = rounded(press.world);
+    auto item = std::make_shared<Item>();
+    item->id = newId();
+    item->kind = "erase";
+    item->size = press.size * 6;
+    item->points = std::vector<Sample>{{p[0], p[1], 0.5}};
+    item->pointPairs = true;
+    return std::make_unique<EraseAction>(std::move(item), press.surface);
+}
+
+std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, const ToolPress& press) {
+    const Point p = rounded(press.world);
+    if (const auto& pending = board.pendingAngle()) {
+        auto item = std::make_shared<Item>(*pending);  // the same id: the pending angle gets its second arm
+        item->b = rounded(snapAngleArm(*pending->v, *pending->a, p));
+        return std::make_unique<AngleAction>(std::move(item), 2);
+    }
+    auto item = newItem("angle", press);
+    item->v = item->a = item->b = p;
+    return std::make_unique<AngleAction>(std::move(item), 1);
+}
+
+std::unique_ptr<PointerAction> startShape(std::string_view tool, ToolContext&, const ToolPress& press) {
+    auto item = newItem(std::string(tool), press);
+    item->a = item->b = rounded(press.world);
+    return std::make_unique<InkAction>(std::move(item), false);
+}
+
+using Start = std::unique_ptr<PointerAction> (*)(std::string_view, ToolContext&, const ToolPress&);
+struct DrawingTool {
+    std::string_view id;
+    Start start;
+};
+// The drawing tools; every shape kind of the catalogue draws as a shape besides these.
+constexpr std::array<DrawingTool, 5> kDrawingTools{{
+    {"pen", startInk},
+    {"highlighter", startInk},
+    {"magic", startInk},
+    {"eraser", startErase},
+    {"angle", startAngle},
+}};
+
+}  // namespace
+
+const ItemPtr& PointerAction::replaces() const {
+    static const ItemPtr none;
+    return none;
+}
+
+std::unique_ptr<PointerAction> startDrawing(std::string_view tool, ToolContext& board, const ToolPress& press) {
+    for (const auto& entry : kDrawingTools)
+        if (entry.id == tool) return entry.start(tool, board, press);
+    if (isShapeKind(tool)) return startShape(tool, board, press);
+    return nullptr;
+}
+
+std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPress& press) {
+    auto handle = imageHandleAt(board.items(), press.world, board.zoom());
+    if (!handle) return nullptr;
+    return std::make_unique<ImageAction>(std::move(*handle), press.world);
+}
+
+std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world) { return std::make_unique<DragAction>(std::move(picked), world); }
+
+}  // namespace quorvel

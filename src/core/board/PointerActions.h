@@ -1,0 +1,78 @@
+// What one pointer on the board does, one handler per action, and the table that says which tool starts which.
+#pragma once
+
+#include "core/board/Picking.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+enum class PointerType { Mouse, Pen, Touch };
+
+/// Buttons as the board counts them: 0 primary, 1 middle, 2 right, 5 a pen's eraser end.
+inline constexpr int eraserButton = 5;
+
+/// What the board lends a handler: the note, the view, the commits and the tool's shared state.
+class ToolContext {
+public:
+    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
+
+    virtual ~ToolContext() = default;
+    [[nodiscard]] virtual const ItemList& items() const = 0;
+    [[nodiscard]] virtual double zoom() = 0;
+    [[nodiscard]] virtual Point toWorld(Point surface) = 0;
+    virtual void commitAppend(ItemPtr item) = 0;
+    virtual void commitRemove(const std::string& id) = 0;
+    virtual void commitReplace(const std::string& id, ItemPtr item) = 0;
+    /// The angle whose first arm is drawn and whose second is still to come.
+    [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
+};
+
+/// Where an eraser's ring is drawn: its centre in surface points and the eraser's diameter in world units.
+struct EraserRing {
+    Point surface{};
+    double size = 0;
+};
+
+/// One pointer's action from press to release. Made by a tool's press; every sample goes to
+/// `move`, the release (or a cancel) to `finish`, which commits what the action made.
+class PointerAction {
+public:
+    virtual ~PointerAction() = default;
+    /// One sample: `world` is `surface` in world units.
+    virtual void move(ToolContext& board, Point world, Point surface, double pressure) = 0;
+    virtual void finish(ToolContext& board, Point surface) = 0;
+    /// What a frame draws for this pointer; null for nothing.
+    [[nodiscard]] virtual ItemPtr drawn() const = 0;
+    /// The committed item this pointer shows in another place (a drag, a moved image), or null.
+    [[nodiscard]] virtual const ItemPtr& replaces() const;
+    [[nodiscard]] virtual std::optional<EraserRing> eraserRing() const { return std::nullopt; }
+    /// True for the angle tool, whose pending first arm this pointer now draws.
+    [[nodiscard]] virtual bool drawsAngle() const { return false; }
+};
+
+/// A press as the tools see it.
+struct ToolPress {
+    Point surface{};
+    Point world{};
+    PointerType type = PointerType::Mouse;
+    int button = 0;
+    double pressure = 0;
+    std::string color;
+    double size = 6;
+};
+
+/// The drawing tools by id: which handler a primary press starts. Tools with a press of their
+/// own (select, hand) are the board's; every other tool draws. Nothing for an unknown tool.
+[[nodiscard]] std::unique_ptr<PointerAction> startDrawing(std::string_view tool, ToolContext& board, const ToolPress& press);
+
+/// The hand tool's press on an image handle, or nothing (then the hand pans).
+[[nodiscard]] std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPress& press);
+/// The select tool's press on `picked` (the item that follows the pointer).
+[[nodiscard]] std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world);
+
+}  // namespace quorvel

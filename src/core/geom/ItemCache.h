@@ -1,0 +1,65 @@
+// Values computed once per committed item, keyed by the item object itself (never by its id).
+#pragma once
+
+#include "core/model/Document.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace quorvel {
+
+/// A per-item memo. An entry answers only for the very item object it was built for: a moved
+/// copy with the same id, or a new item that happens to reuse a freed address, gets its own.
+/// Entries of items that no longer exist are dropped in amortised sweeps. Single-threaded,
+/// like the board that owns it. Live items must not be passed here: they change.
+///
+///   ItemCache<Bounds> bounds;
+///   auto b = bounds.get(item, [&] { return itemBounds(*item); });
+template <class Value>
+class ItemCache {
+public:
+    using ValuePtr = std::shared_ptr<const Value>;
+
+    /// The kept value of `item`, or `build()` kept for it. Precondition: item is not null.
+    template <class Build>
+    [[nodiscard]] ValuePtr get(const ItemPtr& item, Build&& build) {
+        auto found = entries_.find(item.get());
+        if (found != entries_.end()) {
+            const Entry& e = found->second;
+            // Same address alone is not enough: the old item may be gone and its memory reused.
+            if (!e.owner.expired() && !e.owner.owner_before(item) && !item.owner_before(e.owner)) return e.value;
+            entries_.erase(found);
+        }
+        sweepIfDue();
+        ValuePtr value = std::make_shared<const Value>(std::forward<Build>(build)());
+        entries_.emplace(item.get(), Entry{item, value});
+        return value;
+    }
+
+    [[nodiscard]] size_t size() const { return entries_.size(); }
+
+    /// Drops the entries whose items no longer exist.
+    void sweep() {
+        std::erase_if(entries_, [](const auto& kv) { return kv.second.owner.expired(); });
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Item> owner;
+        ValuePtr value;
+    };
+
+    void sweepIfDue() {
+        if (entries_.size() < sweepAt_) return;
+        sweep();
+        sweepAt_ = std::max<size_t>(kFirstSweep, entries_.size() * 2);
+    }
+
+    static constexpr size_t kFirstSweep = 256;
+    std::unordered_map<const Item*, Entry> entries_;
+    size_t sweepAt_ = kFirstSweep;
+};
+
+}  // namespace quorvel

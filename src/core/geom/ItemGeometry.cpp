@@ -1,0 +1,91 @@
+// Colour, width, key points, bounds and translation of items.
+#include "core/geom/ItemGeometry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvel {
+
+std::string resolveColor(const std::string& color, const BoardTheme& theme) { return color == "ink" ? theme.ink : color; }
+
+double drawnWidth(const Item& item) {
+    if (item.kind == "image") return 0;
+    const double size = item.size.value_or(0);
+    return item.kind == "highlighter" ? size * 3 : size;
+}
+
+namespace {
+
+/// Calls `take(x, y)` for each key point, in place: bounds of a live stroke are taken every frame.
+template <class Take>
+void forEachKeyPoint(const Item& item, Take&& take) {
+    if (item.kind == "image") {
+        const double x = item.x.value_or(0), y = item.y.value_or(0);
+        take(x, y);
+        take(x + item.w.value_or(0), y + item.h.value_or(0));
+        return;
+    }
+    if (item.points)
+        for (const Sample& s : *item.points) take(s.x, s.y);
+    if (item.pts)
+        for (const Point& p : *item.pts) take(p[0], p[1]);
+    for (const auto* p : {&item.v, &item.a, &item.b})
+        if (*p) take((**p)[0], (**p)[1]);
+}
+
+}  // namespace
+
+std::vector<Point> keyPoints(const Item& item) {
+    std::vector<Point> out;
+    forEachKeyPoint(item, [&](double x, double y) { out.push_back({x, y}); });
+    return out;
+}
+
+Bounds computeItemBounds(const Item& item) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Bounds b{inf, inf, -inf, -inf};
+    forEachKeyPoint(item, [&](double x, double y) {
+        b.minX = std::min(b.minX, x);
+        b.minY = std::min(b.minY, y);
+        b.maxX = std::max(b.maxX, x);
+        b.maxY = std::max(b.maxY, y);
+    });
+    if (b.minX > b.maxX) b = Bounds{};  // nothing to span: a stored item missing its points
+    const double w = drawnWidth(item);
+    return {b.minX - w, b.minY - w, b.maxX + w, b.maxY + w};
+}
+
+std::optional<Bounds> listBounds(const ItemList& items, BoundsCache& cache) {
+    if (items.empty()) return std::nullopt;
+    Bounds out = cache.itemBounds(items.front());
+    for (const auto& item : items) {
+        const Bounds& b = cache.itemBounds(item);
+        out.minX = std::min(out.minX, b.minX);
+        out.minY = std::min(out.minY, b.minY);
+        out.maxX = std::max(out.maxX, b.maxX);
+        out.maxY = std::max(out.maxY, b.maxY);
+    }
+    return out;
+}
+
+ItemPtr translateItem(const Item& item, double dx, double dy) {
+    auto moved = std::make_shared<Item>(item);
+    auto shift = [&](Point& p) { p = {roundTenth(p[0] + dx), roundTenth(p[1] + dy)}; };
+    if (item.kind == "image") {
+        if (moved->x) *moved->x += dx;
+        if (moved->y) *moved->y += dy;
+        return moved;
+    }
+    if (moved->points)
+        for (Sample& s : *moved->points) {
+            s.x = roundTenth(s.x + dx);
+            s.y = roundTenth(s.y + dy);
+        }
+    if (moved->pts)
+        for (Point& p : *moved->pts) shift(p);
+    for (auto* p : {&moved->v, &moved->a, &moved->b})
+        if (*p) shift(**p);
+    return moved;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,54 @@
+// What the board asks of an item again and again: its colour, width, key points, bounds, and a moved copy.
+#pragma once
+
+#include "core/model/Document.h"
+#include "core/geom/ItemCache.h"
+#include "core/model/Theme.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct Bounds {
+    double minX = 0;
+    double minY = 0;
+    double maxX = 0;
+    double maxY = 0;
+    bool operator==(const Bounds&) const = default;
+};
+
+/// The world rectangle a view shows; touching counts as inside.
+[[nodiscard]] inline bool outside(const Bounds& b, double left, double top, double right, double bottom) {
+    return b.maxX < left || b.minX > right || b.maxY < top || b.minY > bottom;
+}
+
+/// "ink" gives the theme's ink colour; any other colour is itself.
+[[nodiscard]] std::string resolveColor(const std::string& color, const BoardTheme& theme);
+
+/// How wide an item's marks are: 0 for images, three times the size for a highlighter.
+[[nodiscard]] double drawnWidth(const Item& item);
+
+/// The points that span an item.
+[[nodiscard]] std::vector<Point> keyPoints(const Item& item);
+
+/// Key points grown by the drawn width on every side; an item without points is one point at 0, 0.
+[[nodiscard]] Bounds computeItemBounds(const Item& item);
+
+/// Bounds kept per committed item object. Never pass a live item.
+class BoundsCache {
+public:
+    [[nodiscard]] const Bounds& itemBounds(const ItemPtr& item) { return *cache_.get(item, [&] { return computeItemBounds(*item); }); }
+
+private:
+    ItemCache<Bounds> cache_;
+};
+
+/// Union of the items' bounds (erase items included); nothing for an empty list.
+[[nodiscard]] std::optional<Bounds> listBounds(const ItemList& items, BoundsCache& cache);
+
+/// A copy moved by (dx, dy): coordinates rounded to 0.1, except an image's x and y.
+[[nodiscard]] ItemPtr translateItem(const Item& item, double dx, double dy);
+
+}  // namespace quorvel

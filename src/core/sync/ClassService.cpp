@@ -1,0 +1,76 @@
+// The class service client.
+#include "core/sync/ClassService.h"
+
+namespace quorvel {
+
+ServiceAnswer readServiceAnswer(const HttpResult& raw) {
+    if (!raw) return std::unexpected(ServiceFailure{ServiceFailure::Kind::Transport, raw.error()});
+    if (raw->status == 401) return std::unexpected(ServiceFailure{ServiceFailure::Kind::InvalidKey, invalidKeyMessage});
+    Json answer = Json::object({});
+    if (auto parsed = parseJson(raw->body); parsed && parsed->isObject()) answer = std::move(*parsed);
+    if (raw->status < 200 || raw->status > 299) {
+        const Json* error = answer.find("error");
+        std::string message = "Something went wrong (" + std::to_string(raw->status) + ")";
+        if (error && !error->isNull()) message = error->isString() ? error->asString() : toJsonText(*error);
+        return std::unexpected(ServiceFailure{ServiceFailure::Kind::Service, std::move(message)});
+    }
+    return answer;
+}
+
+ClassServiceClient::ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock)
+    : transport_(transport), baseUrl_(std::move(baseUrl)), clock_(std::move(clock)) {}
+
+void ClassServiceClient::serviceRequest(const std::string& key, const std::string& path, std::optional<Json> body, Done done) {
+    std::optional<std::string> text;
+    if (body) text = toJsonText(*body);
+    sendText(key, path, text, std::move(done));
+}
+
+void ClassServiceClient::sendText(const std::string& key, const std::string& path, const std::optional<std::string>& body, Done done) {
+    transport_.send(baseUrl_ + path, key, body, [done = std::move(done)](HttpResult raw) { done(readServiceAnswer(raw)); });
+}
+
+void ClassServiceClient::getBoardInfo(const std::string& key, Done done) { serviceRequest(key, "/v2/board/me", std::nullopt, std::move(done)); }
+
+void ClassServiceClient::postBoardLink(const std::string& key, const Json& classId, Done done) {
+    serviceRequest(key, "/v2/board/link", Json::object({{"classId", classId}}), std::move(done));
+}
+
+void ClassServiceClient::uploadNoteLog(const std::string& key, const PagePtr& note, UploadDone done) {
+    uploadFrom(key, note, 0, std::nullopt, std::move(done));
+}
+
+void ClassServiceClient::uploadFrom(const std::string& key, PagePtr note, size_t start, std::optional<double> last, UploadDone done) {
+    const size_t count = note->log ? note->log->size() : 0;
+    if (start >= count) {
+        done(last);
+        return;
+    }
+    const size_t end = std::min(count, start + inkBatchSize);
+    // Written straight from the events, as the document stores them: a long log is never a value tree.
+    std::string body = "{";
+    bool first = true;
+    writeJsonKey("pageId", body, first);
+    writeJsonString(note->id, body);
+    writeJsonKey("events", body, first);
+    body += '[';
+    for (size_t i = start; i < end; ++i) {
+        if (i > start) body += ',';
+        writeLogEvent(*(*note->log)[i], body);
+    }
+    body += ']';
+    writeJsonKey("sentAt", body, first);
+    writeJsonNumber(clock_(), body);
+    body += '}';
+    const double batchLast = (*note->log)[end - 1]->t;
+    sendText(key, "/v2/board/ink", body,
+                   [this, key, note = std::move(note), end, batchLast, done = std::move(done)](ServiceAnswer answer) mutable {
+                       if (!answer) {
+                           done(std::unexpected(answer.error()));
+                           return;
+                       }
+                       uploadFrom(key, std::move(note), end, batchLast, std::move(done));
+                   });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,76 @@
+// The class service client: JSON over HTTPS with the board key, the board's information, the link, and change-log uploads in batches.
+#pragma once
+
+#include "core/base/Json.h"
+#include "core/model/Document.h"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+/// The message of a rejected board key, shown as it stands.
+inline constexpr const char* invalidKeyMessage = "That key isn't valid. Check it and try again.";
+/// The most change-log events sent in one upload.
+inline constexpr size_t inkBatchSize = 200;
+
+/// How a request failed: callers treat a rejected key apart from everything else.
+struct ServiceFailure {
+    enum class Kind { InvalidKey, Service, Transport };
+    Kind kind = Kind::Transport;
+    std::string message;
+};
+using ServiceAnswer = std::expected<Json, ServiceFailure>;
+
+/// What came back over the wire: a status and a body, or the transport's failure text.
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+using HttpResult = std::expected<HttpAnswer, std::string>;
+
+/// The network edge: one request, answered later on the UI thread.
+class ServiceTransport {
+public:
+    virtual ~ServiceTransport() = default;
+    /// GET without a body when `body` is nothing, else POST of `body` as application/json; the
+    /// key travels in "X-Board-Key" and nothing else is added.
+    virtual void send(const std::string& url, const std::string& key, const std::optional<std::string>& body,
+                      std::function<void(HttpResult)> done) = 0;
+};
+
+/// The answer as the client reads it: 401 is the key's rejection whatever the body says; a body
+/// that is not a JSON object counts as an empty object; other statuses outside 200–299 fail
+/// with the body's `error` or "Something went wrong (<status>)".
+[[nodiscard]] ServiceAnswer readServiceAnswer(const HttpResult& raw);
+
+///   ClassServiceClient client(transport, settings::classServiceBaseUrl, systemTimeMs);
+///   client.getBoardInfo(key, [](ServiceAnswer info) { … });
+///
+/// Keeps no state between calls; any number of requests may run at once.
+class ClassServiceClient {
+public:
+    using Done = std::function<void(ServiceAnswer)>;
+    /// The time of the last event the service accepted, nothing when there was none.
+    using UploadDone = std::function<void(std::expected<std::optional<double>, ServiceFailure>)>;
+
+    ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock);
+
+    void serviceRequest(const std::string& key, const std::string& path, std::optional<Json> body, Done done);
+    void getBoardInfo(const std::string& key, Done done);
+    void postBoardLink(const std::string& key, const Json& classId, Done done);
+    /// Sends the note's log in batches of 200, one after another; the first failure ends it.
+    void uploadNoteLog(const std::string& key, const PagePtr& note, UploadDone done);
+
+private:
+    void sendText(const std::string& key, const std::string& path, const std::optional<std::string>& body, Done done);
+    void uploadFrom(const std::string& key, PagePtr note, size_t start, std::optional<double> last, UploadDone done);
+
+    ServiceTransport& transport_;
+    std::string baseUrl_;
+    std::function<double()> clock_;
+};
+
+}  // namespace quorvel

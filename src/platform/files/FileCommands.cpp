@@ -1,0 +1,214 @@
+// The host's document and picture commands.
+#include "platform/files/FileCommands.h"
+
+#include "core/base/Base64.h"
+#include "core/base/JsonSimd.h"
+#include "platform/files/DurableFile.h"
+#include "core/model/StoredDocumentCheck.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+std::expected<void, std::string> ensureFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // mode 0777 before the umask
+    if (ec) return std::unexpected("could not create folder " + folder.string() + ": " + ec.message());
+    return {};
+}
+
+/// The document as compact JSON with `board` → `key` set to `key`, or removed when `key` is null.
+/// Written straight from the parser's tape: a large document never becomes a value tree here.
+/// Every `board` of the root is rewritten, so that no earlier duplicate carries a key into the file.
+std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key) {
+    std::string out;
+    out.reserve(4096);
+    out += '{';
+    bool first = true;
+    for (auto field : objectOf(root)) {
+        writeJsonKey(field.key, out, first);
+        if (field.key != "board" || !field.value.is_object()) {
+            writeElement(field.value, out);
+            continue;
+        }
+        const Json board = withoutKey(jsonFromElement(field.value), "key");  // small: the link alone
+        writeJson(key ? withKey(board, "key", Json(*key)) : board, out);
+    }
+    out += '}';
+    return out;
+}
+
+}  // namespace
+
+std::string sanitizeFileName(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte: the character already became "-"
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        out += keep ? ch : '-';
+    }
+    return out.empty() ? std::string("quorvel") : out;
+}
+
+PathResult dataFolder(const HostFolders& folders) {
+    if (!folders.appDataBase) return std::unexpected(folders.appDataBase.error());
+    return *folders.appDataBase / folders.bundleIdentifier;
+}
+
+FileCommands::FileCommands(HostFolders folders, BoardKeyKeeper& keys, Log log)
+    : folders_(std::move(folders)), keys_(keys), log_(std::move(log)) {}
+
+PathResult FileCommands::documentPath() const {
+    auto folder = dataFolder(folders_);
+    if (!folder) return folder;
+    if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
+    return *folder / "boards.json";
+}
+
+PathResult FileCommands::pictureFolder() const {
+    std::vector<PathResult> bases = folders_.pictureBases;
+    bases.push_back(dataFolder(folders_));
+    std::string lastError = "no folder for pictures";
+    for (const auto& base : bases) {
+        if (base && !base->empty()) return *base / folders_.productName;
+        if (!base) lastError = base.error();
+    }
+    return std::unexpected(lastError);
+}
+
+bool FileCommands::keepAside(const fs::path& document, std::string_view why, bool move) {
+    // Under a name no later one overwrites: the board starts afresh and its first save
+    // replaces the document, so what was there must be kept first.
+    const std::string suffix = move ? ".unreadable" : ".rejected";
+    fs::path aside = document;
+    aside += suffix;
+    std::error_code ec;
+    struct stat st {};
+    for (int n = 2; ::lstat(aside.c_str(), &st) == 0 || errno != ENOENT; ++n) {
+        if (n > 1000) {
+            log_("could not keep the stored document aside: no free name");
+            return false;
+        }
+        aside = document;
+        aside += suffix + "-" + std::to_string(n);
+    }
+    if (move) fs::rename(document, aside, ec);
+    else fs::copy_file(document, aside, ec);
+    if (ec) {
+        log_("could not keep the stored document (" + std::string(why) + ") aside: " + ec.message());
+        return false;
+    }
+    syncFolder(aside.parent_path());
+    log_("kept the stored document (" + std::string(why) + ") as " + aside.string());
+    return true;
+}
+
+std::optional<std::string> FileCommands::guardError(const fs::path& document) {
+    if (!guard_) return std::nullopt;
+    // Whatever kept it from being read or moved may have passed (a permission put right).
+    struct stat st {};
+    const bool gone = ::lstat(document.c_str(), &st) != 0 && errno == ENOENT;
+    if (gone || keepAside(document, *guard_, true)) {
+        guard_.reset();
+        return std::nullopt;
+    }
+    return document.string() + " could not be read and is not replaced (" + *guard_ + ")";
+}
+
+std::expected<Json, std::string> FileCommands::loadBoards() {
+    auto path = documentPath();
+    if (!path) return std::unexpected(path.error());
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0) return Json();
+    auto text = readWholeFile(*path);
+    if (!text) {
+        // A document that exists but cannot be read is never replaced by the default one.
+        if (keepAside(*path, text.error(), true)) return std::unexpected(text.error() + "; the file was kept aside");
+        guard_ = text.error();
+        return std::unexpected(text.error() + "; nothing will be saved over it");
+    }
+    if (!simdjson::validate_utf8(text->data(), text->size())) {
+        if (!keepAside(*path, "not UTF-8", false)) guard_ = "not UTF-8, and no copy could be kept";
+        return std::unexpected(path->string() + " is not valid UTF-8 text");
+    }
+    if (text->empty()) return Json(std::string());
+
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const bool parsed = !parseText(parser, *text, root);
+    if (!parsed || !isAcceptableStoredElement(root)) {
+        const char* why = parsed ? "not a board document" : "not JSON";
+        if (!keepAside(*path, why, false)) guard_ = std::string(why) + ", and no copy could be kept";
+        return Json(std::move(*text));
+    }
+    const auto board = lastField(objectOf(root), "board");
+    if (board && board->is_object() && !lastField(objectOf(*board), "key")) {
+        // A keyring that is slow to answer must not hold the board back: without an answer in
+        // time the document goes without its key, and the board asks for it with board_key.
+        const auto stored = keys_.storedKey(keyWaitAtLoad);
+        if (stored.key) *text = rewriteBoardKey(root, &*stored.key);
+    }
+    return Json(std::move(*text));
+}
+
+std::expected<Json, std::string> FileCommands::saveBoards(const std::string& data) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (auto error = parseText(parser, data, root))
+        return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(error)));
+    auto path = documentPath();
+    if (!path) return std::unexpected(path.error());
+    if (auto refused = guardError(*path)) return std::unexpected(*refused);
+
+    std::string rewritten;
+    std::string_view text = data;
+    const auto board = root.is_object() ? lastField(objectOf(root), "board") : std::nullopt;
+    if (!board) {
+        keys_.forget();
+    } else {
+        bool anyKey = false;
+        for (auto field : objectOf(root))
+            if (field.key == "board" && field.value.is_object())
+                if (auto key = lastField(objectOf(field.value), "key"); key && key->is_string()) anyKey = true;
+        if (board->is_object())
+            if (auto key = lastField(objectOf(*board), "key"); key && key->is_string()) keys_.keep(std::string(key->get_string().value_unsafe()));
+        // The key goes to the keeper, never into the file; the notes never wait for it.
+        if (anyKey) {
+            rewritten = rewriteBoardKey(root, nullptr);
+            text = rewritten;
+        }
+    }
+
+    struct stat st {};
+    std::optional<mode_t> mode;
+    if (::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (auto written = replaceFileDurably(*path, text, mode); !written) return std::unexpected(written.error());
+    return Json();
+}
+
+std::expected<Json, std::string> FileCommands::boardKey() {
+    auto key = keys_.awaitStoredKey();
+    if (!key) return std::unexpected(key.error());
+    return *key ? Json(**key) : Json();
+}
+
+std::expected<Json, std::string> FileCommands::savePng(const std::string& fileName, const std::string& dataBase64) {
+    auto folder = pictureFolder();
+    if (!folder) return std::unexpected(folder.error());
+    if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
+    const fs::path target = *folder / (sanitizeFileName(fileName) + ".png");
+    auto bytes = decodeBase64Strict(dataBase64);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto written = writeFilePlain(target, *bytes); !written) return std::unexpected(written.error());
+    std::error_code ec;
+    fs::path absolute = fs::absolute(target, ec);
+    return Json((ec ? target : absolute).string());
+}
+
+}  // namespace quorvel

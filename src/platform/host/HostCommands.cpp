@@ -1,0 +1,37 @@
+// The host commands and the window's platform operations, installed on the bridge.
+#include "platform/host/HostCommands.h"
+
+#include "platform/files/FileCommands.h"
+#include "platform/host/HostBridge.h"
+#include "platform/host/Pending.h"
+
+namespace quorvel {
+
+void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pending, PlatformOperations platform) {
+    auto text = [](const Json& args, const char* key) -> const std::string& { return args.find(key)->asString(); };
+    bridge.addCommand("load_boards", {}, Lane::Files, [&files](const Json&) { return files.loadBoards(); });
+    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
+                      [&files, text](const Json& a) { return files.saveBoards(text(a, "data")); });
+    bridge.addCommand("board_key", {}, Lane::Keys, [&files](const Json&) { return files.boardKey(); });
+    bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
+                      [&files, text](const Json& a) { return files.savePng(text(a, "fileName"), text(a, "dataBase64")); });
+    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&pending](const Json&) -> CommandResult {
+        std::lock_guard lock(pending.lock);
+        return std::unexpected(std::string(updatesUnavailable));
+    });
+    bridge.addCommand("update_install", {}, Lane::Files,
+                      [](const Json&) -> CommandResult { return std::unexpected(std::string(updatesUnavailable)); });
+
+    bridge.addCommand("window_is_fullscreen", {}, Lane::Ui,
+                      [platform](const Json&) -> CommandResult { return Json(platform.isFullScreen && platform.isFullScreen()); });
+    bridge.addCommand("window_set_fullscreen", {{"fullscreen", Json::Type::Bool}}, Lane::Ui, [platform](const Json& a) -> CommandResult {
+        if (!platform.setFullScreen) return std::unexpected(std::string("there is no window"));
+        platform.setFullScreen(a.find("fullscreen")->asBool());
+        return Json();
+    });
+    bridge.addCommand("app_version", {}, Lane::Ui, [platform](const Json&) -> CommandResult { return Json(platform.version); });
+    bridge.addCommand("open_url", {{"url", Json::Type::String}}, Lane::Ui,
+                      [platform, text](const Json& a) { return platform.openUrl(text(a, "url")); });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+// The host commands and the window's platform operations, installed on the bridge.
+#pragma once
+
+#include "core/base/CommandBridge.h"
+
+#include <functional>
+#include <string>
+
+namespace quorvel {
+
+class FileCommands;
+class HostBridge;
+struct Pending;
+
+/// Text of the update commands until this build can install updates.
+inline constexpr const char* updatesUnavailable = "updates are not available in this build";
+
+/// What the window and the system offer besides the host's own commands.
+struct PlatformOperations {
+    std::function<bool()> isFullScreen;
+    std::function<void(bool)> setFullScreen;
+    std::string version;
+    /// Opens an address the caller has already found allowed.
+    std::function<CommandResult(const std::string& url)> openUrl;
+};
+
+/// load_boards, save_boards and save_png on the file queue; board_key (the stored board key,
+/// once the credential store answered) on a queue of its own; update_fetch off it; update_install
+/// after every save already queued; window_is_fullscreen, window_set_fullscreen, app_version and
+/// open_url on the UI thread.
+void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pending, PlatformOperations platform);
+
+}  // namespace quorvel

@@ -1,0 +1,159 @@
+// A whole note drawn as one frame.
+#include "render/FrameComposer.h"
+
+#include "render/MeasurementDrawing.h"
+#include "core/geom/Measurements.h"
+#include "render/Background.h"
+#include "render/Colour.h"
+#include "render/ImageCache.h"
+
+namespace quorvel {
+namespace {
+
+// Labels reach beyond their item's bounds; ink that reaches past them (arrowheads, number-line
+// texts) stays within the same distance, so bands are culled with it too.
+constexpr double kLabelMargin = 80;
+
+void clear(QImage& layer) { layer.fill(Qt::transparent); }
+
+}  // namespace
+
+QTransform worldTransform(const ViewState& view, double dpr, int bandTop) {
+    const double k = dpr * view.zoom;
+    return QTransform(k, 0, 0, k, -view.x * k, -view.y * k - bandTop);
+}
+
+void FrameLayers::fit(QSize size) {
+    if (ink.size() != size) ink = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (measure.size() != size) measure = QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+namespace {
+
+struct ViewRect {
+    double left, top, right, bottom;
+};
+
+ViewRect viewRect(const FrameInput& input) {
+    const ViewState& v = input.view;
+    return {v.x, v.y, v.x + input.width / v.zoom, v.y + input.height / v.zoom};
+}
+
+/// The world area a clip of layer pixels covers, grown by `margin`.
+ViewRect clipArea(const FrameInput& input, const QRect& clip, int bandTop, double margin) {
+    const double scale = input.dpr * input.view.zoom;
+    const ViewState& v = input.view;
+    return {v.x + clip.left() / scale - margin, v.y + (bandTop + clip.top()) / scale - margin, v.x + (clip.right() + 1) / scale + margin,
+            v.y + (bandTop + clip.bottom() + 1) / scale + margin};
+}
+
+const ItemList& committedItems(const FrameInput& input) {
+    static const ItemList empty;
+    return input.items ? *input.items : empty;
+}
+
+}  // namespace
+
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageCache& images, QRect clip, int bandTop) {
+    QPainter base(&target);
+    base.setClipRect(clip);
+    base.setRenderHint(QPainter::Antialiasing, true);
+    if (which != LayerItems::Live) {
+        // Whole pixels first: where the surface ends inside a pixel, that pixel is still the board's.
+        base.fillRect(clip, parseColour(boardTheme(input.theme).board));
+        base.setTransform(QTransform::fromScale(input.dpr, input.dpr) * QTransform::fromTranslate(0, -bandTop));
+        paintBackground(base, input.background, input.theme, input.view, input.width, input.height);
+    }
+    base.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    if (which != LayerItems::Live)
+        for (const auto& item : committedItems(input))
+            if (item->kind == "image" && !input.hidden.contains(item->id)) paintImage(base, *item, images);
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live)
+            if (item->kind == "image") paintImage(base, *item, images);
+}
+
+void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageCache& images, QRect clip,
+                   int bandTop) {
+    QPainter ink(&layer);
+    ink.setClipRect(clip);
+    ink.setRenderHint(QPainter::Antialiasing, true);
+    ink.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    if (which != LayerItems::Live) {
+        const ViewRect v = viewRect(input);
+        // A stroke paints within its bounds (antialiasing aside); shapes may reach further.
+        const ViewRect strokes = clipArea(input, clip, bandTop, 2 / (input.dpr * input.view.zoom));
+        const ViewRect shapes = clipArea(input, clip, bandTop, kLabelMargin);
+        for (const auto& item : committedItems(input)) {
+            if (item->kind == "image" || input.hidden.contains(item->id)) continue;
+            const Bounds& b = caches.bounds.itemBounds(item);
+            const ViewRect& c = isPenLike(*item) || item->kind == "erase" ? strokes : shapes;
+            if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, c.left, c.top, c.right, c.bottom)) continue;
+            paintItem(ink, item, input.theme, false, caches, images);
+        }
+    }
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live)
+            if (item->kind != "image") paintItem(ink, item, input.theme, true, caches, images);
+}
+
+bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageCache& images,
+                     QRect clip, int bandTop) {
+    const BoardTheme& theme = boardTheme(input.theme);
+    const MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
+    const bool show = input.measure && input.measure->show;
+    const ViewRect v = viewRect(input);
+    const ViewRect c = clipArea(input, clip, bandTop, kLabelMargin);
+    QPainter labels(&layer);
+    labels.setClipRect(clip);
+    labels.setRenderHint(QPainter::Antialiasing, true);
+    labels.setRenderHint(QPainter::TextAntialiasing, true);
+    labels.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    auto walk = [&](const ItemPtr& item, bool live) {
+        if (input.hidden.contains(item->id) || item->kind == "image") return;
+        if (item->kind == "erase") {
+            // Only labels drawn before an erase stroke can be cut by it.
+            if (labelled) paintItem(labels, item, input.theme, live, caches, images);
+            return;
+        }
+        if (!show && !isAlwaysMeasured(*item)) return;
+        const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
+        if (outside(b, v.left - kLabelMargin, v.top - kLabelMargin, v.right + kLabelMargin, v.bottom + kLabelMargin)) return;
+        if (outside(b, c.left, c.top, c.right, c.bottom)) return;
+        drawMeasurements(labels, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
+        labelled = true;
+    };
+    if (which != LayerItems::Live)
+        for (const auto& item : committedItems(input)) walk(item, false);
+    if (which != LayerItems::Committed)
+        for (const auto& item : input.live) walk(item, true);
+    return labelled;
+}
+
+void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageCache& images, FrameBand band) {
+    const int bandTop = std::max(0, band.top);
+    const int bandHeight = band.height < 0 ? target.height() - bandTop : std::min(band.height, target.height() - bandTop);
+    if (bandHeight <= 0 || target.width() <= 0) return;
+    const QRect bandRect(0, bandTop, target.width(), bandHeight);
+    const QRect layerRect(0, 0, target.width(), bandHeight);
+
+    // 1–2. Base: board colour, pattern and images, straight onto the target (in its own rows).
+    paintBaseLayer(target, input, LayerItems::All, images, bandRect, 0);
+
+    // 3. Ink layer; 4. labels on their own layer.
+    layers.fit(layerRect.size());
+    clear(layers.ink);
+    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, bandTop);
+    clear(layers.measure);
+    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, bandTop);
+
+    // 5–6. Labels over the ink, the ink over the base, pixel for pixel.
+    if (labelled) {
+        QPainter onInk(&layers.ink);
+        onInk.drawImage(QPoint(0, 0), layers.measure);
+    }
+    QPainter out(&target);
+    out.drawImage(QPoint(0, bandTop), layers.ink);
+}
+
+}  // namespace quorvel

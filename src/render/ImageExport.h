@@ -1,0 +1,62 @@
+// "Save as image": the current note drawn as a PNG picture, named after the moment, written by the host.
+#pragma once
+
+#include "core/base/CommandBridge.h"
+#include "core/geom/ViewState.h"
+#include "core/model/Document.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+struct RenderCaches;
+class BoundsCache;
+
+/// The world area a picture of the note covers and the scale it is drawn at.
+struct ExportFrame {
+    ViewState view;
+    double width = 0;   ///< logical size of the frame
+    double height = 0;
+    double scale = 1;   ///< device pixels per logical pixel
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+/// The export area: the items' bounds with a margin (80 when labels show or a ruler or angle
+/// is there, else 48), or the area last on screen for an empty note.
+[[nodiscard]] ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, const std::optional<MeasureSettings>& measure,
+                                      BoundsCache& bounds, int maxSide = 8000);
+
+/// The note drawn as PNG file bytes, or the reason it could not be made.
+[[nodiscard]] std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, const std::string& theme,
+                                                                   const std::string& background, const ViewportReport& report,
+                                                                   const std::optional<MeasureSettings>& measure, ImageCache& images,
+                                                                   RenderCaches* caches = nullptr, int maxSide = 8000);
+
+/// The note drawn as a picture: a data address "data:image/png;base64,…", or the reason it
+/// could not be made.
+[[nodiscard]] std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme,
+                                                                      const std::string& background, const ViewportReport& report,
+                                                                      const std::optional<MeasureSettings>& measure, ImageCache& images,
+                                                                      RenderCaches* caches = nullptr, int maxSide = 8000);
+
+/// "quorvel-<UTC year-month-day-hour-minute>-p<note number>".
+[[nodiscard]] std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber);
+
+/// Hands the picture to the host (save_png); `done` gets where it went, or the error text.
+void deliverImage(CommandBridge& bridge, const std::string& pngDataText, const std::string& fileName,
+                  std::function<void(std::expected<std::string, std::string>)> done);
+
+/// The whole action: render the current note, deliver it, and toast "Saved to <path>" or
+/// "Export failed: <error>". Does nothing without a document.
+void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, CommandBridge& bridge, ImageCache& images,
+                       std::function<void(const std::string&)> showToast, RenderCaches* caches = nullptr);
+
+}  // namespace quorvel

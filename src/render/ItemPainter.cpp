@@ -1,0 +1,160 @@
+// Painting one item.
+#include "render/ItemPainter.h"
+
+#include "render/InkDrawing.h"
+#include "core/geom/InkPath.h"
+#include "render/MeasurementDrawing.h"
+#include "render/ShapeDrawing.h"
+#include "render/Colour.h"
+#include "render/ImageCache.h"
+#include "render/PaintableArea.h"
+
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+constexpr double kTickSpacing = 40;
+
+QPolygonF polygonOf(const Item& item) {
+    QPolygonF polygon;
+    if (item.points)
+        for (const Sample& s : *item.points) polygon << QPointF(s.x, s.y);
+    return polygon;
+}
+
+void paintErase(QPainter& painter, const Item& item) {
+    if (!item.points || item.points->empty()) return;
+    const double size = item.size.value_or(0);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    if (item.points->size() == 1) {
+        const Sample& p = item.points->front();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(p.x, p.y), size / 2, size / 2);
+    } else {
+        painter.setPen(QPen(Qt::black, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(polygonOf(item));
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+namespace {
+
+// A live stroke is repainted at every sample, mostly in a small damaged rectangle, and QPainter
+// walks every curve of a path however little of it shows. A run of segments lying wholly beyond
+// one side of the visible area becomes one straight line between the run's ends: the loop it
+// replaces lies in that half-plane, so the winding inside the area, and every pixel there, stays
+// exactly as it was, and the cost follows the visible part of the stroke, not its length.
+QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
+    auto outcode = [&](const Point& p) {
+        return (p[0] < keep.left() ? 1 : 0) | (p[0] > keep.right() ? 2 : 0) | (p[1] < keep.top() ? 4 : 0) | (p[1] > keep.bottom() ? 8 : 0);
+    };
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    if (fill.empty()) return out;
+    out.reserve(static_cast<int>(fill.quads.size() * 3 + 2));
+    out.moveTo(fill.start[0], fill.start[1]);
+    int from = outcode(fill.start);  // of the current point
+    int run = 0;                     // sides every point of the pending run lies beyond
+    const Point* runEnd = nullptr;
+    for (const QuadSegment& q : fill.quads) {
+        const int end = outcode(q.end), segment = outcode(q.control) & end;
+        if (run && !(run & segment)) {
+            out.lineTo((*runEnd)[0], (*runEnd)[1]);
+            run = 0;
+        }
+        if (const int beyond = (run ? run : from) & segment) {
+            run = beyond;
+            runEnd = &q.end;
+        } else {
+            out.quadTo(q.control[0], q.control[1], q.end[0], q.end[1]);
+        }
+        from = end;
+    }
+    if (run) out.lineTo((*runEnd)[0], (*runEnd)[1]);
+    out.closeSubpath();
+    return out;
+}
+
+// A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
+// its curves, and takes a third of the memory. Flattened at four times world resolution, so
+// the largest zoom shows no corners.
+QPolygonF flattened(const FillPath& fill) {
+    constexpr double kFineness = 4;
+    return QTransform::fromScale(1 / kFineness, 1 / kFineness).map(toPainterPath(fill).toFillPolygon(QTransform::fromScale(kFineness, kFineness)));
+}
+
+}  // namespace
+
+std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches) {
+    if (live || !caches.keepInkPaths) return std::make_shared<const QPolygonF>(flattened(inkPath(*item, live)));
+    return caches.inkPolygons.get(item, [&] { return flattened(inkPath(*item, false)); });
+}
+
+void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
+    const QRectF rect(item.x.value_or(0), item.y.value_or(0), item.w.value_or(0), item.h.value_or(0));
+    const CachedImage& picture = item.src ? images.imageFor(*item.src) : CachedImage{};
+    if (picture.finished && !picture.image.isNull() && picture.image.width() > 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(rect, picture.image);
+        painter.restore();
+    } else {
+        painter.fillRect(rect, QColor(127, 127, 127, 31));  // rgba(127,127,127,0.12)
+    }
+}
+
+void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images) {
+    const Item& it = *item;
+    if (it.kind == "image") return paintImage(painter, it, images);
+    if (it.kind == "erase") return paintErase(painter, it);
+
+    const QColor colour = parseColour(resolveColor(it.color.value_or("ink"), boardTheme(theme)));
+    const double size = it.size.value_or(0);
+    if (it.kind == "angle") return drawAngleItem(painter, it, colour);
+    if (isPenLike(it)) {
+        painter.save();
+        if (it.kind == "highlighter") painter.setOpacity(0.32);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        if (live) {
+            painter.drawPath(painterPathWithin(inkPath(it, true), paintableArea(painter)));  // drawn once, never kept
+        } else {
+            painter.drawPolygon(*inkFillPolygon(item, false, caches), Qt::WindingFill);
+        }
+        painter.restore();
+        return;
+    }
+    if (it.kind == "polygon") {
+        if (!it.pts || it.pts->empty()) return;
+        QPolygonF polygon;
+        for (const Point& p : *it.pts) polygon << QPointF(p[0], p[1]);
+        painter.save();
+        painter.setPen(QPen(colour, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(polygon);
+        painter.restore();
+        return;
+    }
+    if (!it.a || !it.b) return;
+    auto build = [&] { return shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing); };
+    const std::shared_ptr<const ShapeGeometry> geometry = live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
+    if (geometry->ticksLeftOut) {
+        // An axis too long to tick as a whole gets the ticks this painting can reach, afresh each
+        // time: bounded by the area, and never kept, as they change with it.
+        const QRectF area = paintableArea(painter);
+        const WorldRect visible{area.left(), area.top(), area.right(), area.bottom()};
+        drawShapeGeometry(painter, shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing, visible), colour, size);
+        return;
+    }
+    drawShapeGeometry(painter, *geometry, colour, size);
+}
+
+}  // namespace quorvel

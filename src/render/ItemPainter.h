@@ -1,0 +1,40 @@
+// Painting one item in world units, with the per-item results that must not be rebuilt every frame.
+#pragma once
+
+#include "core/geom/ItemCache.h"
+#include "core/geom/ShapeGeometry.h"
+#include "core/geom/ItemGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+
+/// Bounds, finished ink outlines and shape drawing lists, each built once per committed item
+/// object. One per painter of a board (the board view, an export).
+struct RenderCaches {
+    /// Off for a one-time picture: each stroke is painted once or twice, and keeping every
+    /// outline of a large note would cost more memory than the picture itself.
+    bool keepInkPaths = true;
+    BoundsCache bounds;
+    ItemCache<QPolygonF> inkPolygons;
+    ItemCache<ShapeGeometry> shapes;
+};
+
+/// The flattened fill outline of a pen-like item (non-zero rule): kept per item when committed,
+/// built afresh when live.
+[[nodiscard]] std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches);
+
+/// Paints `item` with the painter's current (world) transform. `live` marks an item still
+/// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.
+void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images);
+
+/// An image item's picture in its rectangle, or the grey placeholder while it is not decoded.
+void paintImage(QPainter& painter, const Item& item, ImageCache& images);
+
+}  // namespace quorvel
