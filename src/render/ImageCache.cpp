@@ -34,9 +34,14 @@ QImage decodeImageSource(const std::string& source) {
     return {};
 }
 
-ImageCache::ImageCache() : alive_(std::make_shared<bool>(true)) {}
+ImageCache::ImageCache(Decoding decoding) : decoding_(decoding), alive_(std::make_shared<bool>(true)) {
+    decoders_.setMaxThreadCount(2);
+}
 
-ImageCache::~ImageCache() { *alive_ = false; }
+ImageCache::~ImageCache() {
+    *alive_ = false;
+    decoders_.waitForDone();
+}
 
 void ImageCache::setOnImageLoaded(std::function<void()> hook) { onImageLoaded_ = std::move(hook); }
 
@@ -46,11 +51,16 @@ const CachedImage& ImageCache::imageFor(const std::string& source) {
     auto& entry = entries_[source];
     entry = std::make_unique<CachedImage>();
     CachedImage* target = entry.get();
+    if (decoding_ == Decoding::inPlace) {
+        target->image = decodeImageSource(source);
+        target->finished = true;
+        return *target;
+    }
     ++pending_;
-    // The application outlives the global pool's tasks (it waits for them when it goes), so the
-    // answer is posted to it; whether this cache still exists is asked on the UI thread.
+    // The answer is posted to the application, which outlives this cache; whether the cache still
+    // exists is asked on the UI thread.
     QObject* application = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([source, target, application, alive = alive_, this] {
+    decoders_.start([source, target, application, alive = alive_, this] {
         QImage image = decodeImageSource(source);
         QMetaObject::invokeMethod(application, [image = std::move(image), target, alive, this]() mutable {
             if (!*alive) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -20,10 +21,12 @@ struct CachedImage {
 ///   images.setOnImageLoaded([&] { board.requestRedraw(); });
 ///   const CachedImage& picture = images.imageFor(item.src);
 ///
-/// Create and use on the UI thread.
+/// A cache that decodes in the background is created and used on the UI thread. One that decodes
+/// in place belongs to whichever single thread uses it (an export on a worker, the tool).
 class ImageCache {
 public:
-    ImageCache();
+    enum class Decoding { inBackground, inPlace };
+    explicit ImageCache(Decoding decoding = Decoding::inBackground);
     ~ImageCache();
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
@@ -36,10 +39,13 @@ public:
     [[nodiscard]] bool busy() const { return pending_ > 0; }
 
 private:
+    Decoding decoding_;
     std::unordered_map<std::string, std::unique_ptr<CachedImage>> entries_;
     std::function<void()> onImageLoaded_;
     std::shared_ptr<bool> alive_;
     int pending_ = 0;
+    // Its own threads: decoding pictures never queues behind, or holds up, anyone else's work.
+    QThreadPool decoders_;
 };
 
 /// Decodes a `data:` address (base64 or percent-encoded); null on failure and for any other source.

@@ -5,11 +5,8 @@
 #include "render/ImageExport.h"
 #include "render/ItemPainter.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,15 +63,8 @@ int runExport(int argc, char** argv) {
     if (note) notes.push_back(*note);
     else for (int i = 1; i <= static_cast<int>(doc->pages.size()); ++i) notes.push_back(i);
 
-    // With no later frame to redraw, wait until every picture has decoded (or failed).
-    ImageCache images;
-    for (int n : notes)
-        for (const auto& item : *doc->pages[static_cast<size_t>(n - 1)]->items)
-            if (item->kind == "image" && item->src) (void)images.imageFor(*item->src);
-    while (images.busy()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
+    // No later frame will redraw a picture that decodes late: decode each where it is painted.
+    ImageCache images(ImageCache::Decoding::inPlace);
 
     const std::string stem = std::filesystem::path(file).stem().string();
     RenderCaches caches;
