@@ -6,6 +6,7 @@
 #include "platform/host/HostCommands.h"
 #include "platform/host/Pending.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -151,6 +152,12 @@ TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
     EXPECT_TRUE(call("save_boards", Json::object({{"data", Json(R"({"board":{"key":"K"}})")}}))->isNull());
     EXPECT_EQ(call("board_key", Json::object({}))->asString(), "K");
     EXPECT_TRUE(call("save_png", Json::object({{"fileName", Json("a b")}, {"dataBase64", Json("AAAA")}}))->asString().ends_with("Quorvel/a-b.png"));
+    // The board's own export hands the bytes as they are: NUL and high bytes arrive unchanged.
+    const std::string raw("\x89PNG\r\n\x1a\n\0\xff", 10);
+    auto rawPath = call("save_png_bytes", Json::object({{"fileName", Json("raw")}, {"png", Json(raw)}}));
+    ASSERT_TRUE(rawPath) << rawPath.error();
+    std::ifstream rawFile(rawPath->asString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rawFile), {}), raw);
     EXPECT_EQ(call("app_version", Json::object({}))->asString(), "0.4.0");
     EXPECT_FALSE(call("window_is_fullscreen", Json::object({}))->asBool());
     EXPECT_TRUE(call("window_set_fullscreen", Json::object({{"fullscreen", Json(true)}})));

@@ -1,4 +1,5 @@
 // Item bounds and painting, backgrounds, frame layers and export, checked on numbers and on rendered pixels.
+#include "app/shell/NoteExport.h"
 #include "QtWait.h"
 #include "TestItems.h"
 #include "TestSupport.h"
@@ -309,24 +310,64 @@ TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {
     EXPECT_EQ(exportFileName(at, 2), "quorvel-2025-03-14-09-05-p2");
 }
 
-TEST_F(FrameFixture, ExportCurrentNoteToastsWhereThePictureWent) {
+/// Keeps posted work until the test runs it: the worker that has not got to it yet.
+class HeldExecutor final : public Executor {
+public:
+    void post(std::function<void()> work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto jobs = std::move(held);
+        held.clear();
+        for (auto& job : jobs) job();
+    }
+    std::vector<std::function<void()>> held;
+};
+
+TEST(NoteExport, DrawsOnTheWorkerAndToastsWhereThePictureWent) {
     test::ScriptedBridge bridge;
-    std::string toast;
+    HeldExecutor worker;
+    test::InlineExecutor ui;
+    NoteExporter exporter(bridge, worker, ui);
+    std::vector<std::string> toasts;
+    auto toast = [&](const std::string& t) { toasts.push_back(t); };
     auto doc = std::make_shared<BoardDocument>(*defaultDocument());
-    bridge.respond = [](std::string_view name, const Json& args) -> CommandResult {
-        EXPECT_EQ(name, "save_png");
-        EXPECT_TRUE(args.find("fileName")->asString().starts_with("quorvel-"));
-        EXPECT_TRUE(args.find("fileName")->asString().ends_with("-p1"));
-        EXPECT_FALSE(args.find("dataBase64")->asString().starts_with("data:"));
-        return Json("/home/t/Pictures/Quorvel/x.png");
+    bridge.respond = [](std::string_view, const Json&) -> CommandResult { return Json("/home/t/Pictures/Quorvel/x.png"); };
+
+    exporter.exportCurrentNote(doc, {}, toast);
+    EXPECT_TRUE(bridge.calls.empty()) << "nothing is drawn or sent on the calling thread";
+    worker.runAll();
+    ASSERT_EQ(bridge.calls.size(), 1u);
+    EXPECT_EQ(bridge.calls[0].name, "save_png_bytes");
+    const std::string name = bridge.calls[0].args.find("fileName")->asString();
+    EXPECT_TRUE(name.starts_with("quorvel-") && name.ends_with("-p1")) << name;
+    EXPECT_TRUE(bridge.calls[0].args.find("png")->asString().starts_with("\x89PNG\r\n\x1a\n"));
+    bridge.deliver();
+    EXPECT_EQ(toasts, std::vector<std::string>{"Saved to /home/t/Pictures/Quorvel/x.png"});
+
+    struct Case {
+        const char* name;
+        ItemList items;
+        std::function<CommandResult(std::string_view, const Json&)> host;
+        std::string toast;
     };
-    exportCurrentNote(doc, {}, bridge, images, [&](const std::string& t) { toast = t; });
-    bridge.deliver();
-    EXPECT_EQ(toast, "Saved to /home/t/Pictures/Quorvel/x.png");
-    bridge.respond = [](std::string_view, const Json&) -> CommandResult { return std::unexpected(std::string("disk full")); };
-    exportCurrentNote(doc, {}, bridge, images, [&](const std::string& t) { toast = t; });
-    bridge.deliver();
-    EXPECT_EQ(toast, "Export failed: disk full");
+    const Case cases[] = {
+        {"the host cannot write", {}, [](std::string_view, const Json&) -> CommandResult { return std::unexpected(std::string("disk full")); },
+         "Export failed: disk full"},
+        {"the note cannot be drawn", {shape("line", {-1e308, 0}, {1e308, 0}, 3)}, nullptr,
+         "Export failed: the note reaches too far to be drawn as one picture"},
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        bridge.calls.clear();
+        bridge.respond = c.host;
+        auto d = std::make_shared<BoardDocument>(*defaultDocument());
+        auto page = std::make_shared<Page>(*d->pages[0]);
+        page->items = std::make_shared<const ItemList>(c.items);
+        d->pages[0] = page;
+        exporter.exportCurrentNote(d, {}, toast);
+        worker.runAll();
+        bridge.deliver();
+        EXPECT_EQ(toasts, std::vector<std::string>{c.toast}) << c.name;
+    }
 }
 
 }  // namespace

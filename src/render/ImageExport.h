@@ -1,7 +1,6 @@
-// "Save as image": the current note drawn as a PNG picture, named after the moment, written by the host.
+// A note drawn as a PNG picture, framed around its items, and the name it is saved under.
 #pragma once
 
-#include "core/base/CommandBridge.h"
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
@@ -9,7 +8,6 @@
 
 #include <chrono>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,14 +47,5 @@ struct ExportFrame {
 
 /// "quorvel-<UTC year-month-day-hour-minute>-p<note number>".
 [[nodiscard]] std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber);
-
-/// Hands the picture to the host (save_png); `done` gets where it went, or the error text.
-void deliverImage(CommandBridge& bridge, const std::string& pngDataText, const std::string& fileName,
-                  std::function<void(std::expected<std::string, std::string>)> done);
-
-/// The whole action: render the current note, deliver it, and toast "Saved to <path>" or
-/// "Export failed: <error>". Does nothing without a document.
-void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, CommandBridge& bridge, ImageCache& images,
-                       std::function<void(const std::string&)> showToast, RenderCaches* caches = nullptr);
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include "app/shell/Controls.h"
 #include "app/shell/Dock.h"
 #include "app/shell/MainScreen.h"
+#include "app/shell/NoteExport.h"
 #include "app/shell/Panel.h"
 #include "app/shell/Popovers.h"
 #include "app/shell/ScreenLayout.h"
@@ -78,7 +79,7 @@ struct Shell {
     explicit Shell(DocumentPtr doc = documentOf({0}), QSize size = {1920, 1080}) {
         bridge.respond = [this](std::string_view name, const Json&) -> CommandResult {
             if (name == "window_is_fullscreen") return Json(fullscreen);
-            if (name == "save_png") return Json("/home/teacher/Pictures/Quorvel/x.png");
+            if (name == "save_png_bytes") return Json("/home/teacher/Pictures/Quorvel/x.png");
             return Json();
         };
         screen.resize(size);
@@ -121,7 +122,9 @@ struct Shell {
     DocumentStore store{bridge, clock, serialiser, uiThread};
     DocumentController documents{store};
     ImageCache images;
-    MainScreen screen{{documents, bridge, clock, images}};
+    test::InlineExecutor exportWorker;
+    NoteExporter exporter{bridge, exportWorker, uiThread};
+    MainScreen screen{{documents, bridge, clock, images, exporter}};
 };
 
 // Rail and dock: one row per control and situation.
@@ -270,7 +273,7 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
         {"Save as image hands a picture to the host and toasts where", {1}, 0, nothing, "Save as image", true, false,
          [](Shell& s) {
              ASSERT_FALSE(s.bridge.calls.empty());
-             EXPECT_EQ(s.bridge.calls.back().name, "save_png");
+             EXPECT_EQ(s.bridge.calls.back().name, "save_png_bytes");
              s.bridge.deliver();
              EXPECT_EQ(s.screen.toastText(), "Saved to /home/teacher/Pictures/Quorvel/x.png");
          }},

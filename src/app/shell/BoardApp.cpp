@@ -7,7 +7,7 @@ namespace quorvel {
 
 BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
     : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})), bridge_(bridge),
+      exporter_(bridge, exportQueue_, ui_), screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_})), bridge_(bridge),
       service_(transport_, serviceBaseUrl, systemTimeMs), sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()) {
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {

@@ -9,6 +9,7 @@
 #include "platform/host/NetworkTransport.h"
 #include "render/ImageCache.h"
 #include "platform/host/QtAsync.h"
+#include "app/shell/NoteExport.h"
 
 #include <QPointer>
 
@@ -45,6 +46,9 @@ private:
     DocumentStore store_;
     DocumentController controller_;
     ImageCache images_;
+    // Before the screen, which uses it; the queue goes first, finishing an export under way.
+    SerialQueue exportQueue_{"quorvel-export"};
+    NoteExporter exporter_;
     QPointer<MainScreen> screen_;
     CommandBridge& bridge_;
     NetworkTransport transport_;

@@ -3,7 +3,7 @@
 
 #include "app/board/BoardView.h"
 #include "core/model/DocumentStore.h"
-#include "render/ImageExport.h"
+#include "app/shell/NoteExport.h"
 #include "core/model/Theme.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Dock.h"
@@ -268,7 +268,7 @@ void MainScreen::deleteNote() {
 
 void MainScreen::saveImage() {
     QPointer<MainScreen> self(this);
-    exportCurrentNote(services_.documents.document(), viewport_, services_.bridge, services_.images, [self](const std::string& text) {
+    services_.exporter.exportCurrentNote(services_.documents.document(), viewport_, [self](const std::string& text) {
         if (self) self->showToast(text);
     });
 }

@@ -28,6 +28,7 @@ class BoardView;
 class Brand;
 class Dock;
 class ImageCache;
+class NoteExporter;
 class PopoverPanel;
 class ShadowLayer;
 class ToastView;
@@ -39,6 +40,7 @@ struct ShellServices {
     CommandBridge& bridge;
     Scheduler& scheduler;
     ImageCache& images;
+    NoteExporter& exporter;
 };
 
 class MainScreen final : public QWidget, private ShellActions {

@@ -199,13 +199,25 @@ std::expected<Json, std::string> FileCommands::boardKey() {
 }
 
 std::expected<Json, std::string> FileCommands::savePng(const std::string& fileName, const std::string& dataBase64) {
+    // The folder comes first, so a bad picture still leaves it made, as the board expects.
     auto folder = pictureFolder();
     if (!folder) return std::unexpected(folder.error());
     if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
-    const fs::path target = *folder / (sanitizeFileName(fileName) + ".png");
     auto bytes = decodeBase64Strict(dataBase64);
     if (!bytes) return std::unexpected(bytes.error());
-    if (auto written = writeFilePlain(target, *bytes); !written) return std::unexpected(written.error());
+    return writePicture(*folder, fileName, *bytes);
+}
+
+std::expected<Json, std::string> FileCommands::savePngBytes(const std::string& fileName, const std::string& png) {
+    auto folder = pictureFolder();
+    if (!folder) return std::unexpected(folder.error());
+    if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
+    return writePicture(*folder, fileName, png);
+}
+
+std::expected<Json, std::string> FileCommands::writePicture(const fs::path& folder, const std::string& fileName, std::string_view png) {
+    const fs::path target = folder / (sanitizeFileName(fileName) + ".png");
+    if (auto written = writeFilePlain(target, png); !written) return std::unexpected(written.error());
     std::error_code ec;
     fs::path absolute = fs::absolute(target, ec);
     return Json((ec ? target : absolute).string());

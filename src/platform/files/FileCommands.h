@@ -54,11 +54,15 @@ public:
     [[nodiscard]] std::expected<Json, std::string> loadBoards();
     [[nodiscard]] std::expected<Json, std::string> saveBoards(const std::string& data);
     [[nodiscard]] std::expected<Json, std::string> savePng(const std::string& fileName, const std::string& dataBase64);
+    /// The same with the file's bytes as they are: the board's own export, which has them at hand.
+    [[nodiscard]] std::expected<Json, std::string> savePngBytes(const std::string& fileName, const std::string& png);
     /// The stored board key once the credential store answered (however long that takes), or null.
     /// Safe beside the other commands: it touches only the keeper.
     [[nodiscard]] std::expected<Json, std::string> boardKey();
 
 private:
+    [[nodiscard]] std::expected<Json, std::string> writePicture(const std::filesystem::path& folder, const std::string& fileName,
+                                                              std::string_view png);
     /// Keeps the document under a free name beside it: a copy, or the file itself moved. False
     /// when that failed; then nothing may be saved over it.
     bool keepAside(const std::filesystem::path& document, std::string_view why, bool move);

@@ -15,6 +15,10 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pendi
     bridge.addCommand("board_key", {}, Lane::Keys, [&files](const Json&) { return files.boardKey(); });
     bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePng(text(a, "fileName"), text(a, "dataBase64")); });
+    // The board's own export, in this process: the picture's bytes travel as they are in a JSON
+    // text (never written out as JSON), which spares encoding and decoding a large picture.
+    bridge.addCommand("save_png_bytes", {{"fileName", Json::Type::String}, {"png", Json::Type::String}}, Lane::Files,
+                      [&files, text](const Json& a) { return files.savePngBytes(text(a, "fileName"), text(a, "png")); });
     bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&pending](const Json&) -> CommandResult {
         std::lock_guard lock(pending.lock);
         return std::unexpected(std::string(updatesUnavailable));

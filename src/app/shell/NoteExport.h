@@ -1,0 +1,32 @@
+// "Save as image" without holding up the board: the picture is drawn and encoded on a worker.
+#pragma once
+
+#include "core/base/Async.h"
+#include "core/base/CommandBridge.h"
+#include "core/geom/ViewState.h"
+#include "core/model/Document.h"
+
+#include <functional>
+#include <string>
+
+namespace quorvel {
+
+///   NoteExporter exporter(bridge, exportQueue, uiExecutor);
+///   exporter.exportCurrentNote(controller.document(), viewport, [&](std::string text) { screen.showToast(text); });
+class NoteExporter {
+public:
+    /// `worker` draws the pictures, one after another; `ui` is the UI thread, where the toast goes.
+    NoteExporter(CommandBridge& bridge, Executor& worker, Executor& ui) : bridge_(bridge), worker_(worker), ui_(ui) {}
+
+    /// Draws the current note as it is now, hands the PNG to the host (save_png_bytes), then tells
+    /// `toast` "Saved to <path>" or "Export failed: <error>" on the UI thread. The board can be
+    /// drawn on meanwhile: the note is an immutable value. Does nothing without a document.
+    void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, std::function<void(const std::string&)> toast);
+
+private:
+    CommandBridge& bridge_;
+    Executor& worker_;
+    Executor& ui_;
+};
+
+}  // namespace quorvel
