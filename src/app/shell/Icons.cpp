@@ -2,6 +2,7 @@
 #include "app/shell/Icons.h"
 
 #include "core/geom/ShapeIcons.h"
+#include "core/geom/ShapeKindTable.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -309,15 +310,19 @@ void paintIcon(QPainter& painter, std::string_view name, const QRectF& box, cons
 }
 
 std::vector<ShapeIconStroke> shapeIconStrokes(std::string_view kind) {
-    // Parsed once per kind: the shapes popover repaints its thirty icons often.
-    static std::map<std::string, std::vector<ShapeIconStroke>, std::less<>> parsed;
+    // Every kind parsed once, at first use, and never changed after: the shapes popover repaints
+    // its thirty icons often.
+    static const std::map<std::string, std::vector<ShapeIconStroke>, std::less<>> parsed = [] {
+        std::map<std::string, std::vector<ShapeIconStroke>, std::less<>> all;
+        for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) {
+            std::vector<ShapeIconStroke> strokes;
+            for (const IconPath& p : shapeIconPaths(row.kind)) strokes.push_back({parseIconPath(p.d), p.dashed});
+            all.emplace(std::string(row.kind), std::move(strokes));
+        }
+        return all;
+    }();
     auto it = parsed.find(kind);
-    if (it == parsed.end()) {
-        std::vector<ShapeIconStroke> strokes;
-        for (const IconPath& p : shapeIconPaths(kind)) strokes.push_back({parseIconPath(p.d), p.dashed});
-        it = parsed.emplace(std::string(kind), std::move(strokes)).first;
-    }
-    return it->second;
+    return it == parsed.end() ? std::vector<ShapeIconStroke>{} : it->second;
 }
 
 void paintShapeIcon(QPainter& painter, std::string_view kind, const QRectF& box, const QColor& colour) {

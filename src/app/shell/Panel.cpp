@@ -77,7 +77,7 @@ void ShadowLayer::paintEvent(QPaintEvent* event) {
         painter.save();
         // A panel fading in brings its shadow with it.
         if (auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(panel->graphicsEffect())) painter.setOpacity(effect->opacity());
-        paintPanelShadows(painter, QRectF(panel->geometry()), panel->radius(), panel->look());
+        paintPanelShadows(painter, QRectF(panel->geometry()), panel->radius(), panel->look(), shadows_);
         painter.restore();
     }
 }

@@ -45,6 +45,7 @@ protected:
 
 private:
     std::vector<const Panel*> panels_;
+    ShadowCache shadows_;
 };
 
 }  // namespace quorvel

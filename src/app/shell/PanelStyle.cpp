@@ -46,15 +46,13 @@ void boxBlurAlpha(QImage& image, int radius) {
     }
 }
 
-/// The blurred silhouette of a rounded rectangle in `color`, with `blur` px of room around it.
-/// Kept, because the board repaints beneath the shadows at every frame.
-const QImage& shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
-    using Key = std::tuple<int, int, int, int, QRgb>;
-    static std::map<Key, QImage> cache;
+}  // namespace
+
+const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
     const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    if (cache.size() > 64) cache.clear();
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    if (cache_.size() > 64) cache_.clear();
     const int pad = static_cast<int>(std::ceil(blur));
     QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
     mask.fill(0);
@@ -76,10 +74,8 @@ const QImage& shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
     }
-    return cache.emplace(key, std::move(tinted)).first->second;
+    return cache_.emplace(key, std::move(tinted)).first->second;
 }
-
-}  // namespace
 
 
 QFont uiFont(qreal pixelSize, int weight) {
@@ -101,7 +97,7 @@ QFont uiFont(qreal pixelSize, int weight) {
 }
 
 
-void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette) {
+void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette, ShadowCache& shadows) {
     const QSize size(static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
     if (size.isEmpty()) return;
     // As on the web, a shadow never shows through its own translucent panel.
@@ -113,7 +109,7 @@ void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, cons
     painter.setClipPath(outside.subtracted(body), Qt::IntersectClip);
     for (int i = 0; i < palette.shadowCount; ++i) {
         const PanelShadow& shadow = palette.shadows[i];
-        const QImage& tinted = shadowImage(size, radius, shadow.blur, shadow.color);
+        const QImage& tinted = shadows.shadowImage(size, radius, shadow.blur, shadow.color);
         const int pad = static_cast<int>(std::ceil(shadow.blur));
         painter.drawImage(QPointF(rect.left() - pad, rect.top() - pad + shadow.dy), tinted);
     }

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QRectF>
 
+#include <map>
 #include <string_view>
+#include <tuple>
 
 class QPainter;
 
@@ -29,9 +31,20 @@ inline const QColor dangerPressed{"#d13a3f"};
 /// The interface font at `pixelSize` and CSS `weight` (100 … 900).
 [[nodiscard]] QFont uiFont(qreal pixelSize, int weight);
 
+/// Blurred panel silhouettes, kept by whoever paints shadows, because the board repaints beneath
+/// them at every frame. Use on one thread.
+class ShadowCache {
+public:
+    /// The blurred silhouette of a rounded rectangle in `color`, with `blur` px of room around it.
+    const QImage& shadowImage(QSize size, qreal radius, qreal blur, QColor color);
+
+private:
+    using Key = std::tuple<int, int, int, int, QRgb>;
+    std::map<Key, QImage> cache_;
+};
 
 /// Only the shadows (painted beneath the panel, outside its rectangle).
-void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
+void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette, ShadowCache& shadows);
 /// Only the background and border.
 void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
 
