@@ -28,11 +28,11 @@ ItemListPtr note(int strokes) {
     for (int i = 0; i < strokes; ++i) {
         auto item = std::make_shared<Item>();
         item->id = newId();
-        item->kind = i % 22 == 10 ? "highlighter" : i % 22 == 21 ? "erase" : "pen";
+        item->kind = i % 22 == 10 ? ItemKind::highlighter : i % 22 == 21 ? ItemKind::erase : ItemKind::pen;
         item->color = "ink";
-        item->size = item->kind == "erase" ? 36 : 6;
-        item->pen = item->kind == "pen";
-        item->pointPairs = item->kind == "erase";
+        item->size = item->kind == ItemKind::erase ? 36 : 6;
+        item->pen = item->kind == ItemKind::pen;
+        item->pointPairs = item->kind == ItemKind::erase;
         double x = px(rng), y = py(rng);
         std::vector<Sample> pts;
         for (int k = 0; k < 60; ++k) {

@@ -43,7 +43,7 @@ DocumentPtr makeDocument(int strokes, int samples) {
     for (int s = 0; s < strokes; ++s) {
         auto item = std::make_shared<Item>();
         item->id = newId();
-        item->kind = s % 10 == 9 ? "highlighter" : "pen";
+        item->kind = s % 10 == 9 ? ItemKind::highlighter : ItemKind::pen;
         item->color = s % 3 ? "ink" : "#2563eb";
         item->size = 3;
         item->pen = s % 2 == 0;

@@ -22,7 +22,7 @@ Item writtenStroke(int samples, bool pen) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> jitter(-0.3, 0.3);
     Item item;
-    item.kind = "pen";
+    item.kind = ItemKind::pen;
     item.size = 6;
     item.pen = pen;
     std::vector<Sample> pts;

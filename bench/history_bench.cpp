@@ -15,7 +15,7 @@ ItemListPtr bigNote(size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto item = std::make_shared<Item>();
         item->id = newId();
-        item->kind = "pen";
+        item->kind = ItemKind::pen;
         item->color = "ink";
         item->size = 3;
         item->pen = false;
@@ -28,7 +28,7 @@ ItemListPtr bigNote(size_t count) {
 ItemPtr oneStroke() {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = "pen";
+    item->kind = ItemKind::pen;
     item->points = std::vector<Sample>(50, Sample{3, 4, 0.5});
     return item;
 }

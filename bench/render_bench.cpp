@@ -25,7 +25,7 @@ ItemPtr stroke(std::mt19937& rng, const char* kind, double w, double h) {
     std::uniform_real_distribution<double> px(0, w), py(0, h), step(-4, 4);
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = kind;
+    item->kind = parseItemKind(kind);
     item->color = "ink";
     item->size = std::string(kind) == "erase" ? 36 : 6;
     item->pen = std::string(kind) == "pen";

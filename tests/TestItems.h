@@ -8,13 +8,19 @@
 
 namespace quorvel::test {
 
+/// Sets the kind a stored text names (an unknown text is kept, as the reader keeps it).
+inline void setKind(Item& item, std::string_view text) {
+    item.kind = parseItemKind(text);
+    item.unknownKind = item.kind == ItemKind::unknown ? std::string(text) : std::string();
+}
+
 /// A pen, highlighter or erase stroke through `pts` (pressure 0.5, no pen flag).
 inline ItemPtr strokeItem(const std::vector<Point>& pts, std::string kind = "pen", double size = 6, std::string color = "ink") {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = std::move(kind);
+    setKind(*item, kind);
     item->size = size;
-    item->pointPairs = item->kind == "erase";
+    item->pointPairs = item->kind == ItemKind::erase;
     if (!item->pointPairs) {
         item->color = std::move(color);
         item->pen = false;
@@ -29,7 +35,7 @@ inline ItemPtr strokeItem(const std::vector<Point>& pts, std::string kind = "pen
 inline ItemPtr shapeItem(std::string kind, Point a, Point b, double size = 3, std::string color = "ink") {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = std::move(kind);
+    setKind(*item, kind);
     item->color = std::move(color);
     item->size = size;
     item->a = a;
@@ -40,7 +46,7 @@ inline ItemPtr shapeItem(std::string kind, Point a, Point b, double size = 3, st
 inline ItemPtr imageItem(double x, double y, double w, double h, std::string src = "none") {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = "image";
+    item->kind = ItemKind::image;
     item->x = x;
     item->y = y;
     item->w = w;

@@ -83,7 +83,7 @@ TEST_F(Board, TapsAndTooShortShapes) {
     down(kMouse, 10, 10);
     up(kMouse, 10, 10);
     ASSERT_EQ(items().size(), 1u);
-    EXPECT_EQ(items()[0]->kind, "pen");
+    EXPECT_EQ(items()[0]->kind, ItemKind::pen);
     EXPECT_EQ(items()[0]->points->size(), 1u);
     tool("rect");
     struct Row {
@@ -126,7 +126,7 @@ TEST_F(Board, SampleSpacingFollowsTheZoom) {
     move(kMouse, 1, 0);  // 0.5 world units = 1 / zoom: stored
     up(kMouse);
     ASSERT_EQ(items().size(), 2u);
-    EXPECT_EQ(items()[1]->kind, "erase");
+    EXPECT_EQ(items()[1]->kind, ItemKind::erase);
     EXPECT_EQ(items()[1]->points->size(), 2u);
     EXPECT_EQ(*items()[1]->size, 36);
 }
@@ -154,7 +154,7 @@ TEST_F(Board, TheEraserButtonAndOtherButtons) {
         down(kPen, 50, 50, row.type, row.button);
         move(kPen, 80, 50, 0, row.type);
         up(kPen, 80, 50);
-        const std::string got = items().size() > before ? items().back()->kind : board.pageView().x != 0 ? "pan" : "none";
+        const std::string got = items().size() > before ? std::string(kindName(items().back()->kind)) : board.pageView().x != 0 ? "pan" : "none";
         EXPECT_EQ(got, row.result) << row.tool << " button " << row.button;
     }
 }
@@ -184,7 +184,7 @@ TEST_F(Board, TheAngleToolsTwoStages) {
     const std::string id = board.liveItems()[0]->id;
     drag(kMouse, {400, 400}, {100, 160});
     ASSERT_EQ(items().size(), 1u);
-    EXPECT_EQ(items()[0]->kind, "angle");
+    EXPECT_EQ(items()[0]->kind, ItemKind::angle);
     EXPECT_EQ(items()[0]->id, id);
     EXPECT_EQ(*items()[0]->b, (Point{100, 160}));  // snapped to the right angle
     // A tool change, or a note change, forgets a pending angle.
@@ -206,13 +206,13 @@ TEST_F(Board, TheMagicPenSnapsCirclesAndKeepsScribbles) {
     const std::string strokeId = board.liveItems().at(0)->id;
     up(kMouse);
     ASSERT_EQ(items().size(), 1u);
-    EXPECT_EQ(items()[0]->kind, "ellipse");
+    EXPECT_EQ(items()[0]->kind, ItemKind::ellipse);
     EXPECT_EQ(items()[0]->id, strokeId);  // the shape is the stroke, snapped
     down(kMouse, 0, 300);
     for (int i = 1; i < 40; ++i) move(kMouse, i * 7, 300 + (i % 2 ? 25 : -25) * (i % 3 + 1));
     up(kMouse);
     ASSERT_EQ(items().size(), 2u);
-    EXPECT_EQ(items()[1]->kind, "pen");
+    EXPECT_EQ(items()[1]->kind, ItemKind::pen);
 }
 
 TEST_F(Board, TwoFingersDrawTwoStrokesCommittedInLiftOrder) {

@@ -261,7 +261,7 @@ TEST_F(ViewFixture, TwoTouchPointsDrawTwoStrokes) {
     QTest::touchEvent(&view, screen).release(0, QPoint(150, 20)).release(1, QPoint(150, 220));
     ASSERT_EQ(page->items->size(), 2u);
     for (const auto& item : *page->items) {
-        EXPECT_EQ(item->kind, "pen");
+        EXPECT_EQ(item->kind, ItemKind::pen);
         EXPECT_FALSE(*item->pen);
         EXPECT_EQ(item->points->size(), 3u);
     }
@@ -325,7 +325,7 @@ TEST_F(ViewFixture, PenPressureAndTheEraserEnd) {
     send(eraser, QEvent::TabletPress, {200, 80}, 0.5);
     send(eraser, QEvent::TabletMove, {200, 120}, 0.5);
     send(eraser, QEvent::TabletRelease, {200, 120}, 0);
-    EXPECT_EQ(page->items->back()->kind, "erase");
+    EXPECT_EQ(page->items->back()->kind, ItemKind::erase);
 }
 
 TEST_F(ViewFixture, WheelZoomChipAndReset) {
@@ -379,7 +379,7 @@ TEST_F(ViewFixture, AResizeRedrawsAtOnceAtTheNewPixelSize) {
 TEST_F(ViewFixture, OverlaysShowImageHandlesAndTheSelection) {
     auto picture = std::make_shared<Item>();
     picture->id = newId();
-    picture->kind = "image";
+    picture->kind = ItemKind::image;
     picture->x = 100;
     picture->y = 100;
     picture->w = 160;

@@ -167,7 +167,7 @@ TEST(AcceptStoredDocument, KeepsWhatThisVersionDoesNotKnow) {
 TEST(AcceptStoredDocument, WritesShortNumbersForRoundedCoordinates) {
     auto item = std::make_shared<Item>();
     item->id = "i";
-    item->kind = "pen";
+    item->kind = ItemKind::pen;
     item->color = "ink";
     item->size = 3;
     item->pen = false;

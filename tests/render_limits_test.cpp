@@ -209,7 +209,7 @@ TEST_F(LimitsFixture, HostileNotesExportAPictureOrAClearError) {
         {"a shape with a NaN corner", {shapeItem("axes", {NAN, 0}, {400, 400}), shapeItem("rect", {0, 0}, {100, 100})}, "dots",
          Picture{{600, 600}}},
         {"an image at NaN", {item([](Item& i) {
-             i.kind = "image";
+             i.kind = ItemKind::image;
              i.x = NAN, i.y = 0, i.w = 10, i.h = 10, i.src = "none";
          })},
          "grid", Picture{{192, 192}}},  // spans nothing, like an item without points

@@ -72,7 +72,7 @@ TEST(ItemGeometry, ColoursWidthsAndBounds) {
 
 TEST(ItemGeometry, TranslationRoundsAllButImages) {
     ItemPtr p = makeItem([](Item& i) {
-        i.kind = "pen";
+        i.kind = ItemKind::pen;
         i.points = std::vector<Sample>{{10, 20, 0.73}};
     });
     ItemPtr moved = translateItem(*p, 0.04, -0.06);
@@ -81,7 +81,7 @@ TEST(ItemGeometry, TranslationRoundsAllButImages) {
     EXPECT_EQ(moved->id, p->id);
     EXPECT_DOUBLE_EQ(*translateItem(*image(10, 0, 5, 5, "s"), 0.123, 0)->x, 10.123);
     ItemPtr angle = makeItem([](Item& i) {
-        i.kind = "angle";
+        i.kind = ItemKind::angle;
         i.v = Point{0, 0};
         i.a = Point{1.05, 0};
         i.b = Point{0, 1};

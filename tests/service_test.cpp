@@ -170,7 +170,7 @@ TEST_F(SyncFixture, TheFirstRunComesAfterAMinuteAndPrunesWhatWasAccepted) {
         auto next = std::make_shared<ItemList>(*l);
         auto item = std::make_shared<Item>();
         item->id = "new";
-        item->kind = "pen";
+        item->kind = ItemKind::pen;
         next->push_back(item);
         return ItemListPtr(std::move(next));
     });

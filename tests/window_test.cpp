@@ -151,7 +151,7 @@ TEST(BoardStart, AKeyringThatAnswersLateNeitherHoldsTheBoardBackNorLosesTheKey) 
             auto next = std::make_shared<ItemList>(*items);
             auto dot = std::make_shared<Item>();
             dot->id = "dot";
-            dot->kind = "pen";
+            dot->kind = ItemKind::pen;
             dot->points = std::vector<Sample>{{1, 2, 0.5}};
             next->push_back(dot);
             return ItemListPtr(std::move(next));

@@ -67,10 +67,10 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
     base.setTransform(worldTransform(input.view, input.dpr, bandTop));
     if (which != LayerItems::Live)
         for (const auto& item : committedItems(input))
-            if (item->kind == "image" && !input.hidden.contains(item->id)) paintImage(base, *item, images);
+            if (item->kind == ItemKind::image && !input.hidden.contains(item->id)) paintImage(base, *item, images);
     if (which != LayerItems::Committed)
         for (const auto& item : input.live)
-            if (item->kind == "image") paintImage(base, *item, images);
+            if (item->kind == ItemKind::image) paintImage(base, *item, images);
 }
 
 void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageCache& images, QRect clip,
@@ -85,16 +85,16 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
         const ViewRect strokes = clipArea(input, clip, bandTop, 2 / (input.dpr * input.view.zoom));
         const ViewRect shapes = clipArea(input, clip, bandTop, kLabelMargin);
         for (const auto& item : committedItems(input)) {
-            if (item->kind == "image" || input.hidden.contains(item->id)) continue;
+            if (item->kind == ItemKind::image || input.hidden.contains(item->id)) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
-            const ViewRect& c = isPenLike(*item) || item->kind == "erase" ? strokes : shapes;
+            const ViewRect& c = isPenLike(*item) || item->kind == ItemKind::erase ? strokes : shapes;
             if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, c.left, c.top, c.right, c.bottom)) continue;
             paintItem(ink, item, input.theme, false, caches, images);
         }
     }
     if (which != LayerItems::Committed)
         for (const auto& item : input.live)
-            if (item->kind != "image") paintItem(ink, item, input.theme, true, caches, images);
+            if (item->kind != ItemKind::image) paintItem(ink, item, input.theme, true, caches, images);
 }
 
 bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageCache& images,
@@ -110,8 +110,8 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     labels.setRenderHint(QPainter::TextAntialiasing, true);
     labels.setTransform(worldTransform(input.view, input.dpr, bandTop));
     auto walk = [&](const ItemPtr& item, bool live) {
-        if (input.hidden.contains(item->id) || item->kind == "image") return;
-        if (item->kind == "erase") {
+        if (input.hidden.contains(item->id) || item->kind == ItemKind::image) return;
+        if (item->kind == ItemKind::erase) {
             // Only labels drawn before an erase stroke can be cut by it.
             if (labelled) paintItem(labels, item, input.theme, live, caches, images);
             return;

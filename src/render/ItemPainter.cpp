@@ -113,15 +113,15 @@ void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
 
 void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images) {
     const Item& it = *item;
-    if (it.kind == "image") return paintImage(painter, it, images);
-    if (it.kind == "erase") return paintErase(painter, it);
+    if (it.kind == ItemKind::image) return paintImage(painter, it, images);
+    if (it.kind == ItemKind::erase) return paintErase(painter, it);
 
     const QColor colour = parseColour(resolveColor(it.color.value_or("ink"), boardTheme(theme)));
     const double size = it.size.value_or(0);
-    if (it.kind == "angle") return drawAngleItem(painter, it, colour);
+    if (it.kind == ItemKind::angle) return drawAngleItem(painter, it, colour);
     if (isPenLike(it)) {
         painter.save();
-        if (it.kind == "highlighter") painter.setOpacity(0.32);
+        if (it.kind == ItemKind::highlighter) painter.setOpacity(0.32);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         if (live) {
@@ -132,7 +132,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme,
         painter.restore();
         return;
     }
-    if (it.kind == "polygon") {
+    if (it.kind == ItemKind::polygon) {
         if (!it.pts || it.pts->empty()) return;
         QPolygonF polygon;
         for (const Point& p : *it.pts) polygon << QPointF(p[0], p[1]);
@@ -144,14 +144,14 @@ void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme,
         return;
     }
     if (!it.a || !it.b) return;
-    auto build = [&] { return shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing); };
+    auto build = [&] { return shapeGeometry(kindName(it.kind), *it.a, *it.b, size, kTickSpacing); };
     const std::shared_ptr<const ShapeGeometry> geometry = live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
     if (geometry->ticksLeftOut) {
         // An axis too long to tick as a whole gets the ticks this painting can reach, afresh each
         // time: bounded by the area, and never kept, as they change with it.
         const QRectF area = paintableArea(painter);
         const WorldRect visible{area.left(), area.top(), area.right(), area.bottom()};
-        drawShapeGeometry(painter, shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing, visible), colour, size);
+        drawShapeGeometry(painter, shapeGeometry(kindName(it.kind), *it.a, *it.b, size, kTickSpacing, visible), colour, size);
         return;
     }
     drawShapeGeometry(painter, *geometry, colour, size);

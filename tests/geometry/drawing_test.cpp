@@ -129,7 +129,7 @@ TEST(DrawMeasurements, RectangleLabelsOutsideInTheBoardColour) {
     const QColor grey(200, 200, 200);
     QImage image = blank(400, 300, grey);
     Item rect;
-    rect.kind = "rect";
+    rect.kind = ItemKind::rect;
     rect.size = 3;
     rect.a = Point{100, 100};
     rect.b = Point{300, 200};
@@ -179,7 +179,7 @@ TEST(DrawDashedLineAndDot, DashesHaveGapsAndDotsFill) {
 
 TEST(DrawAngleItem, StrokesBothArms) {
     Item angle;
-    angle.kind = "angle";
+    angle.kind = ItemKind::angle;
     angle.size = 4;
     angle.v = Point{100, 200};
     angle.a = Point{300, 200};
@@ -196,7 +196,7 @@ TEST(DrawAngleItem, StrokesBothArms) {
 
 TEST(FillInkPath, FillsTheStrokeRibbon) {
     Item stroke;
-    stroke.kind = "pen";
+    stroke.kind = ItemKind::pen;
     stroke.size = 12;
     std::vector<Sample> pts;
     for (int i = 0; i <= 40; ++i) pts.push_back({50.0 + 5 * i, 100, 0.5});

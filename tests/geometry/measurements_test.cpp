@@ -128,7 +128,7 @@ std::vector<std::string> labelTexts(const std::vector<MeasureMark>& marks) {
 
 Item shapeItem(const char* kind, Point a, Point b) {
     Item item;
-    item.kind = kind;
+    item.kind = parseItemKind(kind);
     item.size = 3;
     item.a = a;
     item.b = b;
@@ -142,20 +142,20 @@ TEST(MeasurementMarks, WhatEachKindShows) {
         std::vector<std::string> texts;
     };
     Item angle;
-    angle.kind = "angle";
+    angle.kind = ItemKind::angle;
     angle.v = Point{0, 0};
     angle.a = Point{100, 0};
     angle.b = Point{0, -100};
     Item shortAngle = angle;
     shortAngle.b = Point{0, -2};
     Item polygon;
-    polygon.kind = "polygon";
+    polygon.kind = ItemKind::polygon;
     polygon.pts = std::vector<Point>{{0, 0}, {80, 0}, {0, 60}};
     Item nonagon = polygon;
     nonagon.pts = std::vector<Point>{};
     for (int k = 0; k < 9; ++k) nonagon.pts->push_back({100 * std::cos(k * 2 * kPi / 9), 100 * std::sin(k * 2 * kPi / 9)});
     Item pen;
-    pen.kind = "pen";
+    pen.kind = ItemKind::pen;
     pen.points = std::vector<Sample>{{0, 0, 0.5}};
 
     const Row rows[] = {
@@ -184,9 +184,9 @@ TEST(MeasurementMarks, WhatEachKindShows) {
     };
     for (const Row& r : rows) {
         const auto marks = measurementMarks(r.item, "cm");
-        EXPECT_EQ(tally(marks), r.tally) << r.item.kind;
+        EXPECT_EQ(tally(marks), r.tally) << kindName(r.item.kind);
         if (!r.texts.empty()) {
-            EXPECT_EQ(labelTexts(marks), r.texts) << r.item.kind;
+            EXPECT_EQ(labelTexts(marks), r.texts) << kindName(r.item.kind);
         }
     }
 }
@@ -199,7 +199,7 @@ TEST(MeasurementMarks, EdgeLabelsSitOutsideAndAngleItemsUseTheirOwnSizes) {
         }
     }
     Item angle;
-    angle.kind = "angle";
+    angle.kind = ItemKind::angle;
     angle.v = Point{0, 0};
     angle.a = Point{400, 0};
     angle.b = Point{0, 400 * 1.5};
@@ -225,7 +225,7 @@ TEST(EdgeLabelPosition, ACubesDepthLabelKeepsItsSideWhereverTheCubeIs) {
 TEST(IsAlwaysMeasured, AngleAndRulerOnly) {
     for (std::string_view kind : shapeKinds()) {
         Item item;
-        item.kind = std::string(kind);
+        item.kind = parseItemKind(kind);
         EXPECT_EQ(isAlwaysMeasured(item), kind == "angle" || kind == "ruler") << kind;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -42,6 +43,20 @@ TEST(ShapeCatalogue, KindSets) {
                                                        "trapezium", "pentagon", "hexagon", "octagon"}));
     EXPECT_FALSE(isShapeKind("polygon"));
     EXPECT_TRUE(isShapeKind("angle"));
+}
+
+TEST(ShapeCatalogue, EveryKindIsAKnownItemKind) {
+    // The table and the kinds the document reads must name the same shapes, or a new shape
+    // would be stored but never drawn.
+    for (std::string_view kind : shapeKinds()) {
+        const ItemKind parsed = parseItemKind(kind);
+        EXPECT_EQ(kindName(parsed), kind);
+        EXPECT_EQ(isTwoPointKind(parsed), kind != "angle") << kind;
+    }
+    for (auto k = static_cast<size_t>(ItemKind::line); k <= static_cast<size_t>(ItemKind::numberLine); ++k) {
+        const std::string_view name = kindName(static_cast<ItemKind>(k));
+        EXPECT_NE(std::find(shapeKinds().begin(), shapeKinds().end(), name), shapeKinds().end()) << name;
+    }
 }
 
 TEST(ConstrainShapeEnd, PerKind) {

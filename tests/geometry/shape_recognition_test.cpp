@@ -51,7 +51,7 @@ std::vector<Point> rotated(std::vector<Point> pts, double degrees) {
 Item base() {
     Item b;
     b.id = "stroke1";
-    b.kind = "pen";
+    b.kind = ItemKind::pen;
     b.color = "#2563eb";
     b.size = 6;
     b.pen = true;
@@ -102,13 +102,13 @@ TEST(RecognizeShape, TracedStrokes) {
 TEST(RecognizeShape, RectangleIsNotSquaredAndRotatedSquareStaysAPolygon) {
     const auto rect = recognizeShape(traced({{100, 100}, {300, 100}, {300, 200}, {100, 200}}, 20), base());
     ASSERT_TRUE(rect);
-    EXPECT_EQ(rect->kind, "rect");
+    EXPECT_EQ(rect->kind, ItemKind::rect);
     const double w = (*rect->b)[0] - (*rect->a)[0], h = (*rect->b)[1] - (*rect->a)[1];
     EXPECT_NEAR(w / h, 2, 0.1) << stored(rect);
 
     const auto tilted = recognizeShape(traced(rotated({{100, 100}, {300, 100}, {300, 300}, {100, 300}}, 20), 20), base());
     ASSERT_TRUE(tilted);
-    EXPECT_EQ(tilted->kind, "polygon");
+    EXPECT_EQ(tilted->kind, ItemKind::polygon);
     ASSERT_TRUE(tilted->pts);
     EXPECT_EQ(tilted->pts->size(), 4u);
     EXPECT_FALSE(tilted->points);

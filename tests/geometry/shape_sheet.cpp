@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         const Point o = origin(cell);
         const QColor colour = colours[cell % 4];
         Item item;
-        item.kind = std::string(kind);
+        item.kind = parseItemKind(kind);
         item.size = 3;
         item.a = o;
         item.b = Point{o[0] + 220, o[1] + 180};
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     // A recognised quadrilateral, and ink of the three kinds of stroke.
     Item polygon;
-    polygon.kind = "polygon";
+    polygon.kind = ItemKind::polygon;
     polygon.size = 3;
     const Point o = origin(cell);
     polygon.pts = std::vector<Point>{{o[0], o[1] + 40}, {o[0] + 200, o[1]}, {o[0] + 230, o[1] + 170}, {o[0] + 20, o[1] + 200}};
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const char* kinds[] = {"pen", "pen", "highlighter"};
     for (int s = 0; s < 3; ++s) {
         Item stroke;
-        stroke.kind = kinds[s];
+        stroke.kind = parseItemKind(kinds[s]);
         stroke.size = 6;
         stroke.pen = s == 1;
         std::vector<Sample> pts;
@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
     caption(cell++, "ink: simulated, pen pressure, highlighter");
     const Point dots = origin(cell);
     Item dot;
-    dot.kind = "pen";
+    dot.kind = ItemKind::pen;
     dot.size = 12;
     dot.points = std::vector<Sample>{{dots[0] + 40, dots[1] + 60, 0.5}};
     fillInkPath(p, inkPath(dot, false), colours[0]);
     Item turn;
-    turn.kind = "pen";
+    turn.kind = ItemKind::pen;
     turn.size = 12;
     std::vector<Sample> back;
     for (int i = 0; i <= 20; ++i) back.push_back({dots[0] + 80 + 6.0 * i, dots[1] + 60, 0.5});

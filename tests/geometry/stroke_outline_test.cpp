@@ -14,7 +14,7 @@ double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]);
 
 StrokeOptions boardOptions(double size, bool last) {
     Item item;
-    item.kind = "pen";
+    item.kind = ItemKind::pen;
     item.size = size;
     return inkStrokeOptions(item, !last);
 }
@@ -124,7 +124,7 @@ TEST(StrokeOutline, WidthFollowsTheItemsOptions) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Item item;
-        item.kind = r.kind;
+        item.kind = parseItemKind(r.kind);
         item.size = 6;
         item.pen = r.pen;
         item.points = alongX(40, 5, r.pressure);
@@ -141,7 +141,7 @@ TEST(StrokeOutline, WidthFollowsTheItemsOptions) {
 TEST(InkPath, AStrokeStoredWithoutPressuresTakesTheOutlinesDefaults) {
     // Pairs carry no pressure: the first sample counts 0.25, not the 0.5 a sample holds by default.
     Item pairs;
-    pairs.kind = "pen";
+    pairs.kind = ItemKind::pen;
     pairs.size = 6;
     pairs.pen = false;
     pairs.pointPairs = true;
@@ -206,7 +206,7 @@ TEST(InkPathCache, KeepsFinishedStrokesPerItemObject) {
     InkPathCache cache;
     Item stroke;
     stroke.id = "s1";
-    stroke.kind = "pen";
+    stroke.kind = ItemKind::pen;
     stroke.size = 6;
     stroke.points = alongX(10, 7);
     const ItemPtr item = std::make_shared<const Item>(stroke);

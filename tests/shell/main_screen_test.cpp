@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 ItemPtr stroke() {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = "pen";
+    item->kind = ItemKind::pen;
     item->color = "ink";
     item->size = 6;
     item->points = std::vector<Sample>{{10, 10, 0.5}, {40, 40, 0.5}};

@@ -249,7 +249,7 @@ struct BoardView::State {
         std::unordered_map<const Item*, LiveTrace> next;
         for (const auto& item : input.live) {
             const Bounds whole = computeItemBounds(*item);
-            const bool stroke = (isPenLike(*item) || item->kind == "erase") && item->points && !item->points->empty();
+            const bool stroke = (isPenLike(*item) || item->kind == ItemKind::erase) && item->points && !item->points->empty();
             LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0};
             auto old = traces.find(item.get());
             if (old != traces.end() && stroke && old->second.samples >= kSettledSamples && old->second.samples <= trace.samples) {
@@ -333,7 +333,7 @@ struct BoardView::State {
         };
         const QRect all(0, 0, width, height);
         for (const auto& item : *next.content.items) {
-            if (item->kind == "image" || item->kind == "erase" || isPenLike(*item)) continue;
+            if (item->kind == ItemKind::image || item->kind == ItemKind::erase || isPenLike(*item)) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
@@ -361,7 +361,7 @@ struct BoardView::State {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setTransform(worldTransform(to, dpr));
         for (const auto& item : input.live)
-            if (item->kind != "erase") paintItem(p, item, input.theme, true, caches, images);
+            if (item->kind != ItemKind::erase) paintItem(p, item, input.theme, true, caches, images);
         traces.clear();
     }
 
@@ -394,7 +394,7 @@ struct BoardView::State {
         if (in.tool != "hand" || !in.page) return out;
         const ViewState v = interaction.pageView();
         for (const auto& item : *in.page->items) {
-            if (item->kind != "image") continue;
+            if (item->kind != ItemKind::image) continue;
             ItemPtr shown = interaction.shownInstead(item->id);
             if (!shown) shown = item;
             out.emplace_back((shown->x.value_or(0) - v.x) * v.zoom, (shown->y.value_or(0) - v.y) * v.zoom, shown->w.value_or(0) * v.zoom,

@@ -3,6 +3,7 @@
 
 #include "core/geom/SegmentDistance.h"
 #include "core/geom/ShapeGeometry.h"
+#include "core/geom/ShapeKindTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,21 +26,22 @@ const std::vector<std::vector<Point>>& PickCaches::polylines(const ItemPtr& item
     return *polylines_.get(item, [&] {
         const Item& it = *item;
         if (!it.a || !it.b) return std::vector<std::vector<Point>>{};
-        return shapePolylines(shapeGeometry(it.kind, *it.a, *it.b, it.size.value_or(0), 40));
+        return shapePolylines(shapeGeometry(kindName(it.kind), *it.a, *it.b, it.size.value_or(0), 40));
     });
 }
 
-bool isThinKind(const std::string& kind) {
-    static const char* const thin[] = {"pen", "highlighter", "line", "arrow", "doubleArrow", "ruler", "angle", "axes", "numberLine"};
-    return std::any_of(std::begin(thin), std::end(thin), [&](const char* k) { return kind == k; });
+bool isThinKind(ItemKind kind) {
+    if (kind == ItemKind::pen || kind == ItemKind::highlighter) return true;
+    const shapes::ShapeKindRow* row = shapes::findShapeKind(kindName(kind));
+    return row && (row->sets & shapes::thinKind);
 }
 
 bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& caches) {
     const Bounds& b = caches.bounds(item);
     if (x < b.minX - r || x > b.maxX + r || y < b.minY - r || y > b.maxY + r) return false;
     const Item& it = *item;
-    if (it.kind == "image") return true;
-    if (it.kind == "erase") return false;
+    if (it.kind == ItemKind::image) return true;
+    if (it.kind == ItemKind::erase) return false;
     const double reach = r + drawnWidth(it) / 2;
     const Point p{x, y};
     if (isPenLike(it)) {
@@ -49,13 +51,13 @@ bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& cac
         for (const Sample& s : *it.points) line.push_back({s.x, s.y});
         return nearPolyline(line, p, reach);
     }
-    if (it.kind == "polygon") {
+    if (it.kind == ItemKind::polygon) {
         if (!it.pts || it.pts->empty()) return false;
         std::vector<Point> line = *it.pts;
         line.push_back(line.front());
         return nearPolyline(line, p, reach);
     }
-    if (it.kind == "angle") {
+    if (it.kind == ItemKind::angle) {
         if (!it.a || !it.v || !it.b) return false;
         return nearPolyline({*it.a, *it.v, *it.b}, p, reach);
     }
@@ -67,7 +69,7 @@ bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& cac
 bool erasedAt(const ItemList& items, size_t index, double x, double y) {
     for (size_t j = index + 1; j < items.size(); ++j) {
         const Item& e = *items[j];
-        if (e.kind != "erase" || !e.points) continue;
+        if (e.kind != ItemKind::erase || !e.points) continue;
         const double h = e.size.value_or(0) / 2;
         for (const Sample& s : *e.points)
             if (std::abs(s.x - x) <= h && std::abs(s.y - y) <= h && std::hypot(s.x - x, s.y - y) <= h) return true;
@@ -85,8 +87,8 @@ ItemPtr pickItem(const ItemList& items, double x, double y, double r, PickCaches
     double bestScore = 0;
     for (size_t k = items.size(); k-- > 0;) {
         const ItemPtr& item = items[k];
-        if (item->kind == "erase") continue;
-        const bool image = item->kind == "image";
+        if (item->kind == ItemKind::erase) continue;
+        const bool image = item->kind == ItemKind::image;
         const bool onLine = hitsItem(item, x, y, r, caches) && (image || !erasedAt(items, k, x, y));
         bool inBox = false;
         if (!onLine && !isThinKind(item->kind)) {
@@ -108,7 +110,7 @@ std::optional<ImageHandle> imageHandleAt(const ItemList& items, Point p, double 
     const double o = 0.9 * handleSize / zoom;
     for (size_t k = items.size(); k-- > 0;) {
         const ItemPtr& item = items[k];
-        if (item->kind != "image") continue;
+        if (item->kind != ItemKind::image) continue;
         const double x = item->x.value_or(0), y = item->y.value_or(0), w = item->w.value_or(0), h = item->h.value_or(0);
         if (distance(p, {x + w, y}) <= 1.1 * o) return ImageHandle{ImageMode::Delete, item};
         if (distance(p, {x + w, y + h}) <= o) return ImageHandle{ImageMode::Resize, item};

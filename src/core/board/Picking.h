@@ -28,7 +28,7 @@ private:
 };
 
 /// Picked only on their lines, never inside their box.
-[[nodiscard]] bool isThinKind(const std::string& kind);
+[[nodiscard]] bool isThinKind(ItemKind kind);
 
 /// Whether world point (x, y) lies on the item's lines within `tolerance` (plus half its width).
 [[nodiscard]] bool hitsItem(const ItemPtr& item, double x, double y, double tolerance, PickCaches& caches);

@@ -19,10 +19,10 @@ Point rounded(Point p) { return {roundTenth(p[0]), roundTenth(p[1])}; }
 constexpr double kMinArm = 12;
 constexpr double kMinShape = 3;
 
-std::shared_ptr<Item> newItem(std::string kind, const ToolPress& press) {
+std::shared_ptr<Item> newItem(ItemKind kind, const ToolPress& press) {
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = std::move(kind);
+    item->kind = kind;
     item->color = press.color;
     item->size = press.size;
     return item;
@@ -35,7 +35,7 @@ public:
 
     void move(ToolContext& board, Point q, Point, double pressure) override {
         if (!isPenLike(*live_)) {
-            live_->b = rounded(constrainShapeEnd(live_->kind, *live_->a, q));
+            live_->b = rounded(constrainShapeEnd(kindName(live_->kind), *live_->a, q));
             return;
         }
         auto& pts = *live_->points;
@@ -73,7 +73,7 @@ public:
     void finish(ToolContext& board, Point) override {
         // Erasing where only erasing is would store nothing anyone could see.
         const auto& list = board.items();
-        if (std::any_of(list.begin(), list.end(), [](const ItemPtr& i) { return i->kind != "erase"; })) board.commitAppend(live_);
+        if (std::any_of(list.begin(), list.end(), [](const ItemPtr& i) { return i->kind != ItemKind::erase; })) board.commitAppend(live_);
     }
 
     [[nodiscard]] ItemPtr drawn() const override { return live_; }
@@ -184,7 +184,7 @@ private:
 std::unique_ptr<PointerAction> startInk(std::string_view tool, ToolContext&, const ToolPress& press) {
     const Point p = rounded(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
-    auto item = newItem(tool == "highlighter" ? "highlighter" : "pen", press);
+    auto item = newItem(tool == "highlighter" ? ItemKind::highlighter : ItemKind::pen, press);
     item->pen = pressure;
     item->points = std::vector<Sample>{{p[0], p[1], pressure ? press.pressure : 0.5}};
     return std::make_unique<InkAction>(std::move(item), tool == "magic");
@@ -194,7 +194,7 @@ std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const 
     const Point p = rounded(press.world);
     auto item = std::make_shared<Item>();
     item->id = newId();
-    item->kind = "erase";
+    item->kind = ItemKind::erase;
     item->size = press.size * 6;
     item->points = std::vector<Sample>{{p[0], p[1], 0.5}};
     item->pointPairs = true;
@@ -208,13 +208,13 @@ std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, 
         item->b = rounded(snapAngleArm(*pending->v, *pending->a, p));
         return std::make_unique<AngleAction>(std::move(item), 2);
     }
-    auto item = newItem("angle", press);
+    auto item = newItem(ItemKind::angle, press);
     item->v = item->a = item->b = p;
     return std::make_unique<AngleAction>(std::move(item), 1);
 }
 
 std::unique_ptr<PointerAction> startShape(std::string_view tool, ToolContext&, const ToolPress& press) {
-    auto item = newItem(std::string(tool), press);
+    auto item = newItem(parseItemKind(tool), press);
     item->a = item->b = rounded(press.world);
     return std::make_unique<InkAction>(std::move(item), false);
 }

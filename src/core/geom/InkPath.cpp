@@ -6,7 +6,7 @@
 namespace quorvel {
 
 StrokeOptions inkStrokeOptions(const Item& item, bool live) {
-    const bool highlighter = item.kind == "highlighter";
+    const bool highlighter = item.kind == ItemKind::highlighter;
     const bool realPressure = item.pen.value_or(false);
     StrokeOptions o;
     o.size = itemSize(item) * (highlighter ? 3 : 1);

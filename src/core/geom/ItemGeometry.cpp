@@ -9,9 +9,9 @@ namespace quorvel {
 std::string resolveColor(const std::string& color, const BoardTheme& theme) { return color == "ink" ? theme.ink : color; }
 
 double drawnWidth(const Item& item) {
-    if (item.kind == "image") return 0;
+    if (item.kind == ItemKind::image) return 0;
     const double size = item.size.value_or(0);
-    return item.kind == "highlighter" ? size * 3 : size;
+    return item.kind == ItemKind::highlighter ? size * 3 : size;
 }
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 /// Calls `take(x, y)` for each key point, in place: bounds of a live stroke are taken every frame.
 template <class Take>
 void forEachKeyPoint(const Item& item, Take&& take) {
-    if (item.kind == "image") {
+    if (item.kind == ItemKind::image) {
         const double x = item.x.value_or(0), y = item.y.value_or(0);
         take(x, y);
         take(x + item.w.value_or(0), y + item.h.value_or(0));
@@ -71,7 +71,7 @@ std::optional<Bounds> listBounds(const ItemList& items, BoundsCache& cache) {
 ItemPtr translateItem(const Item& item, double dx, double dy) {
     auto moved = std::make_shared<Item>(item);
     auto shift = [&](Point& p) { p = {roundTenth(p[0] + dx), roundTenth(p[1] + dy)}; };
-    if (item.kind == "image") {
+    if (item.kind == ItemKind::image) {
         if (moved->x) *moved->x += dx;
         if (moved->y) *moved->y += dy;
         return moved;

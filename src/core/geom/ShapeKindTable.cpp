@@ -11,12 +11,12 @@ using enum DragRule;
 
 constexpr ShapeKindRow kRows[] = {
     // kind, label, group, sets, drag, icon spacing, drawing list, annotation
-    {"line", "Line segment", "Lines", lineKind, free, 5, lineGeometry, lengthMarks},
-    {"arrow", "Arrow / ray", "Lines", lineKind, free, 5, arrowGeometry, lengthMarks},
-    {"doubleArrow", "Line (both ways)", "Lines", lineKind, free, 5, doubleArrowGeometry, lengthMarks},
-    {"ruler", "Ruler (length)", "Measure", lineKind, free, 5, rulerGeometry, lengthMarks},
+    {"line", "Line segment", "Lines", lineKind | thinKind, free, 5, lineGeometry, lengthMarks},
+    {"arrow", "Arrow / ray", "Lines", lineKind | thinKind, free, 5, arrowGeometry, lengthMarks},
+    {"doubleArrow", "Line (both ways)", "Lines", lineKind | thinKind, free, 5, doubleArrowGeometry, lengthMarks},
+    {"ruler", "Ruler (length)", "Measure", lineKind | thinKind, free, 5, rulerGeometry, lengthMarks},
     // The angle tool's items carry a vertex and are measured apart; this row serves its icon.
-    {"angle", "Angle (degrees)", "Measure", noSet, free, 5, angleIconGeometry, nullptr},
+    {"angle", "Angle (degrees)", "Measure", thinKind, free, 5, angleIconGeometry, nullptr},
     {"rect", "Rectangle", "2D shapes", polygonKind, free, 5, rectGeometry, outlinePolygonMarks},
     {"square", "Square", "2D shapes", equalSideKind | polygonKind, equalSides, 5, rectGeometry, outlinePolygonMarks},
     {"circle", "Circle", "2D shapes", equalSideKind, equalSides, 5, ellipseGeometry, circleMarks},
@@ -37,8 +37,8 @@ constexpr ShapeKindRow kRows[] = {
     {"sphere", "Sphere", "3D solids", equalSideKind, equalSides, 5, sphereGeometry, sphereMarks},
     {"hemisphere", "Hemisphere", "3D solids", noSet, free, 5, hemisphereGeometry, hemisphereMarks},
     {"pyramid", "Pyramid", "3D solids", noSet, free, 5, pyramidGeometry, pyramidMarks},
-    {"axes", "X\u2013Y axes", "Graphs", noSet, free, 5, axesGeometry, nullptr},
-    {"numberLine", "Number line", "Graphs", noSet, free, 4, numberLineGeometry, nullptr},
+    {"axes", "X\u2013Y axes", "Graphs", thinKind, free, 5, axesGeometry, nullptr},
+    {"numberLine", "Number line", "Graphs", thinKind, free, 4, numberLineGeometry, nullptr},
 };
 
 }  // namespace

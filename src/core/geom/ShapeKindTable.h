@@ -37,7 +37,8 @@ struct ShapeBox {
 using GeometryBuilder = void (*)(const ShapeBox&, ShapeGeometry&);
 using MarkBuilder = void (*)(const ShapeBox&, std::string_view unit, std::vector<MeasureMark>&);
 
-enum KindSet : unsigned { noSet = 0, lineKind = 1, equalSideKind = 2, polygonKind = 4 };
+/// `thinKind`: picked only near its lines, never inside (a figure without an inside).
+enum KindSet : unsigned { noSet = 0, lineKind = 1, equalSideKind = 2, polygonKind = 4, thinKind = 8 };
 enum class DragRule { free, equalSides, halfCircle };
 
 struct ShapeKindRow {

@@ -18,7 +18,7 @@ namespace {
 Item shapeFrom(const Item& base, std::string kind) {
     Item item;
     item.id = base.id;
-    item.kind = std::move(kind);
+    item.kind = parseItemKind(kind);
     item.color = base.color;
     item.size = base.size;
     return item;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/Json.h"
+#include "core/model/ItemKind.h"
 
 #include <array>
 #include <memory>
@@ -27,7 +28,9 @@ struct Sample {
 /// unchanged, so a document from a newer version loses nothing here.
 struct Item {
     std::string id;
-    std::string kind;
+    ItemKind kind = ItemKind::unknown;
+    /// The stored text of an `unknown` kind (empty when there was none), written back as it came.
+    std::string unknownKind;
     std::optional<std::string> color;
     std::optional<double> size;
     std::optional<bool> pen;
@@ -97,7 +100,7 @@ struct BoardDocument {
 };
 using DocumentPtr = std::shared_ptr<const BoardDocument>;
 
-[[nodiscard]] inline bool isPenLike(const Item& item) { return item.kind == "pen" || item.kind == "highlighter"; }
+[[nodiscard]] inline bool isPenLike(const Item& item) { return item.kind == ItemKind::pen || item.kind == ItemKind::highlighter; }
 
 /// floor(v × 10 + 0.5) / 10: the rounding of every stored coordinate.
 [[nodiscard]] double roundTenth(double v);

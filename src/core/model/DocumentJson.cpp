@@ -66,7 +66,7 @@ bool readSamples(element e, Item& item) {
         arity = n;
         out.push_back({v[0], v[1], v[2]});
     }
-    item.pointPairs = arity == 2 || (arity == 0 && item.kind == "erase");
+    item.pointPairs = arity == 2 || (arity == 0 && item.kind == ItemKind::erase);
     item.points = std::move(out);
     return true;
 }
@@ -86,7 +86,11 @@ ItemPtr readItem(element e) {
     }
     auto obj = objectOf(e);
     // Kind first: the arity of `points` depends on it.
-    if (auto k = lastField(obj, "kind"); k && k->is_string()) item->kind = std::string(k->get_string().value_unsafe());
+    if (auto k = lastField(obj, "kind"); k && k->is_string()) {
+        const std::string_view text = k->get_string().value_unsafe();
+        item->kind = parseItemKind(text);
+        if (item->kind == ItemKind::unknown) item->unknownKind = std::string(text);
+    }
     forEachLastField(obj, [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "id") ok = readString(v, item->id);
@@ -310,7 +314,7 @@ void writeItem(const Item& item, std::string& out) {
     out += '{';
     bool first = true;
     if (!hasKey(item.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(item.id, out); }
-    if (!hasKey(item.extra, "kind")) { writeJsonKey("kind", out, first); writeJsonString(item.kind, out); }
+    if (!hasKey(item.extra, "kind")) { writeJsonKey("kind", out, first); writeJsonString(item.kind == ItemKind::unknown ? std::string_view(item.unknownKind) : kindName(item.kind), out); }
     if (item.color) { writeJsonKey("color", out, first); writeJsonString(*item.color, out); }
     if (item.size) { writeJsonKey("size", out, first); writeJsonNumber(*item.size, out); }
     if (item.pen) { writeJsonKey("pen", out, first); out += *item.pen ? "true" : "false"; }
