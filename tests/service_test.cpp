@@ -45,19 +45,21 @@ TEST(ServiceAnswer, IsReadAsTheClientReadsIt) {
         const char* name;
         HttpResult raw;
         bool ok;
-        ServiceFailure::Kind kind;
+        ErrorKind kind;
         std::string text;  // the message, or the answer as JSON
     };
     const Row rows[] = {
-        {"401 whatever the body", HttpAnswer{401, R"({"error":"x"})"}, false, ServiceFailure::Kind::InvalidKey, invalidKeyMessage},
-        {"500 with error", HttpAnswer{500, R"({"error":"x"})"}, false, ServiceFailure::Kind::Service, "x"},
-        {"500 with an empty error", HttpAnswer{500, R"({"error":""})"}, false, ServiceFailure::Kind::Service, ""},
-        {"500 with a null error", HttpAnswer{500, R"({"error":null})"}, false, ServiceFailure::Kind::Service, "Something went wrong (500)"},
-        {"404 not JSON", HttpAnswer{404, "<html>"}, false, ServiceFailure::Kind::Service, "Something went wrong (404)"},
+        {"401 whatever the body", HttpAnswer{401, R"({"error":"x"})"}, false, ErrorKind::authentication, invalidKeyMessage},
+        {"500 with error", HttpAnswer{500, R"({"error":"x"})"}, false, ErrorKind::transient, "x"},
+        {"429 busy", HttpAnswer{429, R"({"error":"slow down"})"}, false, ErrorKind::transient, "slow down"},
+        {"400 refused", HttpAnswer{400, R"({"error":"bad classId"})"}, false, ErrorKind::invalidInput, "bad classId"},
+        {"500 with an empty error", HttpAnswer{500, R"({"error":""})"}, false, ErrorKind::transient, ""},
+        {"500 with a null error", HttpAnswer{500, R"({"error":null})"}, false, ErrorKind::transient, "Something went wrong (500)"},
+        {"404 not JSON", HttpAnswer{404, "<html>"}, false, ErrorKind::notFound, "Something went wrong (404)"},
         {"200 empty body", HttpAnswer{200, ""}, true, {}, "{}"},
         {"204 not an object", HttpAnswer{204, "[1]"}, true, {}, "{}"},
         {"200 object", HttpAnswer{200, R"({"schoolName":"S"})"}, true, {}, R"({"schoolName":"S"})"},
-        {"no answer", std::unexpected(std::string("Connection refused")), false, ServiceFailure::Kind::Transport, "Connection refused"},
+        {"no answer", std::unexpected(std::string("Connection refused")), false, ErrorKind::transient, "Connection refused"},
     };
     for (const auto& row : rows) {
         const ServiceAnswer answer = readServiceAnswer(row.raw);
@@ -103,7 +105,7 @@ TEST_F(ClientFixture, RequestsCarryTheKeyAndJsonBodiesOnly) {
 }
 
 TEST_F(ClientFixture, UploadsALongLogInBatchesOneAfterAnother) {
-    std::optional<std::expected<std::optional<double>, ServiceFailure>> result;
+    std::optional<std::expected<std::optional<double>, Error>> result;
     client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
     for (size_t expected : {200u, 200u, 50u}) {
         ASSERT_EQ(transport.pending.size(), 1u);  // strictly one at a time
@@ -120,7 +122,7 @@ TEST_F(ClientFixture, UploadsALongLogInBatchesOneAfterAnother) {
 }
 
 TEST_F(ClientFixture, AFailingBatchEndsTheUploadAndAnEmptyLogSendsNothing) {
-    std::optional<std::expected<std::optional<double>, ServiceFailure>> result;
+    std::optional<std::expected<std::optional<double>, Error>> result;
     client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
     transport.answer(HttpAnswer{200, "{}"});
     transport.answer(HttpAnswer{503, "{}"});

@@ -28,7 +28,7 @@ struct ServiceFixture : ::testing::Test {
         std::optional<ServiceAnswer> answer;
         client.serviceRequest(key, path, std::move(body), [&](ServiceAnswer a) { answer = std::move(a); });
         EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
-        return answer.value_or(std::unexpected(ServiceFailure{ServiceFailure::Kind::Transport, "no answer"}));
+        return answer.value_or(std::unexpected(Error{ErrorKind::transient, "no answer"}));
     }
     Json recorded() {
         std::optional<Json> seen;
@@ -69,14 +69,14 @@ TEST_F(ServiceFixture, SendsTheKeyAndJsonAndNothingElse) {
 TEST_F(ServiceFixture, FailuresAreTheClientsOwn) {
     struct Row {
         const char* key;
-        ServiceFailure::Kind kind;
+        ErrorKind kind;
         std::string message;
     };
     const Row rows[] = {
-        {"K-401", ServiceFailure::Kind::InvalidKey, invalidKeyMessage},
-        {"K-500", ServiceFailure::Kind::Service, "x"},
-        {"K-500-BARE", ServiceFailure::Kind::Service, "Something went wrong (500)"},
-        {"K-HTML", ServiceFailure::Kind::Service, "Something went wrong (404)"},
+        {"K-401", ErrorKind::authentication, invalidKeyMessage},
+        {"K-500", ErrorKind::transient, "x"},
+        {"K-500-BARE", ErrorKind::transient, "Something went wrong (500)"},
+        {"K-HTML", ErrorKind::notFound, "Something went wrong (404)"},
     };
     for (const auto& row : rows) {
         auto answer = request(row.key, "/v2/board/me");
@@ -89,7 +89,7 @@ TEST_F(ServiceFixture, FailuresAreTheClientsOwn) {
 TEST_F(ServiceFixture, TheKeyNeverLeavesTheServicesOrigin) {
     auto away = request("K-AWAY", "/v2/board/me");
     ASSERT_FALSE(away);
-    EXPECT_EQ(away.error().kind, ServiceFailure::Kind::Transport);
+    EXPECT_EQ(away.error().kind, ErrorKind::transient);
     auto home = request("K-HOME", "/v2/board/me");  // a redirect within the origin is followed
     EXPECT_TRUE(home) << home.error().message;
 }
@@ -98,7 +98,7 @@ TEST_F(ServiceFixture, AStalledRequestFailsAndAnUntrustedServiceIsRefused) {
     transport.setStallLimit(std::chrono::milliseconds(500));
     auto slow = request("K-SLOW", "/v2/board/me");
     ASSERT_FALSE(slow);
-    EXPECT_EQ(slow.error().kind, ServiceFailure::Kind::Transport);
+    EXPECT_EQ(slow.error().kind, ErrorKind::transient);
 
     // Without the test's own CA the certificate is not trusted: the system store decides.
     NetworkTransport system;
@@ -107,7 +107,7 @@ TEST_F(ServiceFixture, AStalledRequestFailsAndAnUntrustedServiceIsRefused) {
     strict.getBoardInfo("K-1", [&](ServiceAnswer a) { untrusted = std::move(a); });
     ASSERT_TRUE(waitUntil([&] { return untrusted.has_value(); }));
     ASSERT_FALSE(*untrusted);
-    EXPECT_EQ(untrusted->error().kind, ServiceFailure::Kind::Transport);
+    EXPECT_EQ(untrusted->error().kind, ErrorKind::transient);
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ void BoardSync::step(const std::shared_ptr<Run>& run) {
     }
     const PagePtr note = run->next < pages.size() ? pages[run->next] : (*run->start->deleted)[run->next - pages.size()];
     std::weak_ptr<BoardSync*> self = self_;
-    client_.uploadNoteLog(run->key, note, [self, run](std::expected<std::optional<double>, ServiceFailure> result) {
+    client_.uploadNoteLog(run->key, note, [self, run](std::expected<std::optional<double>, Error> result) {
         auto alive = self.lock();
         if (!alive || !*alive) return;
         BoardSync& sync = **alive;
         if (!result) {
-            if (result.error().kind == ServiceFailure::Kind::InvalidKey) sync.documents_.unlinkBoard();
+            if (result.error().kind == ErrorKind::authentication) sync.documents_.unlinkBoard();
             else sync.console_("board sync will retry: " + result.error().message);
             sync.finish(run);
             return;

@@ -3,16 +3,26 @@
 
 namespace quorvel {
 
+namespace {
+
+ErrorKind statusKind(int status) {
+    if (status >= 500 || status == 408 || status == 429) return ErrorKind::transient;
+    if (status == 404) return ErrorKind::notFound;
+    return ErrorKind::invalidInput;
+}
+
+}  // namespace
+
 ServiceAnswer readServiceAnswer(const HttpResult& raw) {
-    if (!raw) return std::unexpected(ServiceFailure{ServiceFailure::Kind::Transport, raw.error()});
-    if (raw->status == 401) return std::unexpected(ServiceFailure{ServiceFailure::Kind::InvalidKey, invalidKeyMessage});
+    if (!raw) return std::unexpected(Error{ErrorKind::transient, raw.error()});
+    if (raw->status == 401) return std::unexpected(Error{ErrorKind::authentication, invalidKeyMessage});
     Json answer = Json::object({});
     if (auto parsed = parseJson(raw->body); parsed && parsed->isObject()) answer = std::move(*parsed);
     if (raw->status < 200 || raw->status > 299) {
         const Json* error = answer.find("error");
         std::string message = "Something went wrong (" + std::to_string(raw->status) + ")";
         if (error && !error->isNull()) message = error->isString() ? error->asString() : toJsonText(*error);
-        return std::unexpected(ServiceFailure{ServiceFailure::Kind::Service, std::move(message)});
+        return std::unexpected(Error{statusKind(raw->status), std::move(message)});
     }
     return answer;
 }

@@ -1,6 +1,7 @@
 // The class service client: JSON over HTTPS with the board key, the board's information, the link, and change-log uploads in batches.
 #pragma once
 
+#include "core/base/Error.h"
 #include "core/base/Json.h"
 #include "core/model/Document.h"
 
@@ -16,13 +17,9 @@ inline constexpr const char* invalidKeyMessage = "That key isn't valid. Check it
 /// The most change-log events sent in one upload.
 inline constexpr size_t inkBatchSize = 200;
 
-/// How a request failed: callers treat a rejected key apart from everything else.
-struct ServiceFailure {
-    enum class Kind { InvalidKey, Service, Transport };
-    Kind kind = Kind::Transport;
-    std::string message;
-};
-using ServiceAnswer = std::expected<Json, ServiceFailure>;
+/// A rejected key fails as `authentication`; no answer, a timeout or a 5xx, 408 or 429 as
+/// `transient`; 404 as `notFound`; any other status as `invalidInput`.
+using ServiceAnswer = std::expected<Json, Error>;
 
 /// What came back over the wire: a status and a body, or the transport's failure text.
 struct HttpAnswer {
@@ -54,7 +51,7 @@ class ClassServiceClient {
 public:
     using Done = std::function<void(ServiceAnswer)>;
     /// The time of the last event the service accepted, nothing when there was none.
-    using UploadDone = std::function<void(std::expected<std::optional<double>, ServiceFailure>)>;
+    using UploadDone = std::function<void(std::expected<std::optional<double>, Error>)>;
 
     ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock);
 

@@ -1,0 +1,26 @@
+// A failure that says what kind it is, so a caller can tell "try again later" from "ask the teacher".
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+enum class ErrorKind {
+    invalidInput,    ///< what was given cannot be used; the same request fails again
+    notFound,        ///< what was asked for is not there
+    authentication,  ///< a key or login was refused
+    transient,       ///< the network, a busy service, a timeout: the same request may work later
+    fatal,           ///< anything else; retrying is not expected to help
+};
+
+/// The message is what the teacher or the console is told, unchanged.
+struct Error {
+    ErrorKind kind = ErrorKind::fatal;
+    std::string message;
+    bool operator==(const Error&) const = default;
+};
+
+/// Whether the same request may succeed later without anyone changing anything.
+[[nodiscard]] constexpr bool isRetryable(const Error& error) { return error.kind == ErrorKind::transient; }
+
+}  // namespace quorvel
