@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         BoardView view(images);
         view.resize(3840, 2160);
         view.show();
-        auto page = std::make_shared<Page>(*newPage("grid"));
+        auto page = std::make_shared<Page>(*newPage(Background::grid));
         page->items = note(strokes);
         BoardInputs in;
         in.page = page;

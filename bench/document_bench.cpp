@@ -57,7 +57,7 @@ DocumentPtr makeDocument(int strokes, int samples) {
         item->points = std::move(pts);
         items->push_back(std::move(item));
     }
-    auto page = std::make_shared<Page>(*newPage("grid"));
+    auto page = std::make_shared<Page>(*newPage(Background::grid));
     page->items = std::move(items);
     auto doc = std::make_shared<BoardDocument>();
     doc->pages.push_back(std::move(page));

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         const ItemList items = note(3900, 3900);
         const long before = maxRssMb();
         auto start = Clock::now();
-        auto png = renderNotePng(items, "light", "grid", {}, std::nullopt, images);
+        auto png = renderNotePng(items, Theme::light, Background::grid, {}, std::nullopt, images);
         std::printf("export 8000 x 8000 px: %.0f ms, %.1f MB PNG, peak memory %ld MB (%ld MB before)\n", ms(Clock::now() - start),
                     png ? png->size() / 1e6 : 0.0, maxRssMb(), before);
         return png ? 0 : 1;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         QImage target(3840, 2160, QImage::Format_ARGB32_Premultiplied);
         FrameInput input;
         input.items = &items;
-        input.background = "grid";
+        input.background = Background::grid;
         input.width = 3840;
         input.height = 2160;
         for (int frame = 1; frame <= 3; ++frame) {

@@ -24,7 +24,7 @@ struct Board : ::testing::Test {
     BoardInteraction board{bounds, {}};
 
     Board() {
-        notes = {newPage("plain"), newPage("grid")};
+        notes = {newPage(Background::plain), newPage(Background::grid)};
         board.setCallbacks({[this](const BoardInteraction::ItemsChange& change) { commit(change); }, [] {}, [this] { ++redraws; }});
         refresh();
     }

@@ -27,7 +27,7 @@ ItemPtr shape(std::string kind, Point a, Point b) { return test::shapeItem(std::
 struct ViewFixture : ::testing::Test {
     ImageCache images;
     BoardView view{images};
-    PagePtr page = newPage("grid");
+    PagePtr page = newPage(Background::grid);
     ViewportReport report;
     int commits = 0;
 

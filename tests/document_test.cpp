@@ -34,7 +34,7 @@ TEST(DefaultDocument, WritesExactlyTheDefaultKeys) {
     const std::string id = doc->pages[0]->id;
     EXPECT_EQ(writeDocument(*doc), R"({"version":1,"theme":"light","current":0,"pages":[{"id":")" + id + R"(","background":"plain","items":[]}]})");
     EXPECT_NE(defaultDocument()->pages[0]->id, id);
-    EXPECT_EQ(newPage("grid")->background, "grid");
+    EXPECT_EQ(newPage(Background::grid)->background, Background::grid);
 }
 
 TEST(AcceptStoredDocument, RejectsWhatIsNotABoard) {
@@ -134,7 +134,7 @@ TEST(AcceptStoredDocument, ReadsEveryKindOfItem) {
         R"("setupSkipped":false,"measure":{"show":true,"unit":"mm"},"deleted":[{"id":"d1","background":"plain","items":[],"log":[{"t":1765000000000,"add":[],"del":["x1"]}]}]})";
     DocumentPtr doc = acceptStoredDocument(text);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->theme, "chalk");
+    EXPECT_EQ(doc->theme, Theme::chalk);
     const ItemList& items = *doc->pages[0]->items;
     ASSERT_EQ(items.size(), 6u);
     EXPECT_TRUE(isPenLike(*items[0]));
@@ -162,6 +162,21 @@ TEST(AcceptStoredDocument, KeepsWhatThisVersionDoesNotKnow) {
     DocumentPtr doc = acceptStoredDocument(text);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(writeDocument(*doc), text);
+    EXPECT_EQ(doc->pages[0]->background, Background::lines);  // another version's pattern shows ruled
+    EXPECT_EQ(doc->pages[0]->items->at(0)->kind, ItemKind::unknown);
+}
+
+TEST(AcceptStoredDocument, ThemesAndBackgroundsOfAnotherVersionStayWhereTheyStood) {
+    // Unknown texts, and values that are not texts, are written back in place; a change made here
+    // replaces them.
+    for (const char* theme : {R"("sepia")", "7"}) {
+        const std::string text = std::string(R"({"version":1,"theme":)") + theme +
+                                 R"(,"current":0,"pages":[{"id":"p","background":"hexagons","items":[]}]})";
+        DocumentPtr doc = acceptStoredDocument(text);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->theme, Theme::light) << theme;
+        EXPECT_EQ(writeDocument(*doc), text) << theme;
+    }
 }
 
 TEST(AcceptStoredDocument, WritesShortNumbersForRoundedCoordinates) {

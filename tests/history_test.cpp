@@ -56,7 +56,7 @@ struct ControllerFixture : ::testing::Test {
     double now = 1'765'000'000'000;
     DocumentController docs{store, [this] { return now; }};
 
-    void load(std::initializer_list<std::string> backgrounds = {"plain"}, bool linked = false) {
+    void load(std::initializer_list<Background> backgrounds = {Background::plain}, bool linked = false) {
         auto doc = std::make_shared<BoardDocument>();
         for (const auto& b : backgrounds) doc->pages.push_back(newPage(b));
         if (linked) doc->board = BoardLink{.key = "K", .classId = Json(7), .label = {}, .schoolName = {}, .extra = {}};
@@ -127,7 +127,7 @@ TEST_F(ControllerFixture, ReturningTheSameListChangesNothing) {
 }
 
 TEST_F(ControllerFixture, EachNoteKeepsItsOwnHistoryAcrossSwitches) {
-    load({"plain", "grid"});
+    load({Background::plain, Background::grid});
     docs.goToNote(1);
     draw("x");
     draw("y");
@@ -149,10 +149,10 @@ TEST_F(ControllerFixture, OperationsReadTheLatestDocument) {
     draw("b");
     EXPECT_EQ(ids(items()), (std::vector<std::string>{"a", "b"}));
     docs.newNote();
-    docs.setBackground("dots");
+    docs.setBackground(Background::dots);
     EXPECT_EQ(docs.document()->current, 1);
-    EXPECT_EQ(note().background, "dots");
-    EXPECT_EQ(docs.document()->pages[0]->background, "plain");
+    EXPECT_EQ(note().background, Background::dots);
+    EXPECT_EQ(docs.document()->pages[0]->background, Background::plain);
 }
 
 TEST_F(ControllerFixture, NothingHappensBeforeLoading) {
@@ -161,7 +161,7 @@ TEST_F(ControllerFixture, NothingHappensBeforeLoading) {
     docs.newNote();
     docs.deleteNote();
     docs.goToNote(3);
-    docs.setBackground("grid");
+    docs.setBackground(Background::grid);
     docs.toggleTheme();
     docs.setMeasure(true, "mm");
     docs.skipSetup();
@@ -187,14 +187,14 @@ TEST_F(ControllerFixture, EveryReplacementRearmsTheAutosave) {
 }
 
 TEST_F(ControllerFixture, NewNoteGoesRightAfterTheCurrentOneWithItsBackground) {
-    load({"plain", "grid", "dots"});
+    load({Background::plain, Background::grid, Background::dots});
     docs.goToNote(1);
     docs.newNote();
     ASSERT_EQ(docs.document()->pages.size(), 4u);
     EXPECT_EQ(docs.document()->current, 2);
-    EXPECT_EQ(note().background, "grid");
+    EXPECT_EQ(note().background, Background::grid);
     EXPECT_TRUE(items().empty());
-    EXPECT_EQ(docs.document()->pages[3]->background, "dots");
+    EXPECT_EQ(docs.document()->pages[3]->background, Background::dots);
 }
 
 TEST_F(ControllerFixture, DeletingANoteShowsTheOneThatFollowed) {
@@ -203,7 +203,7 @@ TEST_F(ControllerFixture, DeletingANoteShowsTheOneThatFollowed) {
         int notes;
         int current;
         int expectedCurrent;
-        std::vector<std::string> expectedBackgrounds;
+        std::vector<std::string> expectedIds;
     };
     const Row rows[] = {
         {"last of three", 3, 2, 1, {"n0", "n1"}},
@@ -212,25 +212,29 @@ TEST_F(ControllerFixture, DeletingANoteShowsTheOneThatFollowed) {
     };
     for (const auto& row : rows) {
         auto doc = std::make_shared<BoardDocument>();
-        for (int i = 0; i < row.notes; ++i) doc->pages.push_back(newPage("n" + std::to_string(i)));
+        for (int i = 0; i < row.notes; ++i) {
+            auto page = std::make_shared<Page>(*newPage());
+            page->id = "n" + std::to_string(i);
+            doc->pages.push_back(page);
+        }
         doc->current = row.current;
         docs.setLoadedDocument(doc);
         docs.deleteNote();
         EXPECT_EQ(docs.document()->current, row.expectedCurrent) << row.name;
-        std::vector<std::string> backgrounds;
-        for (const auto& p : docs.document()->pages) backgrounds.push_back(p->background);
-        EXPECT_EQ(backgrounds, row.expectedBackgrounds) << row.name;
+        std::vector<std::string> ids;
+        for (const auto& p : docs.document()->pages) ids.push_back(p->id);
+        EXPECT_EQ(ids, row.expectedIds) << row.name;
         EXPECT_FALSE(docs.document()->deleted.has_value()) << row.name;
     }
 }
 
 TEST_F(ControllerFixture, DeletingTheOnlyNoteLeavesABlankOneWithTheSameBackground) {
-    load({"lines"});
+    load({Background::lines});
     draw("a");
     const std::string oldId = note().id;
     docs.deleteNote();
     ASSERT_EQ(docs.document()->pages.size(), 1u);
-    EXPECT_EQ(note().background, "lines");
+    EXPECT_EQ(note().background, Background::lines);
     EXPECT_NE(note().id, oldId);
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(docs.document()->current, 0);
@@ -239,11 +243,31 @@ TEST_F(ControllerFixture, DeletingTheOnlyNoteLeavesABlankOneWithTheSameBackgroun
 }
 
 TEST_F(ControllerFixture, GoToNoteClampsTheIndex) {
-    load({"a", "b", "c"});
+    load({Background::plain, Background::grid, Background::dots});
     const std::pair<int, int> rows[] = {{1, 1}, {7, 2}, {-3, 0}, {2, 2}};
     for (auto [index, expected] : rows) {
         docs.goToNote(index);
         EXPECT_EQ(docs.document()->current, expected) << index;
+    }
+}
+
+TEST_F(ControllerFixture, AThemeOrBackgroundOfAnotherVersionIsReplacedByTheTeachersChoice) {
+    struct Row {
+        const char* theme;
+        Theme afterToggle;
+    };
+    // A theme text this version does not know is not `light`, so the toggle gives `light`; a value
+    // that is not text was never a theme, and the board shows `light`.
+    const Row rows[] = {{R"("sepia")", Theme::light}, {"7", Theme::chalk}};
+    for (const Row& r : rows) {
+        docs.setLoadedDocument(acceptStoredDocument(std::string(R"({"version":1,"theme":)") + r.theme +
+                                                    R"(,"current":0,"pages":[{"id":"p","background":"hexagons","items":[]}]})"));
+        docs.toggleTheme();
+        docs.setBackground(Background::lines);  // what it was shown as: still a change of the stored text
+        const std::string text = writeDocument(*docs.document());
+        EXPECT_EQ(docs.document()->theme, r.afterToggle) << r.theme;
+        EXPECT_NE(text.find(std::string(R"("theme":")") + std::string(themeName(r.afterToggle)) + '"'), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("background":"lines")"), std::string::npos) << text;
     }
 }
 
@@ -257,9 +281,9 @@ TEST_F(ControllerFixture, SettingsAndLinkOperations) {
     EXPECT_EQ(docs.document()->measure->unit, "mm");
 
     docs.toggleTheme();
-    EXPECT_EQ(docs.document()->theme, "chalk");
+    EXPECT_EQ(docs.document()->theme, Theme::chalk);
     docs.toggleTheme();
-    EXPECT_EQ(docs.document()->theme, "light");
+    EXPECT_EQ(docs.document()->theme, Theme::light);
 
     docs.skipSetup();
     EXPECT_EQ(docs.document()->setupSkipped, true);
@@ -278,7 +302,7 @@ TEST_F(ControllerFixture, SettingsAndLinkOperations) {
 // Change log ----------------------------------------------------------------
 
 TEST_F(ControllerFixture, ALinkedBoardLogsEveryItemChange) {
-    load({"plain"}, true);
+    load({Background::plain}, true);
     draw("a");
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(ids(log()[0]->add), std::vector<std::string>{"a"});
@@ -311,7 +335,7 @@ TEST_F(ControllerFixture, AnUnlinkedBoardLogsNothing) {
 }
 
 TEST_F(ControllerFixture, DeletingALinkedNoteQueuesItsLastEvents) {
-    load({"grid", "plain"}, true);
+    load({Background::grid, Background::plain}, true);
     draw("a");
     draw("b");
     now += 5;
@@ -320,7 +344,7 @@ TEST_F(ControllerFixture, DeletingALinkedNoteQueuesItsLastEvents) {
     ASSERT_TRUE(docs.document()->deleted.has_value());
     const Page& record = *docs.document()->deleted->at(0);
     EXPECT_EQ(record.id, id);
-    EXPECT_EQ(record.background, "grid");
+    EXPECT_EQ(record.background, Background::grid);
     EXPECT_TRUE(record.items->empty());
     ASSERT_EQ(record.log->size(), 3u);
     EXPECT_EQ(record.log->back()->del, (std::vector<std::string>{"a", "b"}));

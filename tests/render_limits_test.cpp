@@ -49,14 +49,14 @@ QByteArray pngOf(QColor colour) {
 // The background of a note exported at `scale` (zoom 1, as an export draws it), over `device`
 // pixels, painted in horizontal bands of `bandRows` (0: in one go). Always through a clip, as
 // frames are: Qt strokes hairlines a grey level apart with and without one.
-QImage exportedBackground(const std::string& background, double scale, QSize device, int bandRows = 0) {
+QImage exportedBackground(Background background, double scale, QSize device, int bandRows = 0) {
     QImage image = boardImage(device.width(), device.height());
     const int step = bandRows > 0 ? bandRows : device.height();
     for (int top = 0; top < device.height(); top += step) {
         QPainter painter(&image);
         painter.setClipRect(QRect(0, top, device.width(), step));
         painter.setTransform(QTransform::fromScale(scale, scale));
-        paintBackground(painter, background, "light", {-13.7, 5.3, 1}, device.width() / scale, device.height() / scale);
+        paintBackground(painter, background, Theme::light, {-13.7, 5.3, 1}, device.width() / scale, device.height() / scale);
     }
     return image;
 }
@@ -73,16 +73,16 @@ TEST(PatternLimits, APatternUnderTwoPixelsApartOrDotsUnderHalfAPixelAreLeftOut) 
         {"dots", 0.5, true},   {"dots", 0.2, true},   {"dots", 0.1, false},   {"dots", 0.001, false},
     };
     for (const Row& r : rows) {
-        const QImage image = exportedBackground(r.background, r.scale, {300, 200});
-        EXPECT_EQ(!allOneColour(image, QColor(boardTheme("light").board)), r.shows) << r.background << " at " << r.scale;
+        const QImage image = exportedBackground(*parseBackground(r.background), r.scale, {300, 200});
+        EXPECT_EQ(!allOneColour(image, QColor(boardTheme(Theme::light).board)), r.shows) << r.background << " at " << r.scale;
     }
 }
 
 TEST(PatternLimits, APatternPaintedBandByBandHasThePixelsOfOneGo) {
-    for (const char* background : {"grid", "lines", "dots"}) {
+    for (Background background : {Background::grid, Background::lines, Background::dots}) {
         for (double scale : {2.0, 0.7, 0.26, 0.07}) {
             const QImage whole = exportedBackground(background, scale, {320, 240});
-            EXPECT_TRUE(whole == exportedBackground(background, scale, {320, 240}, 37)) << background << " at " << scale;
+            EXPECT_TRUE(whole == exportedBackground(background, scale, {320, 240}, 37)) << backgroundName(background) << " at " << scale;
         }
     }
 }
@@ -95,7 +95,7 @@ struct LimitsFixture : ::testing::Test {
     QImage draw(const ItemList& items, ViewState view, double dpr = 1) {
         FrameInput input;
         input.items = &items;
-        input.background = "grid";
+        input.background = Background::grid;
         input.view = view;
         input.width = 240;
         input.height = 160;
@@ -221,7 +221,7 @@ TEST_F(LimitsFixture, HostileNotesExportAPictureOrAClearError) {
         for (const ItemPtr& i : r.items)
             if (i->src) (void)images.imageFor(*i->src);
         ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
-        const auto png = renderNotePng(r.items, "light", r.background, {}, std::nullopt, images, nullptr, 600);
+        const auto png = renderNotePng(r.items, Theme::light, *parseBackground(r.background), {}, std::nullopt, images, nullptr, 600);
         if (const auto* refusal = std::get_if<Refusal>(&r.gives)) {
             ASSERT_FALSE(png);
             EXPECT_NE(png.error().find(refusal->says), std::string::npos) << png.error();

@@ -105,7 +105,7 @@ TEST(Background, GridLinesAreAnchoredAtTheWorldOrigin) {
     for (auto [viewX, column] : {Row{10, 30}, Row{-10, 10}, Row{0, 0}}) {
         QImage target = frame(100, 20);
         QPainter painter(&target);
-        paintBackground(painter, "grid", "light", {viewX, 0.25, 1}, 100, 20);
+        paintBackground(painter, Background::grid, Theme::light, {viewX, 0.25, 1}, 100, 20);
         painter.end();
         EXPECT_FALSE(isBoard(target.pixel(column, 10))) << viewX;
         EXPECT_TRUE(isBoard(target.pixel(column == 0 ? 1 : column - 1, 10))) << viewX;
@@ -121,14 +121,16 @@ TEST(Background, SpacingAndDotsFollowTheZoom) {
 
     QImage target = frame(80, 80);
     QPainter painter(&target);
-    paintBackground(painter, "dots", "chalk", {0, 0, 1}, 80, 80);
+    paintBackground(painter, Background::dots, Theme::chalk, {0, 0, 1}, 80, 80);
     painter.end();
     EXPECT_FALSE(isBoard(target.pixel(40, 40), "#1d2a25"));
     EXPECT_TRUE(isBoard(target.pixel(20, 20), "#1d2a25"));
     // Unknown backgrounds are ruled: horizontal lines only.
     QImage ruled = frame(80, 80);
     QPainter p2(&ruled);
-    paintBackground(p2, "hexagons", "light", {0, 0, 1}, 80, 80);
+    const DocumentPtr stored = acceptStoredDocument(R"({"version":1,"pages":[{"id":"p","background":"hexagons","items":[]}]})");
+    ASSERT_NE(stored, nullptr);
+    paintBackground(p2, stored->pages[0]->background, Theme::light, {0, 0, 1}, 80, 80);
     p2.end();
     EXPECT_FALSE(isBoard(ruled.pixel(20, 40)));
     EXPECT_TRUE(isBoard(ruled.pixel(40, 20)));
@@ -139,7 +141,7 @@ struct FrameFixture : ::testing::Test {
     RenderCaches caches;
     FrameLayers layers;
 
-    QImage draw(const ItemList& items, std::optional<MeasureSettings> measure = std::nullopt, std::string theme = "light",
+    QImage draw(const ItemList& items, std::optional<MeasureSettings> measure = std::nullopt, Theme theme = Theme::light,
                 ItemList live = {}, std::unordered_set<std::string> hidden = {}) {
         FrameInput input;
         input.items = &items;
@@ -185,7 +187,7 @@ TEST_F(FrameFixture, EraseCutsEarlierInkButNeverImagesOrLaterInk) {
 
 TEST_F(FrameFixture, InkFollowsTheThemeAndHighlighterShowsInkThrough) {
     const ItemPtr ink = pen({{10, 50}, {190, 50}}, 8, "pen", "ink");
-    EXPECT_EQ(QColor(draw({ink}, std::nullopt, "chalk").pixel(100, 50)), QColor("#f2f1ec"));
+    EXPECT_EQ(QColor(draw({ink}, std::nullopt, Theme::chalk).pixel(100, 50)), QColor("#f2f1ec"));
     EXPECT_EQ(QColor(draw({ink}).pixel(100, 50)), QColor("#1c1c1f"));
     const ItemPtr marker = pen({{100, 10}, {100, 90}}, 6, "highlighter", "#f59e0b");
     QImage out = draw({ink, marker});
@@ -215,7 +217,7 @@ TEST_F(FrameFixture, LabelsShowForRulersAlwaysAndAreCutByLaterErase) {
     const int cut = labelPixels(draw({rect, erase({{0, 0}, {200, 0}, {200, 100}, {0, 100}, {0, 0}, {200, 100}}, 200)}, on));
     EXPECT_EQ(cut, 0);
     // Hidden (being dragged): no labels and no ink where it was.
-    QImage hidden = draw({ruler}, std::nullopt, "light", {}, {ruler->id});
+    QImage hidden = draw({ruler}, std::nullopt, Theme::light, {}, {ruler->id});
     EXPECT_EQ(labelPixels(hidden), 0);
     EXPECT_TRUE(isBoard(hidden.pixel(100, 50)));
 }
@@ -260,7 +262,7 @@ TEST_F(FrameFixture, ExportAreaScaleAndPixelSize) {
         const ExportFrame f = exportFrame(row.items, row.report, row.measure, caches.bounds);
         EXPECT_EQ(QSize(f.pixelWidth, f.pixelHeight), row.pixels) << row.name;
     }
-    auto data = renderNoteImage({box}, "light", "grid", {}, std::nullopt, images);
+    auto data = renderNoteImage({box}, Theme::light, Background::grid, {}, std::nullopt, images);
     ASSERT_TRUE(data);
     ASSERT_TRUE(data->starts_with("data:image/png;base64,"));
     EXPECT_EQ(decodeData(*data).size(), QSize(592, 392));
@@ -268,14 +270,14 @@ TEST_F(FrameFixture, ExportAreaScaleAndPixelSize) {
 
 TEST_F(FrameFixture, AnExportWhoseEdgeEndsInsideAPixelKeepsTheBoardColourThere) {
     // 10.25 + 2 × 48 units at scale 2 is 212.5 pixels: the last column is half surface.
-    for (const char* theme : {"light", "chalk"}) {
-        auto data = renderNoteImage({shape("line", {0, 0}, {10.25, 0}, 1)}, theme, "plain", {}, std::nullopt, images);
+    for (Theme theme : {Theme::light, Theme::chalk}) {
+        auto data = renderNoteImage({shape("line", {0, 0}, {10.25, 0}, 1)}, theme, Background::plain, {}, std::nullopt, images);
         ASSERT_TRUE(data);
         const QImage picture = decodeData(*data);
         const QColor board(boardTheme(theme).board);
         for (int y : {0, picture.height() / 3, picture.height() - 1}) {
-            EXPECT_EQ(QColor(picture.pixel(picture.width() - 1, y)), board) << theme << " row " << y;
-            EXPECT_EQ(QColor(picture.pixel(0, y)), board) << theme << " row " << y;
+            EXPECT_EQ(QColor(picture.pixel(picture.width() - 1, y)), board) << themeName(theme) << " row " << y;
+            EXPECT_EQ(QColor(picture.pixel(0, y)), board) << themeName(theme) << " row " << y;
         }
     }
 }
@@ -294,7 +296,7 @@ TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     input.height = f.height;
     input.dpr = f.scale;
     input.measure = on;
-    input.background = "grid";
+    input.background = Background::grid;
     QImage whole(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
     composeFrame(whole, input, layers, caches, images);
     QImage banded(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);

@@ -35,9 +35,15 @@ struct StoreFixture : ::testing::Test {
             if (c.name == "save_boards") out.push_back(c);
         return out;
     }
-    static DocumentPtr withTheme(const DocumentPtr& doc, std::string theme) {
+    /// A new value that differs from `doc` only in the measuring unit (any text will do).
+    static DocumentPtr withUnit(const DocumentPtr& doc, std::string unit) {
         auto next = std::make_shared<BoardDocument>(*doc);
-        next->theme = std::move(theme);
+        next->measure = MeasureSettings{.show = false, .unit = std::move(unit), .extra = {}};
+        return next;
+    }
+    static DocumentPtr withTheme(const DocumentPtr& doc, Theme theme) {
+        auto next = std::make_shared<BoardDocument>(*doc);
+        next->theme = theme;
         return next;
     }
 };
@@ -61,7 +67,7 @@ TEST_F(StoreFixture, TenChangesAHundredMsApartAreSavedOnce) {
     clock.advance(600ms);
     ASSERT_EQ(saves().size(), 1u);
     for (int i = 0; i < 10; ++i) {
-        controller.updateDocument([i](const DocumentPtr& d) { return withTheme(d, "theme-" + std::to_string(i)); });
+        controller.updateDocument([i](const DocumentPtr& d) { return withUnit(d, "unit-" + std::to_string(i)); });
         clock.advance(100ms);
     }
     EXPECT_EQ(saves().size(), 1u);
@@ -69,7 +75,7 @@ TEST_F(StoreFixture, TenChangesAHundredMsApartAreSavedOnce) {
     EXPECT_EQ(saves().size(), 1u);
     clock.advance(1ms);  // 600 ms after the tenth
     ASSERT_EQ(saves().size(), 2u);
-    EXPECT_NE(saves()[1].args.find("data")->asString().find(R"("theme":"theme-9")"), std::string::npos);
+    EXPECT_NE(saves()[1].args.find("data")->asString().find(R"("unit":"unit-9")"), std::string::npos);
 }
 
 TEST_F(StoreFixture, TheSameValueIsNotAChange) {
@@ -83,7 +89,7 @@ TEST_F(StoreFixture, TheSameValueIsNotAChange) {
 TEST_F(StoreFixture, LoadsTheStoredDocument) {
     start(Json(R"({"version":1,"theme":"chalk","current":5,"pages":[{"id":"a","background":"grid","items":[]},{"id":"b","background":"plain","items":[]}]})"));
     ASSERT_TRUE(controller.isLoaded());
-    EXPECT_EQ(controller.document()->theme, "chalk");
+    EXPECT_EQ(controller.document()->theme, Theme::chalk);
     EXPECT_EQ(controller.document()->current, 1);
 }
 
@@ -110,7 +116,7 @@ TEST_F(StoreFixture, FallsBackToTheDefaultDocument) {
         b.deliver();
         ASSERT_NE(loaded, nullptr) << row.name;
         EXPECT_EQ(loaded->pages.size(), 1u) << row.name;
-        EXPECT_EQ(loaded->theme, "light") << row.name;
+        EXPECT_EQ(loaded->theme, Theme::light) << row.name;
         if (row.logged) {
             ASSERT_EQ(log.size(), 1u) << row.name;
             EXPECT_EQ(log[0], "load failed: disk on fire");
@@ -130,7 +136,7 @@ TEST_F(StoreFixture, AFailedSaveIsLoggedAndTheNextChangeSavesAgain) {
     bridge.deliver();
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0], "save failed: read-only file system");
-    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, Theme::chalk); });
     clock.advance(600ms);
     EXPECT_EQ(saves().size(), 2u);
 }
@@ -142,7 +148,7 @@ TEST_F(StoreFixture, SteadyWritingIsSavedAtLeastEveryThreeSeconds) {
     // A stroke every 250 ms, as handwriting goes: never 600 ms of quiet.
     std::vector<Millis> savedAt;
     for (int i = 0; i < 40; ++i) {
-        controller.updateDocument([i](const DocumentPtr& d) { return withTheme(d, "t" + std::to_string(i)); });
+        controller.updateDocument([i](const DocumentPtr& d) { return withUnit(d, "u" + std::to_string(i)); });
         const size_t before = saves().size();
         clock.advance(250ms);
         if (saves().size() > before) savedAt.push_back(clock.now());
@@ -150,10 +156,10 @@ TEST_F(StoreFixture, SteadyWritingIsSavedAtLeastEveryThreeSeconds) {
     // 10 s of writing from 600 ms: saved 3 s after the first change after each save.
     EXPECT_EQ(savedAt, (std::vector<Millis>{3600ms, 6600ms, 9600ms}));
     const std::string last = saves().back().args.find("data")->asString();
-    EXPECT_NE(last.find("\"theme\":\"t35\""), std::string::npos);  // the newest document at that moment
+    EXPECT_NE(last.find("\"unit\":\"u35\""), std::string::npos);  // the newest document at that moment
     // And the quiet-time save still follows the last change.
     clock.advance(350ms);
-    EXPECT_NE(saves().back().args.find("data")->asString().find("\"theme\":\"t39\""), std::string::npos);
+    EXPECT_NE(saves().back().args.find("data")->asString().find("\"unit\":\"u39\""), std::string::npos);
 }
 
 TEST_F(StoreFixture, AFailedSaveIsRetriedAndTheTeacherToldOncePerEpisode) {
@@ -165,7 +171,7 @@ TEST_F(StoreFixture, AFailedSaveIsRetriedAndTheTeacherToldOncePerEpisode) {
         if (name == "save_boards" && full) return std::unexpected(std::string("No space left on device"));
         return Json();
     };
-    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, Theme::chalk); });
     clock.advance(600ms);
     bridge.deliver();
     ASSERT_EQ(news.size(), 1u);
@@ -203,7 +209,7 @@ TEST_F(StoreFixture, AStoredDocumentThatCouldNotBeReadIsToldToTheTeacher) {
 TEST_F(StoreFixture, AWaitingSaveIsWrittenWhenTheWindowCloses) {
     start(Json());
     clock.advance(600ms);
-    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, "chalk"); });
+    controller.updateDocument([](const DocumentPtr& d) { return withTheme(d, Theme::chalk); });
     clock.advance(100ms);
     EXPECT_TRUE(store.hasPendingSave());
     store.flushPendingSave();

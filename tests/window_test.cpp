@@ -55,7 +55,7 @@ TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
     EXPECT_EQ(QColor(pixelOf(screen)), QColor("#fbfbf9"));
 
     auto chalk = std::make_shared<BoardDocument>(*defaultDocument());
-    chalk->theme = "chalk";
+    chalk->theme = Theme::chalk;
     app.controller().setLoadedDocument(chalk);
     EXPECT_FALSE(screen.isLoading());
     EXPECT_EQ(screen.board()->geometry(), screen.rect());
@@ -111,12 +111,12 @@ TEST(BoardStart, AFirstStartWritesTheDefaultDocumentAfter600ms) {
         // A change right before closing is not lost.
         board.controller().updateDocument([](const DocumentPtr& d) {
             auto next = std::make_shared<BoardDocument>(*d);
-            next->theme = "chalk";
+            next->theme = Theme::chalk;
             return next;
         });
     }
     bridge.drainFiles();
-    EXPECT_EQ(acceptStoredDocument(test::readText(document))->theme, "chalk");
+    EXPECT_EQ(acceptStoredDocument(test::readText(document))->theme, Theme::chalk);
 }
 
 TEST(BoardStart, AKeyringThatAnswersLateNeitherHoldsTheBoardBackNorLosesTheKey) {

@@ -42,18 +42,18 @@ std::vector<double> patternPositions(double origin, double s, double end, double
 
 }  // namespace
 
-void paintBackground(QPainter& painter, const std::string& background, const std::string& theme, const ViewState& view, double width,
+void paintBackground(QPainter& painter, Background background, Theme theme, const ViewState& view, double width,
                      double height) {
     const BoardTheme& colours = boardTheme(theme);
     painter.fillRect(QRectF(0, 0, width, height), parseColour(colours.board));
-    if (background == "plain") return;
+    if (background == Background::plain) return;
 
     const double s = patternSpacing(view.zoom);
     const QTransform& device = painter.transform();
     const double pixel = std::hypot(device.m11(), device.m12());  // device pixels per logical pixel
     const double r = dotRadius(view.zoom);
     if (!(s * pixel >= kFinestPattern)) return;
-    if (background == "dots" && !(2 * r * pixel >= kSmallestDot)) return;
+    if (background == Background::dots && !(2 * r * pixel >= kSmallestDot)) return;
     // fmod keeps the sign of its left operand; the second step brings the offset into 0 … s.
     const double ox = std::fmod(std::fmod(-view.x * view.zoom, s) + s, s);
     const double oy = std::fmod(std::fmod(-view.y * view.zoom, s) + s, s);
@@ -68,7 +68,7 @@ void paintBackground(QPainter& painter, const std::string& background, const std
     QColor fill = line;
     fill.setAlphaF(0.22f);
     const std::vector<double> rows = patternPositions(oy, s, height, area.top() - reach, area.bottom() + reach);
-    if (background == "dots") {
+    if (background == Background::dots) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         for (double x : patternPositions(ox, s, width, area.left() - reach, area.right() + reach))
@@ -83,7 +83,7 @@ void paintBackground(QPainter& painter, const std::string& background, const std
             path.moveTo(left, at);
             path.lineTo(right, at);
         }
-        if (background == "grid") {
+        if (background == Background::grid) {
             for (double x : patternPositions(ox, s, width, area.left() - reach, area.right() + reach)) {
                 const double at = std::floor(x + 0.5) + 0.5;
                 path.moveTo(at, top);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/geom/ViewState.h"
+#include "core/model/Theme.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ namespace quorvel {
 
 /// Fills (0, 0, width, height) in the painter's current (logical) transform with the board
 /// colour and the pattern of `background`; anything but plain, grid and dots is ruled.
-void paintBackground(QPainter& painter, const std::string& background, const std::string& theme, const ViewState& view, double width,
+void paintBackground(QPainter& painter, Background background, Theme theme, const ViewState& view, double width,
                      double height);
 
 }  // namespace quorvel

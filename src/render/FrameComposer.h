@@ -18,8 +18,8 @@ struct FrameInput {
     const ItemList* items = nullptr;  ///< the note's committed items, bottom first
     ItemList live;                    ///< items still being drawn, painted over everything committed
     std::unordered_set<std::string> hidden;
-    std::string theme = "light";
-    std::string background = "plain";
+    Theme theme = Theme::light;
+    Background background = Background::plain;
     ViewState view;
     double width = 0;   ///< logical pixels
     double height = 0;

@@ -54,7 +54,7 @@ ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, con
     return frame;
 }
 
-std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, const std::string& theme, const std::string& background,
+std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme, Background background,
                                                      const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                                      ImageCache& images, RenderCaches* caches, int maxSide) {
     RenderCaches own;
@@ -91,7 +91,7 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, cons
     return png;
 }
 
-std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme, const std::string& background,
+std::expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme, Background background,
                                                         const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                                         ImageCache& images, RenderCaches* caches, int maxSide) {
     auto png = renderNotePng(items, theme, background, report, measure, images, caches, maxSide);

@@ -33,15 +33,15 @@ struct ExportFrame {
                                       BoundsCache& bounds, int maxSide = 8000);
 
 /// The note drawn as PNG file bytes, or the reason it could not be made.
-[[nodiscard]] std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, const std::string& theme,
-                                                                   const std::string& background, const ViewportReport& report,
+[[nodiscard]] std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme,
+                                                                   Background background, const ViewportReport& report,
                                                                    const std::optional<MeasureSettings>& measure, ImageCache& images,
                                                                    RenderCaches* caches = nullptr, int maxSide = 8000);
 
 /// The note drawn as a picture: a data address "data:image/png;base64,…", or the reason it
 /// could not be made.
-[[nodiscard]] std::expected<std::string, std::string> renderNoteImage(const ItemList& items, const std::string& theme,
-                                                                      const std::string& background, const ViewportReport& report,
+[[nodiscard]] std::expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme,
+                                                                      Background background, const ViewportReport& report,
                                                                       const std::optional<MeasureSettings>& measure, ImageCache& images,
                                                                       RenderCaches* caches = nullptr, int maxSide = 8000);
 

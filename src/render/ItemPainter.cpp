@@ -111,7 +111,7 @@ void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
     }
 }
 
-void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images) {
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageCache& images) {
     const Item& it = *item;
     if (it.kind == ItemKind::image) return paintImage(painter, it, images);
     if (it.kind == ItemKind::erase) return paintErase(painter, it);

@@ -32,7 +32,7 @@ struct RenderCaches {
 
 /// Paints `item` with the painter's current (world) transform. `live` marks an item still
 /// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.
-void paintItem(QPainter& painter, const ItemPtr& item, const std::string& theme, bool live, RenderCaches& caches, ImageCache& images);
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageCache& images);
 
 /// An image item's picture in its rectangle, or the grey placeholder while it is not decoded.
 void paintImage(QPainter& painter, const Item& item, ImageCache& images);

@@ -35,7 +35,7 @@ PanelPalette makePalette(bool chalk) {
         p.divider = cssColor("#ffffff1f");
     }
     p.danger = cssColor("#e5484d");
-    const QColor board(chalk ? boardTheme("chalk").board : boardTheme("light").board);
+    const QColor board(chalk ? boardTheme(Theme::chalk).board : boardTheme(Theme::light).board);
     const qreal a = p.panel.alphaF();
     p.panelFill = QColor::fromRgbF(p.panel.redF() * a + board.redF() * (1 - a), p.panel.greenF() * a + board.greenF() * (1 - a),
                                    p.panel.blueF() * a + board.blueF() * (1 - a));
@@ -44,10 +44,10 @@ PanelPalette makePalette(bool chalk) {
 
 }  // namespace
 
-const PanelPalette& panelPalette(std::string_view theme) {
+const PanelPalette& panelPalette(Theme theme) {
     static const PanelPalette light = makePalette(false);
     static const PanelPalette chalk = makePalette(true);
-    return theme == "chalk" ? chalk : light;
+    return theme == Theme::chalk ? chalk : light;
 }
 
 QColor cssColor(std::string_view text) {

@@ -2,6 +2,8 @@
 // shows over itself.
 #pragma once
 
+#include "core/model/Theme.h"
+
 #include <QColor>
 
 #include <string_view>
@@ -35,7 +37,7 @@ struct PanelPalette {
 };
 
 /// `chalk` gives the dark panels; every other theme the light ones.
-[[nodiscard]] const PanelPalette& panelPalette(std::string_view theme);
+[[nodiscard]] const PanelPalette& panelPalette(Theme theme);
 
 /// A "#rrggbbaa" text as a colour (alpha last, as the style values are written).
 [[nodiscard]] QColor cssColor(std::string_view text);

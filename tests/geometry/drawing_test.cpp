@@ -102,7 +102,7 @@ TEST(DrawShapeGeometry, TextsAreFilledAtTheirAnchors) {
 }
 
 TEST(DrawLabelPill, BoardColouredPillWithInkText) {
-    const BoardTheme& chalk = boardTheme("chalk");
+    const BoardTheme& chalk = boardTheme(Theme::chalk);
     const MeasureStyle style{"cm", QColor(chalk.ink), QColor(chalk.board)};
     QImage image = blank();
     {
@@ -124,7 +124,7 @@ TEST(DrawLabelPill, BoardColouredPillWithInkText) {
 }
 
 TEST(DrawMeasurements, RectangleLabelsOutsideInTheBoardColour) {
-    const BoardTheme& light = boardTheme("light");
+    const BoardTheme& light = boardTheme(Theme::light);
     const MeasureStyle style{"cm", QColor(light.ink), QColor(light.board)};
     const QColor grey(200, 200, 200);
     QImage image = blank(400, 300, grey);

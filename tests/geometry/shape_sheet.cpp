@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const char* out = argc > 1 ? argv[1] : "/tmp/shapes.png";
-    const BoardTheme& theme = boardTheme(argc > 2 ? argv[2] : "light");
+    const BoardTheme& theme = boardTheme(argc > 2 ? parseTheme(argv[2]).value_or(Theme::light) : Theme::light);
     const MeasureStyle style{"cm", QColor(theme.ink), QColor(theme.board)};
     const QColor colours[] = {QColor(theme.ink), QColor("#2563eb"), QColor("#dc2626"), QColor("#16a34a")};
 

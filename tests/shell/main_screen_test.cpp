@@ -41,8 +41,8 @@ ItemPtr stroke() {
     return item;
 }
 
-PagePtr note(int items, std::string background = "plain") {
-    auto page = std::make_shared<Page>(*newPage(std::move(background)));
+PagePtr note(int items, Background background = Background::plain) {
+    auto page = std::make_shared<Page>(*newPage(background));
     auto list = std::make_shared<ItemList>();
     for (int i = 0; i < items; ++i) list->push_back(stroke());
     page->items = std::move(list);
@@ -242,13 +242,13 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
          [](Shell& s) { EXPECT_EQ(s.ui().openPopover, Popover::Measure); }},
         {"Theme goes to chalk", {0}, 0, nothing, "Toggle board colour", true, false,
          [](Shell& s) {
-             EXPECT_EQ(s.doc().theme, "chalk");
+             EXPECT_EQ(s.doc().theme, Theme::chalk);
              EXPECT_EQ(s.control("Toggle board colour")->toolTip(), "Whiteboard");
          }},
         {"Theme tooltip in light", {0}, 0, nothing, "Toggle board colour", true, false,
          [](Shell& s) {
              s.press("Toggle board colour");
-             EXPECT_EQ(s.doc().theme, "light");
+             EXPECT_EQ(s.doc().theme, Theme::light);
              EXPECT_EQ(s.control("Toggle board colour")->toolTip(), "Chalkboard");
          }},
         {"Previous off on the first note", {0, 0}, 0, nothing, "Previous note", false, false, nothing},
@@ -343,11 +343,11 @@ TEST(MainScreenPopovers, EachEntryActsAndClosesOrStaysAsItShould) {
          [](Shell& s) { EXPECT_EQ(s.ui().tool, "axes"); }},
         {"a background", "Background", "Ruled", false, std::nullopt,
          [](Shell& s) {
-             EXPECT_EQ(s.doc().pages[0]->background, "lines");
+             EXPECT_EQ(s.doc().pages[0]->background, Background::lines);
              EXPECT_EQ(dynamic_cast<IconButton*>(s.control("Background"))->iconName(), "lines");
          }},
         {"the current background is lit", "Background", "Plain", true, std::nullopt,
-         [](Shell& s) { EXPECT_EQ(s.doc().pages[0]->background, "plain"); }},
+         [](Shell& s) { EXPECT_EQ(s.doc().pages[0]->background, Background::plain); }},
         {"the switch stays open", "Measurements", "Show measurements", false, Popover::Measure,
          [](Shell& s) {
              ASSERT_TRUE(s.doc().measure);
@@ -640,7 +640,7 @@ TEST(MainScreenBoard, TheBoardGetsTheStateAndATouchOnItClosesThePopover) {
     s.documents.setMeasure(true, std::string("mm"));
     const BoardInputs& in = s.screen.board()->inputs();
     EXPECT_EQ(in.page, s.doc().pages[1]);
-    EXPECT_EQ(in.theme, "chalk");
+    EXPECT_EQ(in.theme, Theme::chalk);
     EXPECT_EQ(in.tool, "rect");
     EXPECT_EQ(in.color, "#e5484d");
     EXPECT_EQ(in.size, 3);

@@ -50,7 +50,7 @@ public:
         f.setStyleHint(QFont::SansSerif);
         setFont(f);
     }
-    void setTheme(const std::string& theme) {
+    void setTheme(Theme theme) {
         const PanelPalette* next = &panelPalette(theme);
         if (next == palette_) return;  // asked at every frame
         palette_ = next;
@@ -71,7 +71,7 @@ protected:
     }
 
 private:
-    const PanelPalette* palette_ = &panelPalette("light");
+    const PanelPalette* palette_ = &panelPalette(Theme::light);
 };
 
 /// "Now drag the second arm — from anywhere": lets every touch through to the board.
@@ -86,7 +86,7 @@ public:
         setFont(f);
         resize(fontMetrics().horizontalAdvance(text) + 36, fontMetrics().height() + 20);
     }
-    void setTheme(const std::string& theme) {
+    void setTheme(Theme theme) {
         const PanelPalette* next = &panelPalette(theme);
         if (next == palette_) return;  // asked at every frame
         palette_ = next;
@@ -106,7 +106,7 @@ protected:
     }
 
 private:
-    const PanelPalette* palette_ = &panelPalette("light");
+    const PanelPalette* palette_ = &panelPalette(Theme::light);
 };
 
 int buttonOf(Qt::MouseButton b) {
@@ -124,7 +124,8 @@ struct LayerKey {
     struct Content {
         // Held, not just pointed at: a freed list's address can come back as a new list.
         ItemListPtr items;
-        std::string background, theme;
+        Background background = Background::plain;
+        Theme theme = Theme::light;
         QSize pixels;
         double dpr = 1;
         bool show = false;
@@ -224,7 +225,7 @@ struct BoardView::State {
         input.live = interaction.liveItems();
         input.hidden = interaction.hiddenIds();
         input.theme = in.theme;
-        input.background = in.page ? in.page->background : "plain";
+        input.background = in.page ? in.page->background : Background::plain;
         input.view = interaction.pageView();
         input.width = w;
         input.height = h;
@@ -443,7 +444,7 @@ struct BoardView::State {
             p.drawRect(box);
             paintDeleteBadge(p, box.right(), box.top());
         }
-        const bool chalk = in.theme == "chalk";
+        const bool chalk = in.theme == Theme::chalk;
         for (const EraserRing& ring : interaction.eraserRings()) {
             const double r = std::max(6.0, ring.size / 2 * v.zoom);
             p.setBrush(chalk ? QColor(255, 255, 255, 20) : QColor(24, 24, 27, 15));

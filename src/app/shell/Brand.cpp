@@ -20,7 +20,7 @@ constexpr int wordGap = 10;
 
 }  // namespace
 
-Brand::Brand(QWidget* parent) : QWidget(parent), icon_(QStringLiteral(":/quorvel.svg")), palette_(&panelPalette("light")) {
+Brand::Brand(QWidget* parent) : QWidget(parent), icon_(QStringLiteral(":/quorvel.svg")), palette_(&panelPalette(Theme::light)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName("quorvel");

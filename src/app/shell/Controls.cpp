@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-ShellButton::ShellButton(QWidget* parent) : QAbstractButton(parent), palette_(&panelPalette("light")) {
+ShellButton::ShellButton(QWidget* parent) : QAbstractButton(parent), palette_(&panelPalette(Theme::light)) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -370,7 +370,7 @@ void SwitchRow::paintFace(QPainter& painter) {
 
 // Pager.
 
-PagerLabel::PagerLabel(QWidget* parent) : QWidget(parent), palette_(&panelPalette("light")) {
+PagerLabel::PagerLabel(QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

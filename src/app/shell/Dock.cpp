@@ -97,9 +97,9 @@ void Dock::sync(const ShellView& view) {
     }
     pager_->setLook(view.palette);
 
-    background_->setIcon(note.background == "grid" || note.background == "dots" || note.background == "lines" ? note.background : "plain");
+    background_->setIcon(std::string(backgroundName(note.background)));
     measure_->setHighlighted(doc.measure && doc.measure->show);
-    const bool chalk = doc.theme == "chalk";
+    const bool chalk = doc.theme == Theme::chalk;
     theme_->setIcon(chalk ? "sun" : "moon");
     theme_->setTexts(chalk ? "Whiteboard" : "Chalkboard", "Toggle board colour");
 

@@ -105,7 +105,7 @@ PopoverPanel* MainScreen::openPopoverPanel() const {
 void MainScreen::onDocument(const DocumentPtr& document) {
     if (!document) return;
     const bool first = !document_;
-    const std::string before = first ? std::string() : document_->theme;
+    const std::optional<Theme> before = first ? std::nullopt : std::optional(document_->theme);
     document_ = document;
     const QColor target(boardTheme(document->theme).board);
     if (first) {
@@ -253,7 +253,7 @@ void MainScreen::chooseShape(const std::string& kind) { setUi(quorvel::chooseSha
 void MainScreen::setMeasureShown(bool shown) { services_.documents.setMeasure(shown, std::nullopt); }
 void MainScreen::setMeasureUnit(const std::string& unit) { services_.documents.setMeasure(std::nullopt, unit); }
 
-void MainScreen::setBackground(const std::string& background) {
+void MainScreen::setBackground(Background background) {
     services_.documents.setBackground(background);
     closePopover();
 }

@@ -90,7 +90,7 @@ private:
     void saveImage() override;
     void toggleFullscreen() override;
     void chooseShape(const std::string& kind) override;
-    void setBackground(const std::string& background) override;
+    void setBackground(Background background) override;
     void setMeasureShown(bool shown) override;
     void setMeasureUnit(const std::string& unit) override;
     void deleteNote() override;

@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-Panel::Panel(qreal radius, QWidget* parent) : QWidget(parent), palette_(&panelPalette("light")), radius_(radius) {
+Panel::Panel(qreal radius, QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)), radius_(radius) {
     setAttribute(Qt::WA_NoSystemBackground);
 }
 

@@ -168,7 +168,7 @@ BackgroundPopover::BackgroundPopover(ShellActions& actions, QWidget* parent) : P
         auto* row = new RowButton(std::string(choice.id), toQString(choice.label), this);
         row->setGeometry(panelInset, y, backgroundWidth - 2 * panelInset, rowHeight);
         y += rowHeight + controlGap;
-        connect(row, &QAbstractButton::clicked, this, [&actions, id = std::string(choice.id)] { actions.setBackground(id); });
+        connect(row, &QAbstractButton::clicked, this, [&actions, id = choice.id] { actions.setBackground(*parseBackground(id)); });
         rows_.emplace_back(std::string(choice.id), row);
     }
 }
@@ -180,7 +180,7 @@ QSize BackgroundPopover::sizeFor(QSize) const {
 
 void BackgroundPopover::sync(const ShellView& view) {
     setLook(view.palette);
-    const std::string& current = currentPage(view.document)->background;
+    const std::string_view current = backgroundName(currentPage(view.document)->background);
     for (auto& [id, row] : rows_) {
         row->setLook(view.palette);
         row->setHighlighted(id == current);

@@ -39,7 +39,7 @@ public:
     virtual void saveImage() = 0;
     virtual void toggleFullscreen() = 0;
     virtual void chooseShape(const std::string& kind) = 0;
-    virtual void setBackground(const std::string& background) = 0;
+    virtual void setBackground(Background background) = 0;
     virtual void setMeasureShown(bool shown) = 0;
     virtual void setMeasureUnit(const std::string& unit) = 0;
     virtual void deleteNote() = 0;

@@ -44,7 +44,7 @@ qreal textHeight(const QString& text, const QFont& font, qreal width) {
 
 }  // namespace
 
-ToastView::ToastView(QWidget* parent) : QWidget(parent), palette_(&panelPalette("light")) {
+ToastView::ToastView(QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     hide();

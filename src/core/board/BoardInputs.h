@@ -9,7 +9,7 @@ namespace quorvel {
 
 struct BoardInputs {
     PagePtr page;                 ///< the current note
-    std::string theme = "light";
+    Theme theme = Theme::light;
     std::string tool = "pen";     ///< select, pen, magic, highlighter, eraser, hand, or a shape kind
     std::string color = "ink";
     double size = 6;

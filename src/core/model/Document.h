@@ -3,6 +3,7 @@
 
 #include "core/base/Json.h"
 #include "core/model/ItemKind.h"
+#include "core/model/Theme.h"
 
 #include <array>
 #include <memory>
@@ -63,7 +64,7 @@ using InkLog = std::vector<std::shared_ptr<const InkLogEvent>>;
 
 struct Page {
     std::string id;
-    std::string background = "plain";
+    Background background = Background::plain;
     ItemListPtr items = std::make_shared<const ItemList>();
     std::optional<InkLog> log;
     JsonObject extra;
@@ -88,14 +89,15 @@ struct MeasureSettings {
 };
 
 struct BoardDocument {
-    std::string theme = "light";
+    Theme theme = Theme::light;
     int current = 0;
     PageList pages;
     std::optional<BoardLink> board;
     std::optional<bool> setupSkipped;
     std::optional<MeasureSettings> measure;
     std::optional<PageList> deleted;
-    /// Keys of the root that this version does not model, and a `theme` that is not text.
+    /// Keys of the root that this version does not model, and a `theme` this version does not
+    /// know (then `theme` is light); written back as they came.
     JsonObject extra;
 };
 using DocumentPtr = std::shared_ptr<const BoardDocument>;
@@ -118,7 +120,7 @@ using DocumentPtr = std::shared_ptr<const BoardDocument>;
 [[nodiscard]] double systemTimeMs();
 
 /// A new empty note with the given background.
-[[nodiscard]] PagePtr newPage(std::string background = "plain");
+[[nodiscard]] PagePtr newPage(Background background = Background::plain);
 
 /// Version 1, `light`, note 0 of one new `plain` note.
 [[nodiscard]] DocumentPtr defaultDocument();

@@ -128,10 +128,11 @@ void DocumentController::goToNote(int index) {
     replace(std::move(doc));
 }
 
-void DocumentController::setBackground(const std::string& background) {
+void DocumentController::setBackground(Background background) {
     if (!document_) return;
     const PagePtr& page = currentPage(*document_);
-    if (page->background == background) return;
+    const bool storedAside = std::any_of(page->extra.begin(), page->extra.end(), [](const auto& kv) { return kv.first == "background"; });
+    if (page->background == background && !storedAside) return;
     replace(withCurrentNote("background", [&](Page& note) { note.background = background; }));
 }
 
@@ -145,7 +146,10 @@ void DocumentController::setFlags(const std::function<void(BoardDocument&)>& edi
 
 void DocumentController::toggleTheme() {
     setFlags([](BoardDocument& doc) {
-        doc.theme = doc.theme == "light" ? "chalk" : "light";
+        // A theme text of another version counts as not `light` (it shows as the whiteboard).
+        const auto aside = std::find_if(doc.extra.begin(), doc.extra.end(), [](const auto& kv) { return kv.first == "theme"; });
+        const bool otherText = aside != doc.extra.end() && aside->second.isString();
+        doc.theme = doc.theme == Theme::light && !otherText ? Theme::chalk : Theme::light;
         eraseExtra(doc.extra, "theme");
     });
 }

@@ -53,7 +53,7 @@ public:
     void newNote();
     void deleteNote();
     void goToNote(int index);
-    void setBackground(const std::string& background);
+    void setBackground(Background background);
     void toggleTheme();
     void setMeasure(std::optional<bool> show, std::optional<std::string> unit);
     void linkBoard(BoardLink link);

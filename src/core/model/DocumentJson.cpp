@@ -78,6 +78,15 @@ bool readString(element e, T& target) {
     return true;
 }
 
+/// A text naming one of the values this version knows; any other value is kept aside by the caller.
+template <class T>
+bool readKnown(element e, std::optional<T> (*parse)(std::string_view), T& target) {
+    if (!e.is_string()) return false;
+    const std::optional<T> known = parse(e.get_string().value_unsafe());
+    if (known) target = *known;
+    return known.has_value();
+}
+
 ItemPtr readItem(element e) {
     auto item = std::make_shared<Item>();
     if (!e.is_object()) {
@@ -167,7 +176,11 @@ PagePtr readPage(element e) {
     forEachLastField(objectOf(e), [&](std::string_view key, element v) {
         bool ok = false;
         if (key == "id") ok = readString(v, page->id);
-        else if (key == "background") ok = readString(v, page->background);
+        else if (key == "background") {
+            ok = readKnown(v, parseBackground, page->background);
+            // Another version's pattern is kept aside and shown ruled.
+            if (!ok) page->background = Background::lines;
+        }
         else if (key == "items") { ok = v.is_array(); if (ok) page->items = readItems(v); }
         else if (key == "log" && v.is_array()) {
             ok = true;
@@ -226,11 +239,22 @@ bool hasKey(const JsonObject& extra, std::string_view k) {
     return false;
 }
 
-void writeExtra(const JsonObject& extra, std::string& out, bool& first) {
+/// Writes the kept-aside keys; `written` names one already written in its usual place.
+void writeExtra(const JsonObject& extra, std::string& out, bool& first, std::string_view written = {}) {
     for (const auto& [k, v] : extra) {
+        if (!written.empty() && k == written) continue;
         writeJsonKey(k, out, first);
         writeJson(v, out);
     }
+}
+
+/// A field whose stored value this version did not know goes back where it usually stands, so
+/// the text reads as it came; otherwise `known` is written there.
+void writeKnownOrAside(const JsonObject& extra, std::string_view key, std::string_view known, std::string& out, bool& first) {
+    writeJsonKey(key, out, first);
+    for (const auto& [k, v] : extra)
+        if (k == key) return writeJson(v, out);
+    writeJsonString(known, out);
 }
 
 void writeItems(const ItemList& items, std::string& out) {
@@ -250,7 +274,7 @@ void writePage(const Page& page, std::string& out) {
     out += '{';
     bool first = true;
     if (!hasKey(page.extra, "id")) { writeJsonKey("id", out, first); writeJsonString(page.id, out); }
-    if (!hasKey(page.extra, "background")) { writeJsonKey("background", out, first); writeJsonString(page.background, out); }
+    writeKnownOrAside(page.extra, "background", backgroundName(page.background), out, first);
     if (!hasKey(page.extra, "items")) { writeJsonKey("items", out, first); writeItems(*page.items, out); }
     if (page.log) {
         writeJsonKey("log", out, first);
@@ -261,7 +285,7 @@ void writePage(const Page& page, std::string& out) {
         }
         out += ']';
     }
-    writeExtra(page.extra, out, first);
+    writeExtra(page.extra, out, first, "background");
     out += '}';
 }
 
@@ -389,7 +413,7 @@ DocumentPtr acceptStoredDocument(std::string_view text) {
             return;
         }
         bool ok = false;
-        if (k == "theme") ok = readString(v, doc->theme);
+        if (k == "theme") ok = readKnown(v, parseTheme, doc->theme);
         else if (k == "board") { ok = v.is_object(); if (ok) doc->board = readLink(v); }
         else if (k == "setupSkipped") { ok = v.is_bool(); if (ok) doc->setupSkipped = v.get_bool().value_unsafe(); }
         else if (k == "measure") { ok = v.is_object(); if (ok) doc->measure = readMeasure(v); }
@@ -411,7 +435,7 @@ std::string writeDocument(const BoardDocument& doc) {
     bool first = true;
     writeJsonKey("version", out, first);
     out += '1';
-    if (!hasKey(doc.extra, "theme")) { writeJsonKey("theme", out, first); writeJsonString(doc.theme, out); }
+    writeKnownOrAside(doc.extra, "theme", themeName(doc.theme), out, first);
     writeJsonKey("current", out, first);
     writeJsonNumber(doc.current, out);
     writeJsonKey("pages", out, first);
@@ -442,7 +466,7 @@ std::string writeDocument(const BoardDocument& doc) {
         writeJsonKey("deleted", out, first);
         writePages(*doc.deleted, out);
     }
-    writeExtra(doc.extra, out, first);
+    writeExtra(doc.extra, out, first, "theme");
     out += '}';
     return out;
 }

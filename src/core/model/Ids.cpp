@@ -48,16 +48,16 @@ double systemTimeMs() {
 
 std::string newId() { return newId(static_cast<long long>(systemTimeMs()), &systemRandom); }
 
-PagePtr newPage(std::string background) {
+PagePtr newPage(Background background) {
     auto page = std::make_shared<Page>();
     page->id = newId();
-    page->background = std::move(background);
+    page->background = background;
     return page;
 }
 
 DocumentPtr defaultDocument() {
     auto doc = std::make_shared<BoardDocument>();
-    doc->pages.push_back(newPage("plain"));
+    doc->pages.push_back(newPage(Background::plain));
     return doc;
 }
 
