@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         page->items = note(strokes);
         BoardInputs in;
         in.page = page;
-        in.tool = "pen";
+        in.tool = Tool{ToolKind::pen};
         view.setInputs(in);
         view.setOnCommit([](const BoardView::ItemsChange&) {});  // the note stays as it is between runs
         const auto start = Clock::now();
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                     strokes, f.median, f.p95, f.mean, first,
                     strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
         // Two fingers pinching apart (once they rest, the layers are painted afresh: a whole frame).
-        in.tool = "hand";
+        in.tool = Tool{ToolKind::hand};
         view.setInputs(in);
         QTest::touchEvent(&view, screen).press(0, QPoint(1800, 1000)).press(1, QPoint(2040, 1000));
         std::vector<double> zooms;
@@ -129,10 +129,10 @@ int main(int argc, char** argv) {
         std::printf("pinch zoom, %5d committed strokes: median %.1f ms per frame while the fingers move\n", strokes, zoom.median);
         view.interaction().setView({0, 0, 1});
         view.drawBoard();
-        in.tool = "pen";
+        in.tool = Tool{ToolKind::pen};
         view.setInputs(in);
         if (strokes) {
-            in.tool = "hand";
+            in.tool = Tool{ToolKind::hand};
             view.setInputs(in);
             std::vector<double> times;
             QPointF at(1000, 1000);

@@ -31,7 +31,7 @@ struct Board : ::testing::Test {
     void refresh(std::string tool = "") {
         BoardInputs in = board.inputs();
         in.page = notes[static_cast<size_t>(current)];
-        if (!tool.empty()) in.tool = tool;
+        if (!tool.empty()) in.tool = *parseTool(tool);
         board.setInputs(in);
     }
     void tool(std::string t) { refresh(std::move(t)); }

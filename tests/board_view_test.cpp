@@ -48,7 +48,7 @@ struct ViewFixture : ::testing::Test {
     void push(std::string tool = "") {
         BoardInputs in = view.inputs();
         in.page = page;
-        if (!tool.empty()) in.tool = tool;
+        if (!tool.empty()) in.tool = *parseTool(tool);
         in.measure.show = true;
         view.setInputs(in);
     }

@@ -14,7 +14,7 @@ struct Row {
     KeyAction expected;
 };
 
-KeyAction toolKey(const char* t) { return {KeyCommand::Tool, t, false}; }
+KeyAction toolKey(const char* t) { return {KeyCommand::Tool, *parseTool(t), false}; }
 constexpr KeyAction nothing{};
 const KeyAction undoKey{KeyCommand::Undo, {}, true};
 const KeyAction redoKey{KeyCommand::Redo, {}, true};
@@ -53,12 +53,12 @@ TEST(Keyboard, MapsEveryShortcutOfTheTable) {
         {"Ctrl+Z in a field is the field's", {.key = Qt::Key_Z, .ctrl = true, .inTextField = true}, nothing},
         {"F11 in a field", {.key = Qt::Key_F11, .inTextField = true}, nothing},
     };
-    for (const Row& row : rows) EXPECT_EQ(keyAction(row.press, "hexagon"), row.expected) << row.name;
+    for (const Row& row : rows) EXPECT_EQ(keyAction(row.press, ItemKind::hexagon), row.expected) << row.name;
 }
 
 TEST(Keyboard, SSelectsWhateverKindWasChosenLast) {
     for (const char* kind : {"rect", "angle", "ruler", "numberLine"})
-        EXPECT_EQ(keyAction({.key = Qt::Key_S}, kind), toolKey(kind)) << kind;
+        EXPECT_EQ(keyAction({.key = Qt::Key_S}, parseItemKind(kind)), toolKey(kind)) << kind;
 }
 
 }  // namespace

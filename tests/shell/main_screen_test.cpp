@@ -144,23 +144,23 @@ void nothing(Shell&) {}
 TEST(MainScreenControls, EachControlHasItsStateAndAction) {
     const std::vector<ControlCase> cases = {
         {"Select", {0}, 0, nothing, "Select — tap a shape to move or delete it (A)", true, false,
-         [](Shell& s) { EXPECT_EQ(s.ui().tool, "select"); }},
-        {"Pen lit at start", {0}, 0, nothing, "Pen (P)", true, true, [](Shell& s) { EXPECT_EQ(s.ui().tool, "pen"); }},
+         [](Shell& s) { EXPECT_EQ(toolName(s.ui().tool), "select"); }},
+        {"Pen lit at start", {0}, 0, nothing, "Pen (P)", true, true, [](Shell& s) { EXPECT_EQ(toolName(s.ui().tool), "pen"); }},
         {"Magic pen closes the shapes popover", {0}, 0, [](Shell& s) { s.press("Shapes"); }, "Magic pen — shapes snap perfect (M)", true,
          false, [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "magic");
+             EXPECT_EQ(toolName(s.ui().tool), "magic");
              EXPECT_EQ(s.ui().openPopover, std::nullopt);
          }},
-        {"Highlighter", {0}, 0, nothing, "Highlighter (H)", true, false, [](Shell& s) { EXPECT_EQ(s.ui().tool, "highlighter"); }},
+        {"Highlighter", {0}, 0, nothing, "Highlighter (H)", true, false, [](Shell& s) { EXPECT_EQ(toolName(s.ui().tool), "highlighter"); }},
         {"Eraser closes the delete popover", {1}, 0, [](Shell& s) { s.press("Delete this note"); }, "Eraser (E)", true, false,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "eraser");
+             EXPECT_EQ(toolName(s.ui().tool), "eraser");
              EXPECT_EQ(s.screen.openPopoverPanel(), nullptr);
          }},
-        {"Move & zoom", {0}, 0, nothing, "Move & zoom (V)", true, false, [](Shell& s) { EXPECT_EQ(s.ui().tool, "hand"); }},
+        {"Move & zoom", {0}, 0, nothing, "Move & zoom (V)", true, false, [](Shell& s) { EXPECT_EQ(toolName(s.ui().tool), "hand"); }},
         {"Shapes takes rect and opens", {0}, 0, nothing, "Shapes", true, false,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "rect");
+             EXPECT_EQ(toolName(s.ui().tool), "rect");
              EXPECT_EQ(s.ui().openPopover, Popover::Shapes);
              EXPECT_TRUE(s.screen.openPopoverPanel()->isVisible());
              EXPECT_TRUE(s.highlighted("Shapes"));
@@ -174,7 +174,7 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
          },
          "Shapes", true, true,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "angle");
+             EXPECT_EQ(toolName(s.ui().tool), "angle");
              EXPECT_EQ(s.ui().openPopover, std::nullopt);
              EXPECT_EQ(s.control("Shapes")->toolTip(), QString::fromUtf8("Shapes — Angle (degrees) (S)"));
          }},
@@ -190,7 +190,7 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
         {"Swatch turns the eraser into the pen", {0}, 0, [](Shell& s) { s.press("Eraser (E)"); }, "Colour #2563eb", true, false,
          [](Shell& s) {
              EXPECT_EQ(s.ui().color, "#2563eb");
-             EXPECT_EQ(s.ui().tool, "pen");
+             EXPECT_EQ(toolName(s.ui().tool), "pen");
              EXPECT_TRUE(s.highlighted("Colour #2563eb"));
              EXPECT_FALSE(s.highlighted("Colour ink"));
              EXPECT_TRUE(s.control("Colour #2563eb")->toolTip().isEmpty());
@@ -202,14 +202,14 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
          },
          "Colour #8b5cf6", true, false,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "select");
+             EXPECT_EQ(toolName(s.ui().tool), "select");
              EXPECT_EQ(s.ui().openPopover, Popover::Measure);
          }},
         {"Ink swatch lit at start", {0}, 0, nothing, "Colour ink", true, true, [](Shell& s) { EXPECT_EQ(s.ui().color, "ink"); }},
         {"Size 12 keeps the eraser", {0}, 0, [](Shell& s) { s.press("Eraser (E)"); }, "Size 12", true, false,
          [](Shell& s) {
              EXPECT_EQ(s.ui().size, 12);
-             EXPECT_EQ(s.ui().tool, "eraser");
+             EXPECT_EQ(toolName(s.ui().tool), "eraser");
              EXPECT_TRUE(s.highlighted("Size 12"));
              EXPECT_FALSE(s.highlighted("Size 6"));
          }},
@@ -334,13 +334,13 @@ TEST(MainScreenPopovers, EachEntryActsAndClosesOrStaysAsItShould) {
     const std::vector<EntryCase> cases = {
         {"a shape kind", "Shapes", "Hexagon", false, std::nullopt,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "hexagon");
-             EXPECT_EQ(s.ui().shapeKind, "hexagon");
+             EXPECT_EQ(toolName(s.ui().tool), "hexagon");
+             EXPECT_EQ(kindName(s.ui().shapeKind), "hexagon");
              EXPECT_EQ(s.control("Shapes")->toolTip(), QString::fromUtf8("Shapes — Hexagon (S)"));
          }},
         {"the current kind is lit", "Shapes", "Rectangle", true, std::nullopt, nothing},
         {"X–Y axes by its en dash", "Shapes", QString::fromUtf8("X–Y axes"), false, std::nullopt,
-         [](Shell& s) { EXPECT_EQ(s.ui().tool, "axes"); }},
+         [](Shell& s) { EXPECT_EQ(toolName(s.ui().tool), "axes"); }},
         {"a background", "Background", "Ruled", false, std::nullopt,
          [](Shell& s) {
              EXPECT_EQ(s.doc().pages[0]->background, Background::lines);
@@ -365,8 +365,8 @@ TEST(MainScreenPopovers, EachEntryActsAndClosesOrStaysAsItShould) {
         {"cm is lit without settings", "Measurements", "cm", true, Popover::Measure, nothing},
         {"measure a length", "Measurements", QString::fromUtf8("Measure a length →"), false, std::nullopt,
          [](Shell& s) {
-             EXPECT_EQ(s.ui().tool, "ruler");
-             EXPECT_EQ(s.ui().shapeKind, "ruler");
+             EXPECT_EQ(toolName(s.ui().tool), "ruler");
+             EXPECT_EQ(kindName(s.ui().shapeKind), "ruler");
          }},
         {"cancel", "Delete this note", "Cancel", false, std::nullopt, [](Shell& s) { EXPECT_EQ(s.doc().pages.size(), 3u); }},
     };
@@ -568,7 +568,7 @@ TEST(MainScreenKeys, ShortcutsActOnTheWholeWindowButNotInTextFields) {
     for (const KeyStep& step : steps) {
         SCOPED_TRACE(step.name);
         s.key(step.key, step.mods);
-        EXPECT_EQ(s.ui().tool, step.tool);
+        EXPECT_EQ(toolName(s.ui().tool), step.tool);
         EXPECT_EQ(s.doc().pages[0]->items->size(), step.items);
         EXPECT_EQ(s.ui().openPopover, Popover::Shapes);  // keys never close a popover
     }
@@ -581,7 +581,7 @@ TEST(MainScreenKeys, ShortcutsActOnTheWholeWindowButNotInTextFields) {
     if (QApplication::focusWidget() == field) {
         s.key(Qt::Key_P, {}, field, "p");
         EXPECT_EQ(field->text(), "p");
-        EXPECT_EQ(s.ui().tool, "hand");
+        EXPECT_EQ(toolName(s.ui().tool), "hand");
         // Ctrl+Z is the field's own undo there, not the board's.
         s.key(Qt::Key_Z, Qt::ControlModifier, field);
         EXPECT_EQ(field->text(), "");
@@ -641,7 +641,7 @@ TEST(MainScreenBoard, TheBoardGetsTheStateAndATouchOnItClosesThePopover) {
     const BoardInputs& in = s.screen.board()->inputs();
     EXPECT_EQ(in.page, s.doc().pages[1]);
     EXPECT_EQ(in.theme, Theme::chalk);
-    EXPECT_EQ(in.tool, "rect");
+    EXPECT_EQ(in.tool, shapeTool(ItemKind::rect));
     EXPECT_EQ(in.color, "#e5484d");
     EXPECT_EQ(in.size, 3);
     EXPECT_TRUE(in.measure.show);

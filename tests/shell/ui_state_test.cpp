@@ -25,21 +25,21 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-auto tool(const char* t) { return [t](UiState s) { return pressTool(std::move(s), t); }; }
+auto tool(const char* t) { return [t](UiState s) { return pressTool(std::move(s), *parseTool(t)); }; }
 auto shapes() { return [](UiState s) { return pressShapes(std::move(s)); }; }
 auto swatch(const char* c) { return [c](UiState s) { return pressSwatch(std::move(s), c); }; }
 auto sizeOf(double n) { return [n](UiState s) { return pressSize(std::move(s), n); }; }
 auto toggle(Popover p) { return [p](UiState s) { return togglePopover(std::move(s), p); }; }
 auto close() { return [](UiState s) { return closePopover(std::move(s)); }; }
-auto choose(const char* k) { return [k](UiState s) { return chooseShape(std::move(s), k); }; }
-auto key(const char* t) { return [t](UiState s) { return keyTool(std::move(s), t); }; }
+auto choose(const char* k) { return [k](UiState s) { return chooseShape(std::move(s), parseItemKind(k)); }; }
+auto key(const char* t) { return [t](UiState s) { return keyTool(std::move(s), *parseTool(t)); }; }
 
 constexpr auto none = std::nullopt;
 
 TEST(UiState, StartsWithThePenInInkAtSixWithRectRemembered) {
     const UiState ui;
-    EXPECT_EQ(ui.tool, "pen");
-    EXPECT_EQ(ui.shapeKind, "rect");
+    EXPECT_EQ(toolName(ui.tool), "pen");
+    EXPECT_EQ(kindName(ui.shapeKind), "rect");
     EXPECT_EQ(ui.color, "ink");
     EXPECT_EQ(ui.size, 6);
     EXPECT_EQ(ui.openPopover, none);
@@ -102,8 +102,8 @@ TEST(UiState, FollowsEveryRuleOfToolsAndPopovers) {
         for (const Step& step : scenario.steps) {
             ui = step.apply(ui);
             SCOPED_TRACE(std::string(scenario.name) + " / " + step.event);
-            EXPECT_EQ(ui.tool, step.tool);
-            EXPECT_EQ(ui.shapeKind, step.shapeKind);
+            EXPECT_EQ(toolName(ui.tool), step.tool);
+            EXPECT_EQ(kindName(ui.shapeKind), step.shapeKind);
             EXPECT_EQ(ui.openPopover, step.popover);
             EXPECT_EQ(ui.color, step.color);
             EXPECT_EQ(ui.size, step.size);
@@ -123,7 +123,7 @@ TEST(UiState, HighlightsTheToolsButtonAndShapesForEveryShapeKind) {
     };
     for (const auto& row : rows) {
         UiState ui;
-        ui.tool = row.tool;
+        ui.tool = *parseTool(row.tool);
         EXPECT_EQ(isToolHighlighted(ui, row.button), row.lit) << row.tool << " / " << row.button;
     }
 }

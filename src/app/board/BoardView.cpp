@@ -392,7 +392,7 @@ struct BoardView::State {
     std::vector<QRectF> handledImages() {
         std::vector<QRectF> out;
         const BoardInputs& in = interaction.inputs();
-        if (in.tool != "hand" || !in.page) return out;
+        if (!in.tool.is(ToolKind::hand) || !in.page) return out;
         const ViewState v = interaction.pageView();
         for (const auto& item : *in.page->items) {
             if (item->kind != ItemKind::image) continue;
@@ -481,10 +481,10 @@ struct BoardView::State {
     }
 
     void updateCursor() {
-        const std::string& tool = interaction.inputs().tool;
-        if (tool == "hand") owner.setCursor(Qt::OpenHandCursor);
-        else if (tool == "select") owner.setCursor(Qt::ArrowCursor);
-        else if (tool == "eraser") owner.setCursor(cellCursor());
+        const Tool tool = interaction.inputs().tool;
+        if (tool.is(ToolKind::hand)) owner.setCursor(Qt::OpenHandCursor);
+        else if (tool.is(ToolKind::select)) owner.setCursor(Qt::ArrowCursor);
+        else if (tool.is(ToolKind::eraser)) owner.setCursor(cellCursor());
         else owner.setCursor(Qt::CrossCursor);
     }
 

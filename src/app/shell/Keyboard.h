@@ -4,6 +4,8 @@
 //   // a.command == KeyCommand::Redo, a.suppressDefault
 #pragma once
 
+#include "core/model/Tool.h"
+
 #include <string>
 #include <string_view>
 
@@ -25,13 +27,13 @@ enum class KeyCommand { None, Undo, Redo, ToggleFullscreen, Tool };
 struct KeyAction {
     KeyCommand command = KeyCommand::None;
     /// The tool for KeyCommand::Tool.
-    std::string tool;
+    Tool tool;
     /// The key is used up here and goes no further.
     bool suppressDefault = false;
     bool operator==(const KeyAction&) const = default;
 };
 
 /// What `press` does; `shapeKind` is the kind the S key selects.
-[[nodiscard]] KeyAction keyAction(const KeyPress& press, std::string_view shapeKind);
+[[nodiscard]] KeyAction keyAction(const KeyPress& press, ItemKind shapeKind);
 
 }  // namespace quorvel

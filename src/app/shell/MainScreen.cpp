@@ -236,7 +236,7 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
 
 // Presses.
 
-void MainScreen::pressTool(const std::string& tool) { setUi(quorvel::pressTool(ui_, tool)); }
+void MainScreen::pressTool(Tool tool) { setUi(quorvel::pressTool(ui_, tool)); }
 void MainScreen::pressShapes() { setUi(quorvel::pressShapes(ui_)); }
 void MainScreen::pressSwatch(const std::string& color) { setUi(quorvel::pressSwatch(ui_, color)); }
 void MainScreen::pressSize(double size) { setUi(quorvel::pressSize(ui_, size)); }
@@ -249,7 +249,7 @@ void MainScreen::toggleTheme() { services_.documents.toggleTheme(); }
 void MainScreen::goToNote(int index) { services_.documents.goToNote(index); }
 void MainScreen::newNote() { services_.documents.newNote(); }
 void MainScreen::setUpBoard() { services_.documents.reopenSetup(); }
-void MainScreen::chooseShape(const std::string& kind) { setUi(quorvel::chooseShape(ui_, kind)); }
+void MainScreen::chooseShape(ItemKind kind) { setUi(quorvel::chooseShape(ui_, kind)); }
 void MainScreen::setMeasureShown(bool shown) { services_.documents.setMeasure(shown, std::nullopt); }
 void MainScreen::setMeasureUnit(const std::string& unit) { services_.documents.setMeasure(std::nullopt, unit); }
 

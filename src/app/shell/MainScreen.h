@@ -74,7 +74,7 @@ private:
     [[nodiscard]] bool handleKey(QObject* target, const QKeyEvent& key);
 
     // ShellActions
-    void pressTool(const std::string& tool) override;
+    void pressTool(Tool tool) override;
     void pressShapes() override;
     void pressSwatch(const std::string& color) override;
     void pressSize(double size) override;
@@ -89,7 +89,7 @@ private:
     void setUpBoard() override;
     void saveImage() override;
     void toggleFullscreen() override;
-    void chooseShape(const std::string& kind) override;
+    void chooseShape(ItemKind kind) override;
     void setBackground(Background background) override;
     void setMeasureShown(bool shown) override;
     void setMeasureUnit(const std::string& unit) override;

@@ -108,7 +108,7 @@ ShapesPopover::ShapesPopover(ShellActions& actions, QWidget* parent) : PopoverPa
         auto& buttons = groups_.emplace_back();
         for (const ShapeEntry& entry : group.items) {
             auto* button = new ShapeEntryButton(std::string(entry.kind), toQString(entry.label), content_);
-            connect(button, &QAbstractButton::clicked, this, [&actions, kind = std::string(entry.kind)] { actions.chooseShape(kind); });
+            connect(button, &QAbstractButton::clicked, this, [&actions, kind = parseItemKind(entry.kind)] { actions.chooseShape(kind); });
             buttons.push_back(button);
         }
     }
@@ -151,7 +151,7 @@ void ShapesPopover::sync(const ShellView& view) {
     for (const auto& buttons : groups_)
         for (ShapeEntryButton* button : buttons) {
             button->setLook(view.palette);
-            button->setHighlighted(button->kind() == view.ui.tool);
+            button->setHighlighted(view.ui.tool == shapeTool(parseItemKind(button->kind())));
         }
 }
 
@@ -165,11 +165,11 @@ constexpr int backgroundWidth = 220;
 BackgroundPopover::BackgroundPopover(ShellActions& actions, QWidget* parent) : PopoverPanel(parent) {
     int y = panelInset;
     for (const BackgroundChoice& choice : backgroundChoices) {
-        auto* row = new RowButton(std::string(choice.id), toQString(choice.label), this);
+        auto* row = new RowButton(std::string(backgroundName(choice.id)), toQString(choice.label), this);
         row->setGeometry(panelInset, y, backgroundWidth - 2 * panelInset, rowHeight);
         y += rowHeight + controlGap;
-        connect(row, &QAbstractButton::clicked, this, [&actions, id = choice.id] { actions.setBackground(*parseBackground(id)); });
-        rows_.emplace_back(std::string(choice.id), row);
+        connect(row, &QAbstractButton::clicked, this, [&actions, id = choice.id] { actions.setBackground(id); });
+        rows_.emplace_back(choice.id, row);
     }
 }
 
@@ -180,7 +180,7 @@ QSize BackgroundPopover::sizeFor(QSize) const {
 
 void BackgroundPopover::sync(const ShellView& view) {
     setLook(view.palette);
-    const std::string_view current = backgroundName(currentPage(view.document)->background);
+    const Background current = currentPage(view.document)->background;
     for (auto& [id, row] : rows_) {
         row->setLook(view.palette);
         row->setHighlighted(id == current);
@@ -207,9 +207,9 @@ MeasurePopover::MeasurePopover(ShellActions& actions, QWidget* parent) : Popover
         chips_.emplace_back(std::string(unit.id), chip);
     }
     angle_ = new LinkButton(QString::fromUtf8("Measure an angle →"), this);
-    connect(angle_, &QAbstractButton::clicked, this, [&actions] { actions.chooseShape("angle"); });
+    connect(angle_, &QAbstractButton::clicked, this, [&actions] { actions.chooseShape(ItemKind::angle); });
     length_ = new LinkButton(QString::fromUtf8("Measure a length →"), this);
-    connect(length_, &QAbstractButton::clicked, this, [&actions] { actions.chooseShape("ruler"); });
+    connect(length_, &QAbstractButton::clicked, this, [&actions] { actions.chooseShape(ItemKind::ruler); });
     layOut();
 }
 

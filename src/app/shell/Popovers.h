@@ -65,7 +65,7 @@ public:
     [[nodiscard]] QSize sizeFor(QSize window) const override;
 
 private:
-    std::vector<std::pair<std::string, RowButton*>> rows_;
+    std::vector<std::pair<Background, RowButton*>> rows_;
 };
 
 class MeasurePopover final : public PopoverPanel {

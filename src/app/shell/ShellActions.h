@@ -23,7 +23,7 @@ struct ShellView {
 class ShellActions {
 public:
     virtual ~ShellActions() = default;
-    virtual void pressTool(const std::string& tool) = 0;
+    virtual void pressTool(Tool tool) = 0;
     virtual void pressShapes() = 0;
     virtual void pressSwatch(const std::string& color) = 0;
     virtual void pressSize(double size) = 0;
@@ -38,7 +38,7 @@ public:
     virtual void setUpBoard() = 0;
     virtual void saveImage() = 0;
     virtual void toggleFullscreen() = 0;
-    virtual void chooseShape(const std::string& kind) = 0;
+    virtual void chooseShape(ItemKind kind) = 0;
     virtual void setBackground(Background background) = 0;
     virtual void setMeasureShown(bool shown) = 0;
     virtual void setMeasureUnit(const std::string& unit) = 0;

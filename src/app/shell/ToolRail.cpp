@@ -10,19 +10,19 @@ namespace quorvel {
 namespace {
 
 struct ToolEntry {
-    const char* tool;
+    ToolKind tool;
     const char* icon;
     const char* text;
 };
 
 // Rail order, two to a row; Shapes sits between Highlighter and Eraser.
 constexpr ToolEntry toolEntries[] = {
-    {"select", "select", "Select — tap a shape to move or delete it (A)"},
-    {"pen", "pen", "Pen (P)"},
-    {"magic", "magic", "Magic pen — shapes snap perfect (M)"},
-    {"highlighter", "highlighter", "Highlighter (H)"},
-    {"eraser", "eraser", "Eraser (E)"},
-    {"hand", "hand", "Move & zoom (V)"},
+    {ToolKind::select, "select", "Select — tap a shape to move or delete it (A)"},
+    {ToolKind::pen, "pen", "Pen (P)"},
+    {ToolKind::magic, "magic", "Magic pen — shapes snap perfect (M)"},
+    {ToolKind::highlighter, "highlighter", "Highlighter (H)"},
+    {ToolKind::eraser, "eraser", "Eraser (E)"},
+    {ToolKind::hand, "hand", "Move & zoom (V)"},
 };
 
 constexpr int dividerSpace = 4 + 1 + 4;
@@ -34,7 +34,7 @@ ToolRail::ToolRail(ShellActions& actions, QWidget* parent) : Panel(panelRadius, 
         auto* button = new IconButton(this);
         button->setIcon(entry.icon);
         button->setTexts(QString::fromUtf8(entry.text));
-        const std::string tool = entry.tool;
+        const Tool tool{entry.tool};
         connect(button, &QAbstractButton::clicked, this, [&actions, tool] { actions.pressTool(tool); });
         tools_.push_back({button, tool});
     }
@@ -69,11 +69,11 @@ void ToolRail::sync(const ShellView& view) {
     const UiState& ui = view.ui;
     for (auto& [button, tool] : tools_) {
         button->setLook(view.palette);
-        button->setHighlighted(isToolHighlighted(ui, tool));
+        button->setHighlighted(ui.tool == tool);
     }
     shapes_->setLook(view.palette);
-    shapes_->setShapeKind(ui.shapeKind);
-    shapes_->setTexts(QString::fromUtf8("Shapes — %1 (S)").arg(QString::fromStdString(shapeLabel(ui.shapeKind))), "Shapes");
+    shapes_->setShapeKind(std::string(kindName(ui.shapeKind)));
+    shapes_->setTexts(QString::fromUtf8("Shapes — %1 (S)").arg(QString::fromStdString(shapeLabel(kindName(ui.shapeKind)))), "Shapes");
     shapes_->setHighlighted(isToolHighlighted(ui, "shapes"));
     const Page& note = *currentPage(view.document);
     clear_->setLook(view.palette);

@@ -23,7 +23,7 @@ protected:
 private:
     struct ToolButton {
         IconButton* button;
-        std::string tool;
+        Tool tool;
     };
     void layOut(int buttonSize);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/model/Document.h"
+#include "core/model/Tool.h"
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace quorvel {
 struct BoardInputs {
     PagePtr page;                 ///< the current note
     Theme theme = Theme::light;
-    std::string tool = "pen";     ///< select, pen, magic, highlighter, eraser, hand, or a shape kind
+    Tool tool;
     std::string color = "ink";
     double size = 6;
     MeasureSettings measure;      ///< show false, unit cm when the document has none

@@ -135,25 +135,25 @@ ToolPress BoardInteraction::pressOf(const PointerEvent& e) {
 void BoardInteraction::pointerDown(const PointerEvent& e) {
     if (callbacks_.pointerStart) callbacks_.pointerStart();
     if (!inputs_.page) return;
-    const std::string& tool = inputs_.tool;
-    if (tool == "select" && e.button == 0 && panPointers_.empty()) {
+    const Tool tool = inputs_.tool;
+    if (tool.is(ToolKind::select) && e.button == 0 && panPointers_.empty()) {
         selectPress(e, toWorld(e.surface));
         return;
     }
-    if (tool == "hand" && e.button == 0 && panPointers_.empty()) {
+    if (tool.is(ToolKind::hand) && e.button == 0 && panPointers_.empty()) {
         if (auto handle = startImageHandle(*this, pressOf(e))) {
             actions_.emplace_back(e.id, std::move(handle));
             redraw();
             return;
         }
     }
-    if (tool == "hand" || e.button == 1 || e.button == 2) {
+    if (tool.is(ToolKind::hand) || e.button == 1 || e.button == 2) {
         panDown(e.id, e.surface);
         return;
     }
     if (e.type == PointerType::Mouse && e.button != 0) return;
     // A pen's eraser end erases whatever the tool.
-    if (auto action = startDrawing(e.button == eraserButton ? "eraser" : tool, *this, pressOf(e)))
+    if (auto action = startDrawing(e.button == eraserButton ? Tool{ToolKind::eraser} : tool, *this, pressOf(e)))
         actions_.emplace_back(e.id, std::move(action));
     redraw();
 }
@@ -224,7 +224,7 @@ bool BoardInteraction::deleteSelection() {
 }
 
 std::optional<ScreenBox> BoardInteraction::selectionBox() {
-    if (inputs_.tool != "select" || !selection_) return std::nullopt;
+    if (!inputs_.tool.is(ToolKind::select) || !selection_) return std::nullopt;
     for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
         const ItemPtr& orig = it->second->replaces();
         const ItemPtr shown = it->second->drawn();

@@ -181,16 +181,16 @@ private:
     ImageMode mode_;
 };
 
-std::unique_ptr<PointerAction> startInk(std::string_view tool, ToolContext&, const ToolPress& press) {
+std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress& press) {
     const Point p = rounded(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
-    auto item = newItem(tool == "highlighter" ? ItemKind::highlighter : ItemKind::pen, press);
+    auto item = newItem(tool.is(ToolKind::highlighter) ? ItemKind::highlighter : ItemKind::pen, press);
     item->pen = pressure;
     item->points = std::vector<Sample>{{p[0], p[1], pressure ? press.pressure : 0.5}};
-    return std::make_unique<InkAction>(std::move(item), tool == "magic");
+    return std::make_unique<InkAction>(std::move(item), tool.is(ToolKind::magic));
 }
 
-std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const ToolPress& press) {
+std::unique_ptr<PointerAction> startErase(Tool, ToolContext&, const ToolPress& press) {
     const Point p = rounded(press.world);
     auto item = std::make_shared<Item>();
     item->id = newId();
@@ -201,7 +201,7 @@ std::unique_ptr<PointerAction> startErase(std::string_view, ToolContext&, const 
     return std::make_unique<EraseAction>(std::move(item), press.surface);
 }
 
-std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, const ToolPress& press) {
+std::unique_ptr<PointerAction> startAngle(Tool, ToolContext& board, const ToolPress& press) {
     const Point p = rounded(press.world);
     if (const auto& pending = board.pendingAngle()) {
         auto item = std::make_shared<Item>(*pending);  // the same id: the pending angle gets its second arm
@@ -213,24 +213,24 @@ std::unique_ptr<PointerAction> startAngle(std::string_view, ToolContext& board, 
     return std::make_unique<AngleAction>(std::move(item), 1);
 }
 
-std::unique_ptr<PointerAction> startShape(std::string_view tool, ToolContext&, const ToolPress& press) {
-    auto item = newItem(parseItemKind(tool), press);
+std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext&, const ToolPress& press) {
+    auto item = newItem(tool.shape, press);
     item->a = item->b = rounded(press.world);
     return std::make_unique<InkAction>(std::move(item), false);
 }
 
-using Start = std::unique_ptr<PointerAction> (*)(std::string_view, ToolContext&, const ToolPress&);
+using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);
 struct DrawingTool {
-    std::string_view id;
+    Tool tool;
     Start start;
 };
 // The drawing tools; every shape kind of the catalogue draws as a shape besides these.
 constexpr std::array<DrawingTool, 5> kDrawingTools{{
-    {"pen", startInk},
-    {"highlighter", startInk},
-    {"magic", startInk},
-    {"eraser", startErase},
-    {"angle", startAngle},
+    {Tool{ToolKind::pen}, startInk},
+    {Tool{ToolKind::highlighter}, startInk},
+    {Tool{ToolKind::magic}, startInk},
+    {Tool{ToolKind::eraser}, startErase},
+    {shapeTool(ItemKind::angle), startAngle},
 }};
 
 }  // namespace
@@ -240,10 +240,10 @@ const ItemPtr& PointerAction::replaces() const {
     return none;
 }
 
-std::unique_ptr<PointerAction> startDrawing(std::string_view tool, ToolContext& board, const ToolPress& press) {
+std::unique_ptr<PointerAction> startDrawing(Tool tool, ToolContext& board, const ToolPress& press) {
     for (const auto& entry : kDrawingTools)
-        if (entry.id == tool) return entry.start(tool, board, press);
-    if (isShapeKind(tool)) return startShape(tool, board, press);
+        if (entry.tool == tool) return entry.start(tool, board, press);
+    if (tool.is(ToolKind::shape) && isTwoPointKind(tool.shape)) return startShape(tool, board, press);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/board/Picking.h"
+#include "core/model/Tool.h"
 
 #include <functional>
 #include <memory>
@@ -68,7 +69,7 @@ struct ToolPress {
 
 /// The drawing tools by id: which handler a primary press starts. Tools with a press of their
 /// own (select, hand) are the board's; every other tool draws. Nothing for an unknown tool.
-[[nodiscard]] std::unique_ptr<PointerAction> startDrawing(std::string_view tool, ToolContext& board, const ToolPress& press);
+[[nodiscard]] std::unique_ptr<PointerAction> startDrawing(Tool tool, ToolContext& board, const ToolPress& press);
 
 /// The hand tool's press on an image handle, or nothing (then the hand pans).
 [[nodiscard]] std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPress& press);

@@ -1,26 +1,25 @@
 // The main screen's state rules.
 #include "core/screen/UiState.h"
 
-#include "core/geom/ShapeCatalogue.h"
 
 #include <algorithm>
 
 namespace quorvel {
 
-UiState pressTool(UiState ui, std::string_view tool) {
-    ui.tool = std::string(tool);
+UiState pressTool(UiState ui, Tool tool) {
+    ui.tool = tool;
     ui.openPopover.reset();
     return ui;
 }
 
 UiState pressShapes(UiState ui) {
-    if (!isShapeKind(ui.tool)) ui.tool = ui.shapeKind;
+    if (!ui.tool.is(ToolKind::shape)) ui.tool = shapeTool(ui.shapeKind);
     return togglePopover(std::move(ui), Popover::Shapes);
 }
 
 UiState pressSwatch(UiState ui, std::string_view color) {
     ui.color = std::string(color);
-    if (ui.tool == "eraser" || ui.tool == "hand") ui.tool = "pen";
+    if (ui.tool.is(ToolKind::eraser) || ui.tool.is(ToolKind::hand)) ui.tool = Tool{ToolKind::pen};
     return ui;
 }
 
@@ -40,21 +39,21 @@ UiState closePopover(UiState ui) {
     return ui;
 }
 
-UiState chooseShape(UiState ui, std::string_view kind) {
-    ui.shapeKind = std::string(kind);
-    ui.tool = std::string(kind);
+UiState chooseShape(UiState ui, ItemKind kind) {
+    ui.shapeKind = kind;
+    ui.tool = shapeTool(kind);
     ui.openPopover.reset();
     return ui;
 }
 
-UiState keyTool(UiState ui, std::string_view tool) {
-    ui.tool = std::string(tool);
+UiState keyTool(UiState ui, Tool tool) {
+    ui.tool = tool;
     return ui;
 }
 
 bool isToolHighlighted(const UiState& ui, std::string_view button) {
-    if (button == "shapes") return isShapeKind(ui.tool);
-    return ui.tool == button;
+    if (button == "shapes") return ui.tool.is(ToolKind::shape);
+    return !ui.tool.is(ToolKind::shape) && toolName(ui.tool) == button;
 }
 
 }  // namespace quorvel

@@ -1,9 +1,12 @@
 // The main screen's own state (tool, shape kind, colour, size, open popover) and the rules that change it.
 //
 //   UiState ui;
-//   ui = pressTool(ui, "eraser");
+//   ui = pressTool(ui, Tool{ToolKind::eraser});
 //   ui = pressSwatch(ui, "#2563eb");   // the eraser gives way to the pen
 #pragma once
+
+#include "core/model/Theme.h"
+#include "core/model/Tool.h"
 
 #include <array>
 #include <optional>
@@ -19,16 +22,16 @@ inline constexpr std::array<std::string_view, 6> palette{"ink", "#2563eb", "#e54
 inline constexpr std::array<double, 3> brushSizes{3, 6, 12};
 
 struct BackgroundChoice {
-    std::string_view id;
+    Background id;
     std::string_view label;
 };
 inline constexpr std::array<BackgroundChoice, 4> backgroundChoices{{
-    {"plain", "Plain"}, {"grid", "Grid"}, {"dots", "Dots"}, {"lines", "Ruled"}}};
+    {Background::plain, "Plain"}, {Background::grid, "Grid"}, {Background::dots, "Dots"}, {Background::lines, "Ruled"}}};
 
 /// Reset at every start; tool, colour and size are never stored.
 struct UiState {
-    std::string tool = "pen";
-    std::string shapeKind = "rect";
+    Tool tool;
+    ItemKind shapeKind = ItemKind::rect;
     std::string color = "ink";
     double size = 6;
     std::optional<Popover> openPopover;
@@ -37,7 +40,7 @@ struct UiState {
 
 
 /// Select, Pen, Magic pen, Highlighter, Eraser, Move & zoom: the tool, and any popover closes.
-[[nodiscard]] UiState pressTool(UiState ui, std::string_view tool);
+[[nodiscard]] UiState pressTool(UiState ui, Tool tool);
 /// Shapes: the last shape kind becomes the tool unless a shape tool is already on; then the
 /// shapes popover opens or closes.
 [[nodiscard]] UiState pressShapes(UiState ui);
@@ -52,11 +55,11 @@ struct UiState {
 [[nodiscard]] UiState closePopover(UiState ui);
 /// A kind picked in the shapes popover or through a measuring link: it becomes the tool and
 /// the remembered kind, and the popover closes.
-[[nodiscard]] UiState chooseShape(UiState ui, std::string_view kind);
+[[nodiscard]] UiState chooseShape(UiState ui, ItemKind kind);
 /// A tool chosen by a key: like its button, except that keys never close a popover.
-[[nodiscard]] UiState keyTool(UiState ui, std::string_view tool);
+[[nodiscard]] UiState keyTool(UiState ui, Tool tool);
 
-/// Whether the rail button of `button` (a plain tool id, or "shapes") is highlighted.
+/// Whether the rail button of `button` (a plain tool's name, or "shapes") is highlighted.
 [[nodiscard]] bool isToolHighlighted(const UiState& ui, std::string_view button);
 
 }  // namespace quorvel
