@@ -67,7 +67,9 @@ int runExport(int argc, char** argv) {
     ImageCache images(ImageCache::Decoding::inPlace);
 
     const std::string stem = std::filesystem::path(file).stem().string();
+    // A one-off picture: each outline is painted once, so none is kept.
     RenderCaches caches;
+    caches.keepInkPaths = false;
     for (int n : notes) {
         const Page& page = *doc->pages[static_cast<size_t>(n - 1)];
         auto png = renderNotePng(*page.items, doc->theme, page.background, ViewportReport{}, doc->measure, images, &caches);
