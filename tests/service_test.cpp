@@ -1,4 +1,5 @@
 // The class service client and the board sync against a scripted transport: statuses, batches, pruning, unlinking.
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "ui/document/DocumentController.h"
 #include "ui/service/BoardSync.h"
@@ -13,32 +14,7 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Records requests; answers them when the test says so (as the network would, later).
-struct ScriptedTransport final : ServiceTransport {
-    struct Request {
-        std::string url, key;
-        std::optional<std::string> body;
-        std::function<void(HttpResult)> done;
-    };
-    void send(const std::string& url, const std::string& key, const std::optional<std::string>& body,
-              std::function<void(HttpResult)> done) override {
-        requests.push_back({url, key, body, std::move(done)});
-        pending.push_back(requests.size() - 1);
-    }
-    /// Answers the oldest waiting request.
-    void answer(HttpResult result) {
-        ASSERT_FALSE(pending.empty());
-        const size_t i = pending.front();
-        pending.pop_front();
-        requests[i].done(std::move(result));
-    }
-    void answerAll(int status, const std::string& body = "{}") {
-        while (!pending.empty()) answer(HttpAnswer{status, body});
-    }
-    std::vector<Request> requests;
-    std::deque<size_t> pending;
-};
+using test::ScriptedTransport;
 
 TEST(ServiceAnswer, IsReadAsTheClientReadsIt) {
     struct Row {
