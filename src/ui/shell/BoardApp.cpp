@@ -6,9 +6,9 @@
 namespace quorvel {
 
 BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
-    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_})), bridge_(bridge),
-      service_(transport_, serviceBaseUrl, systemTimeMs), sync_(controller_, service_, scheduler_, writeToErrorConsole),
+    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), bridge_(bridge), service_(transport_, serviceBaseUrl, systemTimeMs),
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, service_})),
+      sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()) {
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
         if (!screen) return;

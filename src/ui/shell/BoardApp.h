@@ -35,6 +35,8 @@ public:
     void flush();
 
     [[nodiscard]] DocumentController& controller() { return controller_; }
+    /// The class service's transport: a test trusts its own service's certificate here.
+    [[nodiscard]] NetworkTransport& transport() { return transport_; }
     /// The window's content; put it in a window (which may then own it as its child).
     [[nodiscard]] MainScreen& screen() { return *screen_; }
 
@@ -45,10 +47,10 @@ private:
     DocumentStore store_;
     DocumentController controller_;
     ImageCache images_;
-    QPointer<MainScreen> screen_;
     CommandBridge& bridge_;
     NetworkTransport transport_;
     ClassServiceClient service_;
+    QPointer<MainScreen> screen_;
     BoardSync sync_;
     bool syncs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
