@@ -147,11 +147,13 @@ protected:
 enum class SetupButtonKind { Main, Skip };
 
 /// "Next" / "Finish" in the active colours, or the muted "Skip for now". Reachable with Tab, unlike
-/// the board's controls: here the keyboard belongs to the form.
+/// the board's controls: here the keyboard belongs to the form. Shows a ring while Tab has put the
+/// focus on it.
 class SetupButton final : public QAbstractButton {
 public:
     SetupButton(SetupButtonKind kind, QWidget* parent) : QAbstractButton(parent), kind_(kind) {
-        setFocusPolicy(Qt::StrongFocus);
+        // A click leaves the focus where the typing is.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFont(kind == SetupButtonKind::Main ? uiFont(18, 650) : uiFont(15, 400));
     }
@@ -334,6 +336,8 @@ void BoardSetup::render() {
     const SetupView v = flow_->view();
     const bool keyStage = v.stage == SetupStage::Key;
     const bool classStage = v.stage == SetupStage::Class;
+    // Hiding the key field would hand its focus to the next control, as if Tab had been pressed.
+    const bool keyHadFocus = keyField_->isAncestorOf(QApplication::focusWidget());
     text_->setText(toQString(v.text));
     keyField_->setVisible(keyStage);
     for (QWidget* w : {static_cast<QWidget*>(gradeLabel_), static_cast<QWidget*>(grade_), static_cast<QWidget*>(sectionLabel_),
@@ -351,7 +355,7 @@ void BoardSetup::render() {
     error_->setText(toQString(v.error));
     error_->setVisible(!v.error.empty());
     // The key field went with the key stage: the focus goes to the first choice.
-    if (classStage && shown_.stage == SetupStage::Key && keyField_->isAncestorOf(QApplication::focusWidget())) grade_->setFocus();
+    if (classStage && shown_.stage == SetupStage::Key && keyHadFocus) grade_->setFocus(Qt::OtherFocusReason);
     shown_ = v;
     layOut();
 }
