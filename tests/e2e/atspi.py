@@ -37,6 +37,8 @@ def showing(root):
             pass
 
     walk(root)
+    # A field's label carries the field's name too: the control comes first.
+    found.sort(key=lambda node: node.getRole() == pyatspi.ROLE_LABEL)
     return found
 
 

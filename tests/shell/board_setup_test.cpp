@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -164,6 +165,14 @@ TEST(BoardSetupScreen, AKeyWithSpacesTheClassChosenAndTheBoardIsLinked) {
     QStringList grades;
     for (int i = 0; i < grade->count(); ++i) grades << grade->itemText(i);
     EXPECT_EQ(grades, (QStringList{"Choose", "2", "10"}));
+    // A screen reader hears each field by its label's name, and the entry as its value.
+    for (auto [box, name] : {std::pair{grade, "Standard"}, std::pair{section, "Division"}}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), name);
+        EXPECT_EQ(a->text(QAccessible::Value), "Choose");
+        EXPECT_EQ(a->role(), QAccessible::ComboBox);
+    }
     EXPECT_FALSE(section->isEnabled());
     EXPECT_FALSE(s.button("Finish")->isEnabled());
 

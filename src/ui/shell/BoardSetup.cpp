@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCollator>
 #include <QComboBox>
@@ -144,6 +146,30 @@ protected:
     }
 };
 
+/// Qt names a choice field on Linux by its current entry and leaves its label to a relation; a screen
+/// reader or a script finds "Standard" and "Division" by name, with the entry as the value.
+class ChoiceAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(ChoiceField* field) : QAccessibleWidget(field, QAccessible::ComboBox) {}
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {showMenuAction(), setFocusAction()}; }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) box()->showPopup();
+        else QAccessibleWidget::doAction(action);
+    }
+
+private:
+    [[nodiscard]] QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* choiceAccessible(const QString&, QObject* object) {
+    auto* field = dynamic_cast<ChoiceField*>(object);
+    return field ? new ChoiceAccessible(field) : nullptr;
+}
+
 enum class SetupButtonKind { Main, Skip };
 
 /// "Next" / "Finish" in the active colours, or the muted "Skip for now". Reachable with Tab, unlike
@@ -243,6 +269,11 @@ protected:
 BoardSetup::BoardSetup(ClassServiceClient& client, QWidget* parent)
     : QWidget(parent), flow_(std::make_unique<SetupFlow>(client, localeCollation())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool accessible = [] {
+        QAccessible::installFactory(choiceAccessible);
+        return true;
+    }();
+    (void)accessible;
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
