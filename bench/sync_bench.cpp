@@ -11,7 +11,6 @@
 #include "ui/shell/NetworkTransport.h"
 #include "ui/shell/QtAsync.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSslCertificate>
 #include <QTimer>
@@ -127,20 +126,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> console;
     BoardSync sync(documents, client, timers, [&](std::string_view line) { console.emplace_back(line); });
 
-    // Every stretch the event loop spends awake, whoever is working: TLS, sockets and the sync.
-    double longestAwake = 0;
-    Clock::time_point awake = Clock::now();
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { awake = Clock::now(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { longestAwake = std::max(longestAwake, ms(Clock::now() - awake)); });
-
     bool finished = false;
     const auto start = Clock::now();
     sync.runInkSync([&] { finished = true; });
     const double firstBlock = ms(Clock::now() - start);
     while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double total = ms(Clock::now() - start);
-    longestAwake = std::max(longestAwake, ms(Clock::now() - awake));  // the stretch that ended the run
 
     const auto& log = documents.document()->pages[0]->log;
     // The run's start builds the first batch; each answer builds the next; the last answer prunes the
@@ -156,7 +147,6 @@ int main(int argc, char** argv) {
     std::printf("  UI thread held a batch:       median %.2f ms, longest %.2f ms (building and sending the batch)\n",
                 blocks[blocks.size() / 2], blocks.back());
     std::printf("  UI thread held at the end:    %.2f ms (the last answer: pruning the note, freeing what was sent)\n", last);
-    std::printf("  longest event-loop stretch:   %.2f ms (everything on the UI thread: TLS, sockets, the sync)\n", longestAwake);
     std::printf("  events left in the log:       %zu%s\n", log ? log->size() : 0, console.empty() ? "" : (" — " + console.front()).c_str());
     return log && !log->empty() ? 1 : 0;
 }
