@@ -1,4 +1,5 @@
 // The class service client and the board sync against a scripted transport: statuses, batches, pruning, unlinking.
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "core/model/DocumentController.h"
 #include "core/sync/BoardSync.h"
@@ -13,32 +14,7 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Records requests; answers them when the test says so (as the network would, later).
-struct ScriptedTransport final : ServiceTransport {
-    struct Request {
-        std::string url, key;
-        std::optional<std::string> body;
-        std::function<void(HttpResult)> done;
-    };
-    void send(const std::string& url, const std::string& key, const std::optional<std::string>& body,
-              std::function<void(HttpResult)> done) override {
-        requests.push_back({url, key, body, std::move(done)});
-        pending.push_back(requests.size() - 1);
-    }
-    /// Answers the oldest waiting request.
-    void answer(HttpResult result) {
-        ASSERT_FALSE(pending.empty());
-        const size_t i = pending.front();
-        pending.pop_front();
-        requests[i].done(std::move(result));
-    }
-    void answerAll(int status, const std::string& body = "{}") {
-        while (!pending.empty()) answer(HttpAnswer{status, body});
-    }
-    std::vector<Request> requests;
-    std::deque<size_t> pending;
-};
+using test::ScriptedTransport;
 
 TEST(ServiceAnswer, IsReadAsTheClientReadsIt) {
     struct Row {
@@ -104,21 +80,47 @@ TEST_F(ClientFixture, RequestsCarryTheKeyAndJsonBodiesOnly) {
     EXPECT_EQ(transport.requests[1].body, R"({"classId":7})");
 }
 
-TEST_F(ClientFixture, UploadsALongLogInBatchesOneAfterAnother) {
-    std::optional<std::expected<std::optional<double>, Error>> result;
-    client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
-    for (size_t expected : {200u, 200u, 50u}) {
-        ASSERT_EQ(transport.pending.size(), 1u);  // strictly one at a time
-        auto body = parseJson(*transport.requests.back().body);
-        ASSERT_TRUE(body);
-        EXPECT_EQ(body->find("pageId")->asString(), "n1");
-        EXPECT_EQ(body->find("events")->asArray().size(), expected);
-        transport.answer(HttpAnswer{200, "{}"});
+/// Keeps posted work until the test runs it: a worker that has not got to it yet.
+struct HeldExecutor final : Executor {
+    void post(std::function<void()> work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto jobs = std::move(held);
+        held.clear();
+        for (auto& job : jobs) job();
     }
-    ASSERT_TRUE(result && *result);
-    EXPECT_EQ(**result, 1449.0);
-    // Each batch has its own sentAt.
-    EXPECT_NE(parseJson(*transport.requests[0].body)->find("sentAt")->asNumber(), parseJson(*transport.requests[1].body)->find("sentAt")->asNumber());
+    std::vector<std::function<void()>> held;
+};
+
+TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
+    // Written where asked, or on a worker and sent from the UI thread: the same requests either way.
+    for (bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "written on a worker" : "written where asked");
+        ScriptedTransport transport;
+        double now = 5000;
+        ClassServiceClient client{transport, "https://dev-api.example:8443", [&now] { return now++; }};
+        HeldExecutor writer;
+        test::InlineExecutor ui;
+        if (onWorker) client.writeBatchesOn(writer, ui);
+        std::optional<std::expected<std::optional<double>, Error>> result;
+        client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
+        for (size_t expected : {200u, 200u, 50u}) {
+            if (onWorker) {
+                EXPECT_TRUE(transport.pending.empty()) << "nothing is sent before the worker wrote it";
+                writer.runAll();
+            }
+            ASSERT_EQ(transport.pending.size(), 1u);  // strictly one at a time
+            auto body = parseJson(*transport.requests.back().body);
+            ASSERT_TRUE(body);
+            EXPECT_EQ(body->find("pageId")->asString(), "n1");
+            EXPECT_EQ(body->find("events")->asArray().size(), expected);
+            transport.answer(HttpAnswer{200, "{}"});
+        }
+        ASSERT_TRUE(result && *result);
+        EXPECT_EQ(**result, 1449.0);
+        // Each batch has its own sentAt.
+        EXPECT_NE(parseJson(*transport.requests[0].body)->find("sentAt")->asNumber(),
+                  parseJson(*transport.requests[1].body)->find("sentAt")->asNumber());
+    }
 }
 
 TEST_F(ClientFixture, AFailingBatchEndsTheUploadAndAnEmptyLogSendsNothing) {

@@ -56,6 +56,7 @@ TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
 
     auto chalk = std::make_shared<BoardDocument>(*defaultDocument());
     chalk->theme = Theme::chalk;
+    chalk->setupSkipped = true;
     app.controller().setLoadedDocument(chalk);
     EXPECT_FALSE(screen.isLoading());
     EXPECT_EQ(screen.board()->geometry(), screen.rect());

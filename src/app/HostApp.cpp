@@ -62,7 +62,7 @@ void logToConsole(std::string_view message) {
 
 }  // namespace
 
-int runHost(QApplication& app) {
+int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
     // 1. The application context.
     const AppContext ctx = buildContext();
     QApplication::setApplicationName(settings::productName);
@@ -97,7 +97,8 @@ int runHost(QApplication& app) {
     // 5. The window with the board UI; the board loads the document itself.
     MainWindow mainWindow(ctx.window);
     window = &mainWindow;
-    BoardApp board(bridge, settings::serviceBaseUrl);
+    BoardApp board(bridge, service ? service->baseUrl : std::string(settings::serviceBaseUrl));
+    if (service) board.transport().setTlsConfiguration(service->tls);
     mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();

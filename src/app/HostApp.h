@@ -2,10 +2,21 @@
 #pragma once
 
 #include <QApplication>
+#include <QSslConfiguration>
+
+#include <optional>
+#include <string>
 
 namespace quorvel {
 
+/// A class service other than the built-in one, with the certificates it is trusted by: a test's
+/// local service. The program itself always talks to its build setting's service.
+struct ServiceEndpoint {
+    std::string baseUrl;
+    QSslConfiguration tls;
+};
+
 /// Runs the program; answers the exit status. Throws std::runtime_error when start-up fails.
-int runHost(QApplication& app);
+int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service = std::nullopt);
 
 }  // namespace quorvel

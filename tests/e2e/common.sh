@@ -75,12 +75,14 @@ fi
 
 # app_start_watched DIR: starts the program as RUN_AS with its own session bus, beside a reader of its
 # toasts about opening and saving notes. The console goes to DIR/out.log (LOG), the toasts to
-# DIR/toasts.txt (TOASTS); sets PID, STARTED, START_AGAIN and SESSION (the job to wait for). HOME must be set.
+# DIR/toasts.txt (TOASTS); sets PID, STARTED, START_AGAIN, SESSION (the job to wait for) and RUN_DIR
+# (where at_spi finds the session). HOME must be set.
 app_start_watched() {
     dir=$1
     LOG="$dir/out.log" TOASTS="$dir/toasts.txt" APP_LOG="$dir/out.log" START_AGAIN="app_start_watched '$1'"
+    RUN_DIR="$dir/run"
     mkdir -p "$dir/run"
-    rm -f "$dir/run/pid"
+    rm -f "$dir/run/pid" "$dir/run/bus"
     : >"$LOG"
     : >"$TOASTS"
     # The display's key, where the user can read it.
@@ -91,7 +93,8 @@ app_start_watched() {
     # The accessibility bus is reached through the session bus.
     $RUN_AS env XDG_RUNTIME_DIR="$dir/run" XAUTHORITY="$dir/run/Xauthority" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 \
         dbus-run-session -- sh -c '
-        log=$1 toasts=$2 pidfile=$3
+        log=$1 toasts=$2 pidfile=$3 busfile=$4
+        echo "$DBUS_SESSION_BUS_ADDRESS" >"$busfile"
         "$APP" >"$log" 2>&1 &
         app=$!
         echo $app >"$pidfile"
@@ -101,11 +104,21 @@ app_start_watched() {
         wait $app
         status=$?
         kill $watcher 2>/dev/null
-        exit $status' sh "$LOG" "$TOASTS" "$dir/run/pid" 2>"$dir/session.log" &
+        exit $status' sh "$LOG" "$TOASTS" "$dir/run/pid" "$dir/run/bus" 2>"$dir/session.log" &
     SESSION=$!
     until [ -s "$dir/run/pid" ]; do sleep 0.05; done
     PID=$(cat "$dir/run/pid")
 }
+
+# at_spi COMMAND NAME [SECONDS]: atspi.py (see there) in the session of the program app_start_watched started.
+at_spi() {
+    $RUN_AS env DBUS_SESSION_BUS_ADDRESS="$(cat "$RUN_DIR/bus")" XDG_RUNTIME_DIR="$RUN_DIR" XAUTHORITY="$RUN_DIR/Xauthority" \
+        /usr/bin/python3 "$E2E_DIR/atspi.py" "$@"
+}
+
+# skip_setup: a first start (or a document that could not be read) shows "Set up this board"; skips
+# it as a teacher would, with "Skip for now".
+skip_setup() { at_spi shown "Set up this board" 20 && at_spi press "Skip for now" 5; }
 
 # toasts_seen TEXT: how many times a toast starting with TEXT (a pattern) appeared.
 toasts_seen() { grep -c "^[0-9.]* $1" "$TOASTS" || true; }
@@ -186,7 +199,8 @@ has_items() {
     [ -n "$n" ] && [ "$n" -ge "$2" ]
 }
 
-# A document of N pen strokes on one note, optionally with a board link (LINK is the JSON of "board").
+# A document of N pen strokes on one note, with a board link (LINK is the JSON of "board") or with the
+# setup skipped.
 document() {
     n=$1 link=${2:-}
     printf '{"version":1,"theme":"light","current":0,"pages":[{"id":"e2enote00001","background":"plain","items":['
@@ -197,6 +211,7 @@ document() {
         i=$((i + 1))
     done
     printf ']}]'
-    [ -z "$link" ] || printf ',"board":%s' "$link"
+    # Unlinked, the setup a first start shows was skipped: the board is what these tests draw on.
+    if [ -z "$link" ]; then printf ',"setupSkipped":true'; else printf ',"board":%s' "$link"; fi
     printf '}'
 }

@@ -57,8 +57,9 @@ while read -r name aside toast <&3; do
     chown -R "$OWNER" "$dir"
     restrict $name
     app_start_watched "$dir"
-    if app_window 20 && board_shown 20; then
-        ok "$name: the program starts (board after $SHOWN_MS ms)"
+    # Whatever could not be read, the board starts afresh: with its setup screen, which is skipped.
+    if app_window 20 && skip_setup && board_shown 20; then
+        ok "$name: the program starts with the setup, skipped (board after $SHOWN_MS ms)"
     else
         bad "$name: the program starts (window: ${WIN:-none} after $WINDOW_MS ms; running: $(kill -0 "$PID" 2>/dev/null && echo yes || echo no))"
         app_kill

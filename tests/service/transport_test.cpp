@@ -2,10 +2,15 @@
 #include "QtWait.h"
 #include "core/sync/ClassService.h"
 #include "platform/host/NetworkTransport.h"
+#include "app/shell/BoardSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSslCertificate>
 
 namespace quorvel {
@@ -108,6 +113,84 @@ TEST_F(ServiceFixture, AStalledRequestFailsAndAnUntrustedServiceIsRefused) {
     ASSERT_TRUE(waitUntil([&] { return untrusted.has_value(); }));
     ASSERT_FALSE(*untrusted);
     EXPECT_EQ(untrusted->error().kind, ErrorKind::transient);
+}
+
+// The setup screen over real HTTPS: what it sends, and what it makes of each kind of answer.
+TEST_F(ServiceFixture, TheSetupScreenLinksTheBoardThroughTheService) {
+    struct Row {
+        const char* name;
+        QString typed;
+        QString grade, section;  ///< chosen when the class stage shows
+        std::optional<Json> linked;  ///< the class linked, nothing when the screen stays
+        QString label;  ///< of the link, or the last text shown
+        std::vector<std::string> paths;  ///< the requests the service received, in order
+    };
+    const Row rows[] = {
+        {"a school with classes", "  K-1  ", "5", "A", Json(12), "Standard 5 A", {"/v2/board/me", "/v2/board/link"}},
+        {"the service names the class", " K-LINKED\t", "", "", Json(70), "Standard 7 B", {"/v2/board/me"}},
+        {"a school without classes", "K-NOCLASSES", "", "", std::nullopt, "Test School has no classes yet. Add one first, then come back.",
+         {"/v2/board/me"}},
+        {"a rejected key", "K-401", "", "", std::nullopt, "That key isn't valid. Check it and try again.", {"/v2/board/me"}},
+        {"a failing service", "K-500", "", "", std::nullopt, "Couldn't reach Velko. Check this board's internet and try again.", {"/v2/board/me"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = recorded().asArray().size();
+        BoardSetup setup(client);
+        setup.resize(1280, 900);
+        setup.show();
+        std::optional<BoardLink> link;
+        setup.setOnDone([&](BoardLink l) { link = std::move(l); });
+        setup.begin();
+        auto button = [&](const QString& text) -> QAbstractButton* {
+            for (auto* b : setup.findChildren<QAbstractButton*>())
+                if (b->text() == text && b->isVisibleTo(&setup)) return b;
+            return nullptr;
+        };
+        auto* key = setup.findChild<QLineEdit*>();
+        ASSERT_NE(key, nullptr);
+        key->insert(row.typed);
+        button("Next")->click();
+        ASSERT_TRUE(waitUntil([&] { return !setup.flow().view().busy; }, 20000));
+        if (!row.grade.isEmpty()) {
+            for (auto [name, value] : {std::pair{"Standard", row.grade}, std::pair{"Division", row.section}}) {
+                QComboBox* box = nullptr;
+                for (auto* b : setup.findChildren<QComboBox*>())
+                    if (b->accessibleName() == name) box = b;
+                ASSERT_NE(box, nullptr);
+                const int index = box->findText(value);
+                ASSERT_GE(index, 0);
+                box->setCurrentIndex(index);
+                emit box->activated(index);
+            }
+            button("Finish")->click();
+            ASSERT_TRUE(waitUntil([&] { return link.has_value() || !setup.flow().view().busy; }, 20000));
+        }
+        if (row.linked) {
+            ASSERT_TRUE(link);
+            EXPECT_EQ(link->key, row.typed.trimmed().toStdString());
+            EXPECT_EQ(link->classId, *row.linked);
+            EXPECT_EQ(link->label, row.label.toStdString());
+            EXPECT_EQ(link->schoolName, "Test School");
+        } else {
+            EXPECT_FALSE(link);
+            QStringList shown;
+            for (auto* l : setup.findChildren<QLabel*>())
+                if (l->isVisibleTo(&setup)) shown << l->text();
+            EXPECT_TRUE(shown.contains(row.label)) << shown.join(" | ").toStdString();
+        }
+        const Json seen = recorded();
+        std::vector<std::string> paths;
+        for (size_t i = before; i < seen.asArray().size(); ++i) {
+            const Json& r = seen.asArray()[i];
+            paths.push_back(r.find("path")->asString());
+            EXPECT_EQ(r.find("headers")->find("X-Board-Key")->asString(), row.typed.trimmed().toStdString());
+            if (paths.back() == "/v2/board/link") {
+                EXPECT_EQ(r.find("body")->asString(), toJsonText(Json::object({{"classId", *row.linked}})));
+            }
+        }
+        EXPECT_EQ(paths, row.paths);
+    }
 }
 
 }  // namespace

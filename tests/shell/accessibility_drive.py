@@ -84,6 +84,19 @@ if app is None:
     print("FAIL the program never appeared on the accessibility bus")
     sys.exit(1)
 
+def gone(app, name, timeout=5.0):
+    return wait_for(lambda: not nodes(app, name), name, timeout) is not None
+
+
+# A first start shows the board's setup; the teacher skips it.
+check(one(app, "Set up this board") is not None, "a first start shows \"Set up this board\"")
+for name in ["Board key", "Next", "Skip for now"]:
+    check(one(app, name) is not None, "setup control %r is there" % name)
+check(not enabled(app, "Next"), "Next is disabled without a key")
+check(not nodes(app, "Pen (P)"), "the board's controls wait behind the setup")
+press(app, "Skip for now")
+check(gone(app, "Set up this board"), "Skip for now shows the board")
+
 controls = [
     "Select — tap a shape to move or delete it (A)", "Pen (P)", "Magic pen — shapes snap perfect (M)", "Highlighter (H)",
     "Shapes", "Eraser (E)", "Move & zoom (V)", "Clear this note", "Colour ink", "Colour #2563eb", "Colour #e5484d",
@@ -123,19 +136,26 @@ press(app, "Delete")
 check(one(app, "Note 2 deleted") is not None, "the toast says the note went")
 check(one(app, "Note 1 of 1") is not None, "back to note 1 of 1")
 
+# Set up board brings the setup back, at its start; skipped again, the board returns.
+press(app, "Set up board")
+check(one(app, "Set up this board") is not None and one(app, "Board key") is not None, "Set up board shows the setup at its key")
+press(app, "Skip for now")
+check(gone(app, "Set up this board"), "skipped again")
+
 # The document on disk took every change (autosaved 600 ms later).
 def saved():
     try:
         doc = json.load(open(DOCUMENT))
     except Exception:
         return None
-    return doc if doc.get("theme") == "chalk" and len(doc.get("pages", [])) == 1 else None
+    return doc if doc.get("theme") == "chalk" and len(doc.get("pages", [])) == 1 and doc.get("setupSkipped") else None
 
 
 doc = wait_for(saved, "the saved document", timeout=10)
-check(doc is not None, "boards.json holds the chalk theme and one note")
+check(doc is not None, "boards.json holds the chalk theme and one note, the setup skipped")
 if doc is not None:
     check(doc.get("measure") == {"show": True, "unit": "in"}, "measurements on in inches: %r" % doc.get("measure"))
+    check("board" not in doc, "no board link")
 
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

@@ -1,5 +1,6 @@
 // The main screen's real widgets offscreen: every control's enabled and highlighted rule and its action, the popovers, keys and toast.
 #include "QtWait.h"
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "app/board/BoardView.h"
 #include "core/model/DocumentController.h"
@@ -52,6 +53,7 @@ PagePtr note(int items, Background background = Background::plain) {
 /// A document of notes with the given item counts, showing note `current`.
 DocumentPtr documentOf(std::vector<int> notes, int current = 0) {
     auto doc = std::make_shared<BoardDocument>(*defaultDocument());
+    doc->setupSkipped = true;  // the board, not the setup that a first start shows
     doc->pages.clear();
     for (int n : notes) doc->pages.push_back(note(n));
     doc->current = current;
@@ -124,7 +126,9 @@ struct Shell {
     ImageCache images;
     test::InlineExecutor exportWorker;
     NoteExporter exporter{bridge, exportWorker, uiThread};
-    MainScreen screen{{documents, bridge, clock, images, exporter}};
+    test::ScriptedTransport transport;
+    ClassServiceClient service{transport, "https://svc.test", [] { return 0.0; }};
+    MainScreen screen{{documents, bridge, clock, images, exporter, service}};
 };
 
 // Rail and dock: one row per control and situation.
@@ -269,7 +273,10 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
         {"Delete on for two empty notes", {0, 0}, 0, nothing, "Delete this note", true, false,
          [](Shell& s) { EXPECT_EQ(s.ui().openPopover, Popover::Delete); }},
         {"Set up board records the wish", {0}, 0, [](Shell& s) { s.documents.skipSetup(); }, "Set up board", true, false,
-         [](Shell& s) { EXPECT_EQ(s.doc().setupSkipped, false); }},
+         [](Shell& s) {
+             EXPECT_EQ(s.doc().setupSkipped, false);
+             EXPECT_TRUE(s.screen.isSettingUp());
+         }},
         {"Save as image hands a picture to the host and toasts where", {1}, 0, nothing, "Save as image", true, false,
          [](Shell& s) {
              ASSERT_FALSE(s.bridge.calls.empty());

@@ -6,10 +6,13 @@
 namespace quorvel {
 
 BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
-    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_),
-      exporter_(bridge, exportQueue_, ui_), screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_})), bridge_(bridge),
-      service_(transport_, serviceBaseUrl, systemTimeMs), sync_(controller_, service_, scheduler_, writeToErrorConsole),
+    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), exporter_(bridge, exportQueue_, ui_), bridge_(bridge),
+      service_(transport_, serviceBaseUrl, systemTimeMs),
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_})),
+      sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()) {
+    // A batch is written beside the document saves, never on the UI thread.
+    service_.writeBatchesOn(serialiser_, ui_);
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
         if (!screen) return;
         switch (news) {

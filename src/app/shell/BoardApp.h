@@ -36,6 +36,8 @@ public:
     void flush();
 
     [[nodiscard]] DocumentController& controller() { return controller_; }
+    /// The class service's transport: a test trusts its own service's certificate here.
+    [[nodiscard]] NetworkTransport& transport() { return transport_; }
     /// The window's content; put it in a window (which may then own it as its child).
     [[nodiscard]] MainScreen& screen() { return *screen_; }
 
@@ -49,10 +51,10 @@ private:
     // Before the screen, which uses it; the queue goes first, finishing an export under way.
     SerialQueue exportQueue_{"quorvel-export"};
     NoteExporter exporter_;
-    QPointer<MainScreen> screen_;
     CommandBridge& bridge_;
     NetworkTransport transport_;
     ClassServiceClient service_;
+    QPointer<MainScreen> screen_;
     BoardSync sync_;
     bool syncs_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

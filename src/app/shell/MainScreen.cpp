@@ -14,6 +14,7 @@
 #include "app/shell/ScreenLayout.h"
 #include "app/shell/ToastView.h"
 #include "app/shell/ToolRail.h"
+#include "app/shell/BoardSetup.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -62,6 +63,9 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     background_ = new BackgroundPopover(*this, this);
     measure_ = new MeasurePopover(*this, this);
     delete_ = new DeletePopover(*this, this);
+    setup_ = new BoardSetup(services_.classService, this);
+    setup_->setOnDone([this](BoardLink link) { services_.documents.linkBoard(std::move(link)); });
+    setup_->setOnSkip([this] { services_.documents.skipSetup(); });
     toastView_ = new ToastView(this);
     std::vector<const Panel*> shadowed;
     for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
@@ -108,14 +112,10 @@ void MainScreen::onDocument(const DocumentPtr& document) {
     const std::optional<Theme> before = first ? std::nullopt : std::optional(document_->theme);
     document_ = document;
     const QColor target(boardTheme(document->theme).board);
-    if (first) {
-        boardColour_ = target;
-        for (QWidget* w : {static_cast<QWidget*>(board_), static_cast<QWidget*>(shadows_), static_cast<QWidget*>(brand_),
-                           static_cast<QWidget*>(rail_)})
-            w->show();
-        for (Panel* panel : dock_->panels()) panel->show();
-        board_->setFocus();
-    } else if (before != document->theme) {
+    if (first) boardColour_ = target;
+    const bool setUp = !document->board && !document->setupSkipped.value_or(false);
+    if (first || setUp != settingUp_) showSetup(setUp);
+    if (!first && before != document->theme) {
         shadows_->update();  // every shadow in the new theme's colours
         themeFade_->stop();
         themeFade_->setStartValue(boardColour_);
@@ -123,6 +123,24 @@ void MainScreen::onDocument(const DocumentPtr& document) {
         themeFade_->start();
     }
     render();
+}
+
+void MainScreen::showSetup(bool on) {
+    settingUp_ = on;
+    if (on) ui_ = quorvel::closePopover(ui_);
+    for (QWidget* w : {static_cast<QWidget*>(board_), static_cast<QWidget*>(shadows_), static_cast<QWidget*>(brand_),
+                       static_cast<QWidget*>(rail_)})
+        w->setVisible(!on);
+    for (Panel* panel : dock_->panels()) panel->setVisible(!on);
+    setup_->setVisible(on);
+    if (on) {
+        setup_->setGeometry(rect());
+        setup_->raise();
+        toastView_->raise();  // a toast about the notes still shows over the setup
+        setup_->begin();
+    } else {
+        board_->setFocus();
+    }
 }
 
 void MainScreen::setUi(UiState next) {
@@ -162,6 +180,7 @@ void MainScreen::layOut() {
     const QSize window = size();
     board_->setGeometry(rect());
     shadows_->setGeometry(rect());
+    setup_->setGeometry(rect());
     brand_->setWordShown(brandWordShown(window.width()));
     brand_->move(20, 18);
     if (!document_) return;
@@ -222,8 +241,11 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
     press.shift = mods & Qt::ShiftModifier;
     press.inTextField = isTextField(target);
     // The board's Delete key works wherever the focus is, as long as it is not in a text field.
-    if ((press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace) && !press.inTextField) board_->deleteSelection();
+    const bool deleting = press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace;
+    if (deleting && !press.inTextField && !settingUp_) board_->deleteSelection();
     const KeyAction action = keyAction(press, ui_.shapeKind);
+    // Behind the setup the board is out of sight: its keys would change what nobody sees.
+    if (settingUp_ && action.command != KeyCommand::ToggleFullscreen) return false;
     switch (action.command) {
         case KeyCommand::None: break;
         case KeyCommand::Undo: services_.documents.stepHistory(HistoryDirection::Undo); break;

@@ -1,6 +1,6 @@
-// The window's content: an empty page while the document loads, then the board with its rail, dock, popovers and toast.
+// The window's content: an empty page while the document loads, then the board setup or the board with its rail, dock, popovers and toast.
 //
-//   MainScreen screen({documents, bridge, scheduler, images});
+//   MainScreen screen({documents, bridge, scheduler, images, classService});
 //   window.setContent(&screen);       // the board shows once the controller has a document
 //   screen.showToast("Saved to …");
 #pragma once
@@ -24,8 +24,10 @@ class QVariantAnimation;
 
 namespace quorvel {
 
+class BoardSetup;
 class BoardView;
 class Brand;
+class ClassServiceClient;
 class Dock;
 class ImageCache;
 class NoteExporter;
@@ -41,6 +43,8 @@ struct ShellServices {
     Scheduler& scheduler;
     ImageCache& images;
     NoteExporter& exporter;
+    /// What the board setup asks.
+    ClassServiceClient& classService;
 };
 
 class MainScreen final : public QWidget, private ShellActions {
@@ -53,6 +57,9 @@ public:
     [[nodiscard]] bool isLoading() const { return !document_; }
     [[nodiscard]] const UiState& uiState() const { return ui_; }
     [[nodiscard]] BoardView* board() const { return board_; }
+    [[nodiscard]] BoardSetup* setup() const { return setup_; }
+    /// The setup fills the window instead of the board: no link, and setup not skipped.
+    [[nodiscard]] bool isSettingUp() const { return settingUp_; }
     /// The open popover's panel, or null.
     [[nodiscard]] PopoverPanel* openPopoverPanel() const;
     [[nodiscard]] const std::optional<std::string>& toastText() const { return toast_.text(); }
@@ -67,6 +74,8 @@ protected:
 
 private:
     void onDocument(const DocumentPtr& document);
+    /// Shows the setup instead of the board, or the board again.
+    void showSetup(bool on);
     void setUi(UiState next);
     /// Brings every control, the board and the layout in line with the state and the document.
     void render();
@@ -112,6 +121,8 @@ private:
     PopoverPanel* measure_;
     PopoverPanel* delete_;
     ToastView* toastView_;
+    BoardSetup* setup_;
+    bool settingUp_ = false;
 
     QColor boardColour_{loadingColour};
     QVariantAnimation* themeFade_;

@@ -57,30 +57,40 @@ void ClassServiceClient::uploadFrom(const std::string& key, PagePtr note, size_t
         return;
     }
     const size_t end = std::min(count, start + inkBatchSize);
-    // Written straight from the events, as the document stores them: a long log is never a value tree.
-    std::string body = "{";
-    bool first = true;
-    writeJsonKey("pageId", body, first);
-    writeJsonString(note->id, body);
-    writeJsonKey("events", body, first);
-    body += '[';
-    for (size_t i = start; i < end; ++i) {
-        if (i > start) body += ',';
-        writeLogEvent(*(*note->log)[i], body);
-    }
-    body += ']';
-    writeJsonKey("sentAt", body, first);
-    writeJsonNumber(clock_(), body);
-    body += '}';
-    const double batchLast = (*note->log)[end - 1]->t;
-    sendText(key, "/v2/board/ink", body,
-                   [this, key, note = std::move(note), end, batchLast, done = std::move(done)](ServiceAnswer answer) mutable {
-                       if (!answer) {
-                           done(std::unexpected(answer.error()));
-                           return;
-                       }
-                       uploadFrom(key, std::move(note), end, batchLast, std::move(done));
-                   });
+    auto send = [this, key, note, end, done = std::move(done)](std::string body) mutable {
+        const double batchLast = (*note->log)[end - 1]->t;
+        sendText(key, "/v2/board/ink", body,
+                 [this, key, note = std::move(note), end, batchLast, done = std::move(done)](ServiceAnswer answer) mutable {
+                     if (!answer) {
+                         done(std::unexpected(answer.error()));
+                         return;
+                     }
+                     uploadFrom(key, std::move(note), end, batchLast, std::move(done));
+                 });
+    };
+    // The events are immutable values, so a worker may write them while the board goes on.
+    auto write = [note, start, end, clock = clock_] {
+        // Written straight from the events, as the document stores them: a long log is never a value tree.
+        std::string body = "{";
+        bool first = true;
+        writeJsonKey("pageId", body, first);
+        writeJsonString(note->id, body);
+        writeJsonKey("events", body, first);
+        body += '[';
+        for (size_t i = start; i < end; ++i) {
+            if (i > start) body += ',';
+            writeLogEvent(*(*note->log)[i], body);
+        }
+        body += ']';
+        writeJsonKey("sentAt", body, first);
+        writeJsonNumber(clock(), body);
+        body += '}';
+        return body;
+    };
+    if (!writer_) return send(write());
+    writer_->post([ui = ui_, write = std::move(write), send = std::move(send)]() mutable {
+        ui->post([body = write(), send = std::move(send)]() mutable { send(std::move(body)); });
+    });
 }
 
 }  // namespace quorvel

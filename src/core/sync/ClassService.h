@@ -1,6 +1,7 @@
 // The class service client: JSON over HTTPS with the board key, the board's information, the link, and change-log uploads in batches.
 #pragma once
 
+#include "core/base/Async.h"
 #include "core/base/Error.h"
 #include "core/base/Json.h"
 #include "core/model/Document.h"
@@ -54,6 +55,12 @@ public:
     using UploadDone = std::function<void(std::expected<std::optional<double>, Error>)>;
 
     ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock);
+    /// Upload batches are then written on `writer` (a 200-event batch is a few hundred kB of JSON)
+    /// and sent from `ui`, the transport's thread. Without this they are written where asked.
+    void writeBatchesOn(Executor& writer, Executor& ui) {
+        writer_ = &writer;
+        ui_ = &ui;
+    }
 
     void serviceRequest(const std::string& key, const std::string& path, std::optional<Json> body, Done done);
     void getBoardInfo(const std::string& key, Done done);
@@ -68,6 +75,8 @@ private:
     ServiceTransport& transport_;
     std::string baseUrl_;
     std::function<double()> clock_;
+    Executor* writer_ = nullptr;
+    Executor* ui_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,27 @@
+// The real program against the local test service (run under with-service.sh), which it trusts and nothing else.
+#include "app/HostApp.h"
+
+#include <QApplication>
+#include <QSslCertificate>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    const QString base = qEnvironmentVariable("QUORVEL_TEST_SERVICE"), ca = qEnvironmentVariable("QUORVEL_TEST_CA");
+    if (base.isEmpty() || ca.isEmpty()) {
+        std::fprintf(stderr, "run under tests/service/with-service.sh, which sets QUORVEL_TEST_SERVICE and QUORVEL_TEST_CA\n");
+        return 2;
+    }
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+    try {
+        QApplication app(argc, argv);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(ca));
+        return quorvel::runHost(app, quorvel::ServiceEndpoint{base.toStdString(), tls});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running quorvel: %s\n", e.what());
+    }
+    return 1;
+}
