@@ -57,6 +57,18 @@ public:
     void post(std::function<void()> work) override { work(); }
 };
 
+/// Keeps posted work until the test runs it: a worker that has not got to it yet.
+class HeldExecutor final : public Executor {
+public:
+    void post(std::function<void()> work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto jobs = std::move(held);
+        held.clear();
+        for (auto& job : jobs) job();
+    }
+    std::vector<std::function<void()>> held;
+};
+
 /// Records every command; answers with `respond` (default: null), delivered when the test calls deliver().
 class ScriptedBridge final : public CommandBridge {
 public:

@@ -312,21 +312,9 @@ TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {
     EXPECT_EQ(exportFileName(at, 2), "quorvel-2025-03-14-09-05-p2");
 }
 
-/// Keeps posted work until the test runs it: the worker that has not got to it yet.
-class HeldExecutor final : public Executor {
-public:
-    void post(std::function<void()> work) override { held.push_back(std::move(work)); }
-    void runAll() {
-        auto jobs = std::move(held);
-        held.clear();
-        for (auto& job : jobs) job();
-    }
-    std::vector<std::function<void()>> held;
-};
-
 TEST(NoteExport, DrawsOnTheWorkerAndToastsWhereThePictureWent) {
     test::ScriptedBridge bridge;
-    HeldExecutor worker;
+    test::HeldExecutor worker;
     test::InlineExecutor ui;
     NoteExporter exporter(bridge, worker, ui);
     std::vector<std::string> toasts;

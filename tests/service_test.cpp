@@ -80,17 +80,6 @@ TEST_F(ClientFixture, RequestsCarryTheKeyAndJsonBodiesOnly) {
     EXPECT_EQ(transport.requests[1].body, R"({"classId":7})");
 }
 
-/// Keeps posted work until the test runs it: a worker that has not got to it yet.
-struct HeldExecutor final : Executor {
-    void post(std::function<void()> work) override { held.push_back(std::move(work)); }
-    void runAll() {
-        auto jobs = std::move(held);
-        held.clear();
-        for (auto& job : jobs) job();
-    }
-    std::vector<std::function<void()>> held;
-};
-
 TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
     // Written where asked, or on a worker and sent from the UI thread: the same requests either way.
     for (bool onWorker : {false, true}) {
@@ -98,7 +87,7 @@ TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
         ScriptedTransport transport;
         double now = 5000;
         ClassServiceClient client{transport, "https://dev-api.example:8443", [&now] { return now++; }};
-        HeldExecutor writer;
+        test::HeldExecutor writer;
         test::InlineExecutor ui;
         if (onWorker) client.writeBatchesOn(writer, ui);
         std::optional<std::expected<std::optional<double>, Error>> result;

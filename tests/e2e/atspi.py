@@ -4,39 +4,21 @@
 #   atspi.py press NAME [SECONDS]    does its first action (a button's press)
 #   atspi.py centre NAME [SECONDS]   prints "X Y", its middle on the screen, for a real click there
 #   atspi.py enabled NAME [SECONDS]  succeeds when it is shown and enabled
+import os
 import sys
 import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from atspi_tree import application, showing_nodes  # noqa: E402
+
 command, name = sys.argv[1], sys.argv[2]
 seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 15.0
 
 
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and (app.name or "").lower() == "quorvel":
-            return app
-    return None
-
-
 def showing(root):
-    found = []
-
-    def walk(node, depth=0):
-        if node is None or depth > 40:
-            return
-        try:
-            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
-                found.append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            pass
-
-    walk(root)
+    found = showing_nodes(root, name)
     # A field's label carries the field's name too: the control comes first.
     found.sort(key=lambda node: node.getRole() == pyatspi.ROLE_LABEL)
     return found

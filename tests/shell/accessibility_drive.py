@@ -1,9 +1,13 @@
 # Finds the whiteboard on the accessibility bus, checks its controls' names and presses them through their actions.
 import json
+import os
 import sys
 import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from atspi_tree import application, showing_nodes  # noqa: E402
 
 DOCUMENT = sys.argv[1]
 failures = []
@@ -25,32 +29,9 @@ def wait_for(find, what, timeout=15.0):
     return None
 
 
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower() == "quorvel":
-            return app
-    return None
-
-
 def nodes(root, name):
     """Showing nodes named `name` beneath `root`."""
-    found = []
-
-    def walk(node, depth=0):
-        if node is None or depth > 40:
-            return
-        try:
-            if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
-                found.append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            pass
-
-    walk(root)
-    return found
+    return showing_nodes(root, name)
 
 
 def one(app, name):

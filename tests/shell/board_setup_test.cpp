@@ -1,6 +1,7 @@
 // The board setup offscreen: when it fills the window, its stages as widgets, its layout, and what it hands the document.
 #include "QtWait.h"
 #include "ServiceFakes.h"
+#include "ShellParts.h"
 #include "TestSupport.h"
 #include "app/board/BoardView.h"
 #include "core/model/DocumentController.h"
@@ -33,7 +34,7 @@ constexpr const char* twoGrades = R"({"schoolName":"Hill School","classes":[
     {"id":"g2b","grade":"Std. 2","section":"division A","studentCount":25}]})";
 
 /// The main screen on a document as a first start finds it, with a scripted service.
-struct Screen {
+struct Screen : test::ShellParts {
     explicit Screen(QSize size = {1920, 1080}, DocumentPtr doc = defaultDocument()) {
         screen.resize(size);
         screen.show();
@@ -89,17 +90,7 @@ struct Screen {
     BoardSetup& setup() { return *screen.setup(); }
     const BoardDocument& doc() { return *documents.document(); }
 
-    test::ScriptedBridge bridge;
-    test::FakeScheduler clock;
-    test::InlineExecutor serialiser, uiThread;
-    DocumentStore store{bridge, clock, serialiser, uiThread};
-    DocumentController documents{store};
-    ImageCache images;
-    test::InlineExecutor exportWorker;
-    NoteExporter exporter{bridge, exportWorker, uiThread};
-    test::ScriptedTransport transport;
-    ClassServiceClient service{transport, "https://svc.test", [] { return 0.0; }};
-    MainScreen screen{{documents, bridge, clock, images, exporter, service}};
+    MainScreen screen{services()};
 };
 
 // When the setup fills the window: a list of events against the screen that must show after each.

@@ -1,6 +1,7 @@
 // The main screen's real widgets offscreen: every control's enabled and highlighted rule and its action, the popovers, keys and toast.
 #include "QtWait.h"
 #include "ServiceFakes.h"
+#include "ShellParts.h"
 #include "TestSupport.h"
 #include "app/board/BoardView.h"
 #include "core/model/DocumentController.h"
@@ -77,7 +78,7 @@ T* childOf(QWidget& parent) {
 }
 
 /// The main screen with a scripted host, a manual clock and real document operations.
-struct Shell {
+struct Shell : test::ShellParts {
     explicit Shell(DocumentPtr doc = documentOf({0}), QSize size = {1920, 1080}) {
         bridge.respond = [this](std::string_view name, const Json&) -> CommandResult {
             if (name == "window_is_fullscreen") return Json(fullscreen);
@@ -118,17 +119,7 @@ struct Shell {
     }
 
     bool fullscreen = false;
-    test::ScriptedBridge bridge;
-    test::FakeScheduler clock;
-    test::InlineExecutor serialiser, uiThread;
-    DocumentStore store{bridge, clock, serialiser, uiThread};
-    DocumentController documents{store};
-    ImageCache images;
-    test::InlineExecutor exportWorker;
-    NoteExporter exporter{bridge, exportWorker, uiThread};
-    test::ScriptedTransport transport;
-    ClassServiceClient service{transport, "https://svc.test", [] { return 0.0; }};
-    MainScreen screen{{documents, bridge, clock, images, exporter, service}};
+    MainScreen screen{services()};
 };
 
 // Rail and dock: one row per control and situation.
