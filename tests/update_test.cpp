@@ -1,5 +1,6 @@
 // Update decisions: which version is newer, and whether a package is signed with the maker's key.
 #include "core/update/Minisign.h"
+#include "core/update/UpdateManifest.h"
 #include "core/update/Version.h"
 
 #include "core/base/Base64.h"
@@ -88,6 +89,80 @@ TEST(Minisign, AKeyThatIsNotAMinisignPublicKeyIsRefused) {
     for (const std::string& text : {std::string(), std::string("not base64!"), encodeBase64("untrusted comment: x\nAAAA"),
                                     fixture("prehashed.minisig")})
         EXPECT_FALSE(readMinisignKey(text)) << text;
+}
+
+TEST(UpdateManifest, OffersANewerPackageForThisPlatformOnly) {
+    const std::string minisig = fixture("prehashed.minisig");
+    auto manifest = [&](const std::string& version, const std::string& entry) {
+        return R"({"version":")" + version + R"(","notes":"Faster ink","pub_date":"2026-12-01T00:00:00Z","platforms":{"android":{"url":"https://x/a.apk"},)" +
+               entry + "}}";
+    };
+    const std::string good = R"("linux-x86_64":{"url":"https://dl.velko.app/quorvel-0.4.1-linux-x86_64.tar.gz","signature":")" +
+                             encodeBase64(minisig) + R"("})";
+    auto offer = readUpdateManifest(manifest("0.4.1", good), "linux-x86_64", "0.4.0");
+    ASSERT_TRUE(offer && *offer) << (offer ? "no offer" : offer.error().message);
+    EXPECT_EQ((*offer)->version, "0.4.1");
+    EXPECT_EQ((*offer)->notes, "Faster ink");
+    EXPECT_EQ((*offer)->url, "https://dl.velko.app/quorvel-0.4.1-linux-x86_64.tar.gz");
+    EXPECT_EQ((*offer)->signature, minisig);
+
+    for (const char* same : {"0.4.0", "0.3.9", "0.4.0-rc.2"}) {
+        auto none = readUpdateManifest(manifest(same, good), "linux-x86_64", "0.4.0");
+        ASSERT_TRUE(none) << same;
+        EXPECT_FALSE(*none) << same;
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        const char* platform;
+        std::string error;
+    } refusals[] = {
+        {"not JSON", "<html>", "linux-x86_64", "the update manifest is not JSON"},
+        {"no version", R"({"platforms":{}})", "linux-x86_64", "the update manifest names no version"},
+        {"another platform only", manifest("0.4.1", good), "linux-aarch64", "the update manifest has no package for linux-aarch64"},
+        {"http package", manifest("0.4.1", R"("linux-x86_64":{"url":"http://dl.velko.app/p.tar.gz","signature":"AAAA"})"), "linux-x86_64",
+         "the update package is not on an https address"},
+        {"no signature", manifest("0.4.1", R"("linux-x86_64":{"url":"https://dl.velko.app/p.tar.gz"})"), "linux-x86_64",
+         "the update package has no signature"},
+    };
+    for (const auto& r : refusals) {
+        auto result = readUpdateManifest(r.text, r.platform, "0.4.0");
+        ASSERT_FALSE(result) << r.name;
+        EXPECT_EQ(result.error().message, r.error) << r.name;
+    }
+}
+
+TEST(UpdateManifest, UpdatesComeOnlyFromTheMakersDomain) {
+    const struct {
+        const char* host;
+        bool allowed;
+    } rows[] = {
+        {"class.velko.app", true},  {"dev-api.velko.app", true}, {"velko.app", false},       {"evilvelko.app", false},
+        {"velko.app.evil.com", false}, {".velko.app", false},    {"10.0.0.1", false},        {"a..velko.app", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(isUpdateHost(r.host, ".velko.app"), r.allowed) << r.host;
+    EXPECT_FALSE(isUpdateHost("class.velko.app", ""));
+}
+
+TEST(UpdateManifest, PackageEntriesStayInsideTheTree) {
+    const struct {
+        const char* path;
+        std::optional<std::string_view> link;
+        bool safe;
+    } rows[] = {
+        {"bin/quorvel", std::nullopt, true},
+        {"./bin/quorvel", std::nullopt, true},
+        {"/usr/bin/quorvel", std::nullopt, false},
+        {"../quorvel", std::nullopt, false},
+        {"bin/../../etc/passwd", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"bin/quorvel-latest", "quorvel", true},
+        {"bin/tool", "../share/quorvel/tool", true},
+        {"bin/tool", "../../outside", false},
+        {"top", "../outside", false},
+        {"bin/tool", "/usr/bin/env", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(isSafeEntry(r.path, r.link), r.safe) << r.path << " -> " << r.link.value_or("");
 }
 
 }  // namespace
