@@ -117,6 +117,30 @@ int main(int argc, char** argv) {
         std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame (first full frame %.0f ms)%s\n",
                     strokes, f.median, f.p95, f.mean, first,
                     strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
+        // The frame after the pen lifts (the stroke joins the note), its undo, and a delete.
+        {
+            const ItemListPtr before = page->items;
+            auto withItems = [&](ItemListPtr items) {
+                auto next = std::make_shared<Page>(*page);
+                next->items = std::move(items);
+                in.page = next;
+                view.setInputs(in);
+            };
+            auto lifted = std::make_shared<ItemList>(*before);
+            lifted->push_back(note(1)->front());
+            const double commit = frame(view, [&] { withItems(lifted); });
+            const double undo = frame(view, [&] { withItems(before); });
+            double erased = 0;
+            if (!before->empty()) {
+                auto fewer = std::make_shared<ItemList>(*before);
+                fewer->erase(fewer->begin() + static_cast<std::ptrdiff_t>(fewer->size() / 2));
+                erased = frame(view, [&] { withItems(fewer); });
+                withItems(before);
+                view.drawBoard();
+            }
+            std::printf("commit, %5d committed strokes: the frame after the pen lifts %.1f ms, undo %.1f ms, delete of one stroke %.1f ms\n",
+                        strokes, commit, undo, erased);
+        }
         // Two fingers pinching apart (once they rest, the layers are painted afresh: a whole frame).
         in.tool = Tool{ToolKind::hand};
         view.setInputs(in);

@@ -182,6 +182,52 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
     }
 }
 
+TEST_F(ViewFixture, AChangeOfTheItemsRepaintsOnlyAroundThemWithTheSamePixels) {
+    // Labels, erase cuts and the pattern must come out as a whole frame paints them, whatever was
+    // added, removed or replaced; only a change of order, or of nearly everything, paints afresh.
+    add(stroke({{20, 20}, {380, 280}, {30, 260}}, "pen", 6));
+    add(stroke({{20, 280}, {380, 20}}, "highlighter", 12, "#f59e0b"));
+    add(shape("rect", {100, 60}, {250, 200}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    add(shape("ruler", {40, 150}, {360, 150}));
+    add(stroke({{190, 120}, {210, 130}}, "pen", 6));  // under the erase stroke that follows
+    add(stroke({{200, 100}, {200, 140}}, "erase", 18));
+    add(shape("square", {160, 90}, {180, 110}));
+    view.drawBoard();
+    ASSERT_TRUE(sameAsWholeFrame());
+    auto withItems = [&](ItemList items) {
+        auto next = std::make_shared<Page>(*page);
+        next->items = std::make_shared<const ItemList>(std::move(items));
+        page = next;
+        push();
+    };
+    const ItemList first = *page->items;
+    const struct {
+        const char* name;
+        std::function<ItemList(const ItemList&)> change;
+        bool partial;
+    } steps[] = {
+        {"a stroke ends", [](const ItemList& l) { auto n = l; n.push_back(stroke({{180, 100}, {220, 110}}, "pen", 6)); return n; }, true},
+        {"an erase stroke ends", [](const ItemList& l) { auto n = l; n.push_back(stroke({{190, 95}, {205, 125}}, "erase", 18)); return n; }, true},
+        {"a stroke under an erase is deleted", [](const ItemList& l) { auto n = l; n.erase(n.begin() + 5); return n; }, true},
+        {"a shape is moved in its place",
+         [](const ItemList& l) { auto n = l; n[6] = shape("square", {165, 95}, {185, 115}); return n; }, true},
+        {"undo to the first list", [&](const ItemList&) { return first; }, true},
+        {"a stroke across the note is deleted", [](const ItemList& l) { auto n = l; n.erase(n.begin()); return n; }, false},
+        {"two items change places",
+         [](const ItemList& l) { auto n = l; std::swap(n[0], n[1]); return n; }, false},
+        {"the note is cleared", [](const ItemList&) { return ItemList{}; }, false},
+    };
+    for (const auto& step : steps) {
+        const int rebuilds = view.layerRebuilds(), partial = view.partialRepaints();
+        withItems(step.change(*page->items));
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << step.name;
+        EXPECT_EQ(view.partialRepaints() - partial, step.partial ? 1 : 0) << step.name;
+        EXPECT_EQ(view.layerRebuilds() - rebuilds, step.partial ? 0 : 1) << step.name;
+    }
+}
+
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(shape("rect", {100, 60}, {250, 200}));

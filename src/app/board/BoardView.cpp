@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTabletEvent>
@@ -23,7 +24,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -207,6 +210,7 @@ struct BoardView::State {
     QElapsedTimer sinceFrame;  // since the last frame was drawn
     int framesDrawn = 0;
     int layerRebuilds = 0;
+    int partialRepaints = 0;
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
     QTimer* settle;
@@ -302,6 +306,68 @@ struct BoardView::State {
         paintInkLayer(ink, input, LayerItems::Committed, caches, images, r);
         clearRect(labels, r);
         labelled = paintLabelLayer(labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
+    }
+
+    /// When only the note's items changed (a stroke ended, an undo, a delete, a move, an erase),
+    /// the device area the changed items cover, where the kept layers can be painted afresh with
+    /// the same pixels as whole layers. Nothing when anything else changed, when items kept their
+    /// place but not their order, or when the area is so large that painting afresh costs as much.
+    struct ItemsChangeArea {
+        QRegion area;
+        /// Set when items were only appended (no pictures among them): the layers can go on being
+        /// painted from this index, as a whole frame paints them one after another.
+        std::optional<size_t> appendedFrom;
+    };
+    std::optional<ItemsChangeArea> changedArea(const LayerKey& next, const QRect& all) {
+        if (!(next.view == key.view)) return std::nullopt;
+        LayerKey::Content rest = next.content;
+        rest.items = key.content.items;
+        if (!(rest == key.content)) return std::nullopt;
+        const ItemList& was = *key.content.items;
+        const ItemList& is = *next.content.items;
+        std::unordered_set<const Item*> before, after;
+        before.reserve(was.size());
+        after.reserve(is.size());
+        for (const auto& item : was) before.insert(item.get());
+        for (const auto& item : is) after.insert(item.get());
+        QRegion area;
+        double covered = 0;
+        const double most = 0.5 * all.width() * all.height();
+        auto add = [&](const ItemPtr& item) {
+            // Strokes, erase strokes and pictures paint only within their bounds; shapes' labels reach beyond.
+            const bool bare = isPenLike(*item) || item->kind == ItemKind::erase || item->kind == ItemKind::image;
+            const QRect r = toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all;
+            if (r.isEmpty()) return true;
+            area += r;
+            covered += double(r.width()) * r.height();
+            return covered <= 4 * most;  // overlaps counted more than once: the true area is asked at the end
+        };
+        // The items both lists hold must stand in the same order: an erase stroke cuts only what
+        // lies before it.
+        size_t j = 0;
+        for (const auto& item : was) {
+            if (!after.contains(item.get())) {
+                if (!add(item)) return std::nullopt;
+                continue;
+            }
+            while (j < is.size() && !before.contains(is[j].get())) {
+                if (!add(is[j])) return std::nullopt;
+                ++j;
+            }
+            if (j == is.size() || is[j] != item) return std::nullopt;
+            ++j;
+        }
+        for (; j < is.size(); ++j)
+            if (!add(is[j])) return std::nullopt;
+        double size = 0;
+        for (const QRect& r : area) size += double(r.width()) * r.height();
+        if (size > most) return std::nullopt;
+        ItemsChangeArea change{area, std::nullopt};
+        const bool appended = is.size() >= was.size() && std::equal(was.begin(), was.end(), is.begin()) &&
+                              std::none_of(is.begin() + static_cast<std::ptrdiff_t>(was.size()), is.end(),
+                                           [](const ItemPtr& i) { return i->kind == ItemKind::image; });
+        if (appended) change.appendedFrom = was.size();
+        return change;
     }
 
     /// A pan moves the kept layers by whole device pixels and paints only what comes into view,
@@ -553,6 +619,7 @@ BoardInteraction& BoardView::interaction() { return state_->interaction; }
 const QImage& BoardView::frame() const { return state_->frame; }
 int BoardView::framesDrawn() const { return state_->framesDrawn; }
 int BoardView::layerRebuilds() const { return state_->layerRebuilds; }
+int BoardView::partialRepaints() const { return state_->partialRepaints; }
 QAbstractButton* BoardView::zoomChip() const { return state_->chip; }
 QWidget* BoardView::angleHint() const { return state_->hint; }
 RenderCaches& BoardView::renderCaches() { return state_->caches; }
@@ -595,7 +662,33 @@ void BoardView::drawBoard() {
         s.settle->start();
     } else {
         s.pinchPicture = QImage();
-        if (!s.layersValid || !(key == s.key)) {
+        std::optional<State::ItemsChangeArea> changed;
+        bool composed = false;
+        if (s.layersValid && !(key == s.key)) changed = s.changedArea(key, all);
+        if (changed) {
+            if (changed->appendedFrom) {
+                // A stroke that ended is painted on, as a whole frame would paint it after the rest.
+                const ItemList& items = *key.content.items;
+                const ItemList added(items.begin() + static_cast<std::ptrdiff_t>(*changed->appendedFrom), items.end());
+                FrameInput more = input;
+                more.items = &added;
+                more.live.clear();
+                for (const QRect& r : changed->area) {
+                    paintInkLayer(s.ink, more, LayerItems::Committed, s.caches, s.images, r);
+                    s.labelled = paintLabelLayer(s.labels, more, LayerItems::Committed, s.labelled, s.caches, s.images, r);
+                }
+            } else {
+                // Only the changed items' surroundings are painted afresh.
+                for (const QRect& r : changed->area) s.paintCommitted(input, r);
+            }
+            s.key = std::move(key);
+            QRegion recompose = changed->area;
+            recompose += s.liveDamage(input) & all;
+            for (const QRect& r : recompose) s.compose(input, r);
+            damage = recompose.boundingRect();
+            composed = true;
+            ++s.partialRepaints;
+        } else if (!s.layersValid || !(key == s.key)) {
             if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
             if (key.view == input.view) {
                 s.settle->stop();
@@ -608,7 +701,7 @@ void BoardView::drawBoard() {
         } else {
             damage = s.liveDamage(input) & all;
         }
-        if (!damage.isEmpty()) s.compose(input, damage);
+        if (!composed && !damage.isEmpty()) s.compose(input, damage);
     }
     s.frame.setDevicePixelRatio(s.dpr);
     ++s.framesDrawn;

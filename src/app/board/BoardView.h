@@ -55,6 +55,8 @@ public:
     [[nodiscard]] int framesDrawn() const;
     /// How often the committed layers were painted afresh as a whole.
     [[nodiscard]] int layerRebuilds() const;
+    /// How often a change of the items repainted only around the changed items.
+    [[nodiscard]] int partialRepaints() const;
     [[nodiscard]] QAbstractButton* zoomChip() const;
     [[nodiscard]] QWidget* angleHint() const;
     [[nodiscard]] RenderCaches& renderCaches();
