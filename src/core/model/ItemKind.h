@@ -1,6 +1,8 @@
 // What an item is: parsed once where the document is read, so the rest of the code never compares texts.
 #pragma once
 
+#include "core/base/Names.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -59,9 +61,8 @@ static_assert(kItemKindNames.size() == static_cast<size_t>(ItemKind::numberLine)
 
 /// The kind a stored text names; `unknown` for any other text.
 [[nodiscard]] constexpr ItemKind parseItemKind(std::string_view text) {
-    for (size_t i = 1; i < kItemKindNames.size(); ++i)
-        if (kItemKindNames[i] == text) return static_cast<ItemKind>(i);
-    return ItemKind::unknown;
+    const auto i = indexOfName(kItemKindNames, text, 1);  // the empty name of `unknown` is no kind
+    return i ? static_cast<ItemKind>(*i) : ItemKind::unknown;
 }
 
 /// A kind of the shape catalogue that is drawn from two points (every catalogue kind but `angle`).

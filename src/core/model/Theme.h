@@ -1,6 +1,8 @@
 // The board's two looks (whiteboard and chalkboard, with their colours) and the notes' background patterns.
 #pragma once
 
+#include "core/base/Names.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,14 +33,12 @@ inline constexpr std::array<std::string_view, 4> kBackgroundNames{"plain", "grid
 
 /// The theme a stored text names; nothing for any other text (the reader then keeps the text aside).
 [[nodiscard]] constexpr std::optional<Theme> parseTheme(std::string_view text) {
-    for (size_t i = 0; i < kThemeNames.size(); ++i)
-        if (kThemeNames[i] == text) return static_cast<Theme>(i);
-    return std::nullopt;
+    const auto i = indexOfName(kThemeNames, text);
+    return i ? std::optional(static_cast<Theme>(*i)) : std::nullopt;
 }
 [[nodiscard]] constexpr std::optional<Background> parseBackground(std::string_view text) {
-    for (size_t i = 0; i < kBackgroundNames.size(); ++i)
-        if (kBackgroundNames[i] == text) return static_cast<Background>(i);
-    return std::nullopt;
+    const auto i = indexOfName(kBackgroundNames, text);
+    return i ? std::optional(static_cast<Background>(*i)) : std::nullopt;
 }
 
 [[nodiscard]] constexpr const BoardTheme& boardTheme(Theme theme) { return theme == Theme::chalk ? chalkTheme : lightTheme; }

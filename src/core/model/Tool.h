@@ -32,8 +32,7 @@ inline constexpr std::array<std::string_view, 6> kToolNames{"select", "pen", "ma
 /// The tool a name gives; a shape kind's name gives the shape tool. Nothing for any other text.
 /// (Whether a kind is in the shape catalogue is the catalogue's to say: `isShapeKind`.)
 [[nodiscard]] constexpr std::optional<Tool> parseTool(std::string_view name) {
-    for (size_t i = 0; i < kToolNames.size(); ++i)
-        if (kToolNames[i] == name) return Tool{static_cast<ToolKind>(i), ItemKind::unknown};
+    if (const auto i = indexOfName(kToolNames, name)) return Tool{static_cast<ToolKind>(*i), ItemKind::unknown};
     const ItemKind kind = parseItemKind(name);
     if (kind == ItemKind::angle || isTwoPointKind(kind)) return shapeTool(kind);
     return std::nullopt;
