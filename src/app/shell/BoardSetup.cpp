@@ -3,6 +3,7 @@
 
 #include "app/shell/MainScreen.h"
 #include "app/shell/PanelStyle.h"
+#include "render/PainterText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,8 +37,6 @@ constexpr int skipHeight = 36;
 
 /// The screen never follows the board's theme.
 const PanelPalette& look() { return panelPalette(Theme::light); }
-
-QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void setTextColour(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();

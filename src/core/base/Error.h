@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -19,6 +20,8 @@ struct Error {
     std::string message;
     bool operator==(const Error&) const = default;
 };
+
+[[nodiscard]] inline Error invalidInput(std::string message) { return Error{ErrorKind::invalidInput, std::move(message)}; }
 
 /// Whether the same request may succeed later without anyone changing anything.
 [[nodiscard]] constexpr bool isRetryable(const Error& error) { return error.kind == ErrorKind::transient; }
