@@ -151,7 +151,7 @@ void ShapesPopover::sync(const ShellView& view) {
     for (const auto& buttons : groups_)
         for (ShapeEntryButton* button : buttons) {
             button->setLook(view.palette);
-            button->setHighlighted(view.ui.tool == shapeTool(parseItemKind(button->kind())));
+            button->setHighlighted(view.ui.tool.is(ToolKind::shape) && kindName(view.ui.tool.shape) == button->kind());
         }
 }
 
