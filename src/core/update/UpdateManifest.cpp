@@ -32,7 +32,7 @@ std::optional<std::vector<std::string_view>> parts(std::string_view path) {
 
 }  // namespace
 
-std::expected<std::optional<UpdateOffer>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
+std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
                                                                     std::string_view running) {
     auto json = parseJson(manifest);
     if (!json || !json->isObject()) return std::unexpected(invalidInput("the update manifest is not JSON"));
@@ -48,7 +48,7 @@ std::expected<std::optional<UpdateOffer>, Error> readUpdateManifest(std::string_
     if (!signature) return std::unexpected(invalidInput("the update package has no signature"));
     auto minisig = decodeBase64Strict(*signature);
     if (!minisig) return std::unexpected(invalidInput("the update package's signature is not Base64: " + minisig.error()));
-    UpdateOffer offer{*version, std::nullopt, *url, std::move(*minisig)};
+    Release offer{*version, std::nullopt, *url, std::move(*minisig)};
     if (const std::string* notes = text(*json, "notes")) offer.notes = *notes;
     return offer;
 }
