@@ -44,7 +44,7 @@ void DocumentStore::loadDocument(std::function<void(DocumentPtr)> done) {
                    });
 }
 
-void DocumentStore::saveDocument(DocumentPtr document, std::function<void()> done) {
+void DocumentStore::saveDocument(DocumentPtr document, std::function<void(std::optional<std::string>)> done) {
     latest_ = document;
     // The answer comes back to the UI thread through the bridge; the job itself holds no store.
     std::weak_ptr<DocumentStore*> self = self_;
@@ -54,7 +54,7 @@ void DocumentStore::saveDocument(DocumentPtr document, std::function<void()> don
                        [console = std::move(console), self, document = std::move(document), done = std::move(done)](CommandResult result) {
                            if (!result) console("save failed: " + result.error());
                            if (auto store = self.lock(); store && *store) (*store)->answered(document, result);
-                           if (done) done();
+                           if (done) done(result ? std::nullopt : std::optional(result.error()));
                        });
     });
 }
