@@ -38,7 +38,7 @@ void DocumentStore::loadDocument(std::function<void(DocumentPtr)> done) {
                        }
                        // Parsing a large document takes long enough to drop frames, so it happens off the UI thread.
                        serialiser->post([ui, text = result->sharedString(), done] {
-                           DocumentPtr doc = acceptStoredDocument(*text);
+                           DocumentPtr doc = acceptStoredPaddedDocument(*text);
                            ui->post([doc = std::move(doc), done] { done(doc ? doc : defaultDocument()); });
                        });
                    });
