@@ -182,6 +182,49 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
     }
 }
 
+TEST_F(ViewFixture, PanningMovesTheComposedFrameAndComposesOnlyWhatChanged) {
+    // The frame moves with the layers: a live stroke drawn where it was, and a frame that showed a
+    // pinch's scaled picture, must not be left behind in it.
+    add(stroke({{20, 20}, {380, 280}, {30, 260}}, "pen", 6));
+    add(shape("rect", {100, 60}, {250, 200}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    view.drawBoard();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"a finger starts a stroke", [&] { QTest::touchEvent(&view, screen).press(0, QPoint(60, 200)); }},
+        {"it draws on", [&] { QTest::touchEvent(&view, screen).move(0, QPoint(120, 230)); }},
+        {"the mouse pans with its right button", [&] { QTest::mousePress(&view, Qt::RightButton, {}, QPoint(300, 100)); }},
+        {"the view moves under the stroke", [&] { QTest::mouseMove(&view, QPoint(280, 90)); }},
+        {"both move", [&] {
+             QTest::touchEvent(&view, screen).move(0, QPoint(160, 210));
+             QTest::mouseMove(&view, QPoint(250, 95));
+         }},
+        {"the pan ends", [&] { QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(250, 95)); }},
+        {"the stroke ends", [&] { QTest::touchEvent(&view, screen).release(0, QPoint(160, 210)); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << step.name;
+    }
+    EXPECT_EQ(commits, 1);
+
+    push("hand");
+    view.drawBoard();
+    QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
+    QTest::touchEvent(&view, screen).move(0, QPoint(140, 150)).move(1, QPoint(260, 150));
+    view.drawBoard();  // the scaled picture
+    // Back to the zoom the layers have, somewhere else: they move, the picture must go.
+    QTest::touchEvent(&view, screen).move(0, QPoint(170, 160)).move(1, QPoint(270, 160));
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "a pinch back to its first zoom";
+    QTest::touchEvent(&view, screen).release(0, QPoint(170, 160)).release(1, QPoint(270, 160));
+}
+
 TEST_F(ViewFixture, AChangeOfTheItemsRepaintsOnlyAroundThemWithTheSamePixels) {
     // Labels, erase cuts and the pattern must come out as a whole frame paints them, whatever was
     // added, removed or replaced; only a change of order, or of nearly everything, paints afresh.

@@ -373,15 +373,17 @@ struct BoardView::State {
     /// A pan moves the kept layers by whole device pixels and paints only what comes into view,
     /// with the same pixels as layers painted afresh. A pan by a fraction of a pixel (a finger)
     /// leaves the layers up to half a pixel from the view until it rests, when they are painted
-    /// afresh. Sets `next.view` to the view the layers now show; false when they must be rebuilt.
-    bool scrollLayers(const FrameInput& input, LayerKey& next) {
-        if (!(next.content == key.content) || next.view.zoom != key.view.zoom) return false;
+    /// afresh. The composed frame moves with them, so only what came into view and where live
+    /// items were needs composing again. Sets `next.view` to the view the layers now show; the
+    /// answer is the frame's area to compose, or nothing when the layers must be rebuilt.
+    std::optional<QRegion> scrollLayers(const FrameInput& input, LayerKey& next) {
+        if (!(next.content == key.content) || next.view.zoom != key.view.zoom) return std::nullopt;
         const double k = next.view.zoom * dpr;
         const double fx = (key.view.x - next.view.x) * k, fy = (key.view.y - next.view.y) * k;
         const double rx = std::round(fx), ry = std::round(fy);
         const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
         const int width = next.content.pixels.width(), height = next.content.pixels.height();
-        if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return false;  // as cheap to paint afresh
+        if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return std::nullopt;  // as cheap to paint afresh
         const bool whole = std::abs(fx - rx) <= 1e-6 && std::abs(fy - ry) <= 1e-6;
         if (!whole) next.view = {key.view.x - dx / k, key.view.y - dy / k, key.view.zoom};
         FrameInput at = input;
@@ -405,10 +407,12 @@ struct BoardView::State {
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
-        for (QImage* layer : {&base, &ink, &labels}) scrollPixels(*layer, dx, dy);
+        for (QImage* layer : {&base, &ink, &labels, &frame}) scrollPixels(*layer, dx, dy);
         for (const QRect& r : exposed) paintCommitted(at, r);
+        QRegion compose = exposed;
+        for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
         traces.clear();
-        return true;
+        return compose;
     }
 
     /// While fingers pinch, the frame is the picture the pinch began with, scaled and moved to the
@@ -661,10 +665,12 @@ void BoardView::drawBoard() {
         s.previewPinch(input);
         s.settle->start();
     } else {
+        // The frame shows a scaled picture, not the layers, until it is composed whole again.
+        const bool previewed = !s.pinchPicture.isNull();
         s.pinchPicture = QImage();
         std::optional<State::ItemsChangeArea> changed;
         bool composed = false;
-        if (s.layersValid && !(key == s.key)) changed = s.changedArea(key, all);
+        if (s.layersValid && !previewed && !(key == s.key)) changed = s.changedArea(key, all);
         if (changed) {
             if (changed->appendedFrom) {
                 // A stroke that ended is painted on, as a whole frame would paint it after the rest.
@@ -689,7 +695,8 @@ void BoardView::drawBoard() {
             composed = true;
             ++s.partialRepaints;
         } else if (!s.layersValid || !(key == s.key)) {
-            if (!s.layersValid || !s.scrollLayers(input, key)) s.rebuildLayers(input, pixels);
+            const std::optional<QRegion> scrolled = s.layersValid ? s.scrollLayers(input, key) : std::nullopt;
+            if (!scrolled) s.rebuildLayers(input, pixels);
             if (key.view == input.view) {
                 s.settle->stop();
             } else {
@@ -697,7 +704,14 @@ void BoardView::drawBoard() {
             }
             s.key = std::move(key);
             s.layersValid = true;
-            (void)s.liveDamage(input);
+            const QRect live = s.liveDamage(input) & all;
+            if (scrolled && !previewed) {
+                // The widget shows every pixel moved; only these are composed again.
+                QRegion recompose = *scrolled;
+                recompose += live;
+                for (const QRect& r : recompose) s.compose(input, r);
+                composed = true;
+            }
         } else {
             damage = s.liveDamage(input) & all;
         }
