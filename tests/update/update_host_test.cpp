@@ -459,7 +459,7 @@ TEST_F(UpdateHostFixture, ARealPackageReplacesARealInstallation) {
     const fs::path package = home.path() / "quorvel-0.4.1-linux-x86_64.tar.gz";
     run("tar", {"czf", q(package), "-C", q(tree), "."});
     const auto oldTree = snapshot(prefix);
-    auto newTree = snapshot(tree);
+    const auto newTree = snapshot(tree);
 
     test::TempDir data;
     HostFolders folders;
@@ -482,9 +482,8 @@ TEST_F(UpdateHostFixture, ARealPackageReplacesARealInstallation) {
     EXPECT_EQ(restarts[0].first, prefix / "bin" / "quorvel");
     EXPECT_EQ(restarts[0].second, std::vector<std::string>{"--from-test"});
     EXPECT_EQ(readText(prefix / "share/quorvel/version"), "0.4.1");
-    // Modes too: the new tree is the package's, not reshaped by this process's umask beyond 0755.
-    for (auto& [name, what] : newTree) EXPECT_EQ(snapshot(prefix)[name], what) << name;
-    EXPECT_EQ(snapshot(prefix).size(), newTree.size());
+    // Modes too: the new tree is the package's, not reshaped by this process's umask.
+    EXPECT_TRUE(snapshot(prefix) == newTree);
     const fs::path aside = prefix.parent_path() / "quorvel.previous-1";
     EXPECT_EQ(snapshot(aside), oldTree);
     EXPECT_EQ(namesIn(prefix.parent_path()), (std::vector<std::string>{"quorvel", "quorvel.previous-1"}));
