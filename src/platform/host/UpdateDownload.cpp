@@ -44,6 +44,7 @@ std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, 
     reply->setReadBufferSize(1 << 20);
     QEventLoop loop;
     std::string body;
+    std::size_t discarded = 0;  // an error page is not kept, but not read without end either
     bool refusedSize = false;
     auto statusOf = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
     auto wanted = [&] { const int s = statusOf(); return s >= 200 && s < 300; };
@@ -60,9 +61,9 @@ std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, 
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray chunk = reply->readAll();
-        if (!wanted()) return;
-        body.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-        if (body.size() > maxBytes) {
+        if (wanted()) body.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+        else discarded += static_cast<std::size_t>(chunk.size());
+        if (body.size() > maxBytes || discarded > maxBytes) {
             refusedSize = true;
             reply->abort();
         }
