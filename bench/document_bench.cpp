@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     DocumentPtr loaded;
     const double load = medianMs(3, [&] {
         auto answer = files.loadBoards();
-        loaded = acceptStoredDocument(answer->asString());
+        loaded = acceptStoredPaddedDocument(answer->asString());
     });
     std::printf("load (read+parse+build):          %8.1f ms  (%.0f MB/s)\n", load, mb / load * 1000);
     if (!loaded || writeDocument(*loaded) != text) {

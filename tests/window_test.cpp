@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <mutex>
+
 namespace quorvel {
 namespace {
 
@@ -61,6 +63,48 @@ TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
     EXPECT_FALSE(screen.isLoading());
     EXPECT_EQ(screen.board()->geometry(), screen.rect());
     EXPECT_EQ(QColor(pixelOf(screen)), QColor("#1d2a25"));
+}
+
+TEST(BoardUpdates, AskTheHostBesideTheServiceSaveFirstAndShowTheHostsRefusal) {
+    HostBridge bridge;
+    std::mutex lock;
+    std::vector<std::string> calls;
+    std::string endpoint;
+    auto record = [&](std::string name) {
+        std::lock_guard hold(lock);
+        calls.push_back(std::move(name));
+    };
+    bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files, [&](const Json&) -> CommandResult {
+        record("save_boards");
+        return Json();
+    });
+    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&](const Json& a) -> CommandResult {
+        record("update_fetch");
+        std::lock_guard hold(lock);
+        endpoint = a.find("endpoint")->asString();
+        return Json::object({{"version", Json("0.4.1")}, {"notes", Json("Faster ink")}});
+    });
+    bridge.addCommand("update_install", {}, Lane::Files, [&](const Json&) -> CommandResult {
+        record("update_install");
+        return std::unexpected(std::string("signature does not verify"));
+    });
+    BoardApp app(bridge, "https://dev-api.velko.app");
+    auto doc = std::make_shared<BoardDocument>(*defaultDocument());
+    doc->setupSkipped = true;
+    app.controller().setLoadedDocument(doc);
+
+    app.updates().checkForUpdate();
+    ASSERT_TRUE(waitUntil([&] { return app.updates().offer().has_value(); }));
+    EXPECT_EQ(endpoint, "https://dev-api.velko.app/downloads/dev/quorvel.json");
+    EXPECT_EQ(app.updates().offer()->notes, "Faster ink");
+
+    app.updates().installUpdate();
+    EXPECT_EQ(app.screen().toastText(), "Updating to 0.4.1\u2026");
+    ASSERT_TRUE(waitUntil([&] { return !app.updates().isUpdating(); }));
+    // The notes reach the disk before the program may restart; an unlinked board has nothing to sync.
+    EXPECT_EQ(calls, (std::vector<std::string>{"update_fetch", "save_boards", "update_install"}));
+    EXPECT_EQ(app.screen().toastText(), "Update failed: signature does not verify");
+    EXPECT_FALSE(app.updates().offer());
 }
 
 TEST(UrlPolicy, OpensOnlyTheServicesDownloadPages) {

@@ -8,13 +8,14 @@
 #include "core/model/DocumentController.h"
 #include "core/model/DocumentStore.h"
 #include "core/sync/ClassService.h"
+#include "core/update/UpdateScheduler.h"
 #include "render/ImageCache.h"
 
 namespace quorvel::test {
 
 /// A scripted host, a manual clock, work run at once, and a scripted class service.
 struct ShellParts {
-    ShellServices services() { return {documents, bridge, clock, images, exporter, service}; }
+    ShellServices services() { return {documents, bridge, clock, images, exporter, service, &updates}; }
 
     ScriptedBridge bridge;
     FakeScheduler clock;
@@ -26,6 +27,33 @@ struct ShellParts {
     NoteExporter exporter{bridge, exportWorker, uiThread};
     ScriptedTransport transport;
     ClassServiceClient service{transport, "https://svc.test", [] { return 0.0; }};
+
+    // Updates on the manual clock, whose local time starts at `localStart`; started only by the
+    // tests that look at them. Every check offers `offered`; saves and syncs answer at once.
+    UpdateHooks updateHooks() {
+        UpdateHooks hooks;
+        hooks.check = [this](auto done) { done(offered); };
+        hooks.save = [](auto done) { done(std::nullopt); };
+        hooks.syncRun = [](auto done) { done(); };
+        hooks.install = [this](auto failed) {
+            ++installs;
+            if (installFailure) failed(*installFailure);
+        };
+        hooks.toast = [this](std::string text) { if (onToast) onToast(std::move(text)); };
+        hooks.changed = [this] { if (onUpdatesChanged) onUpdatesChanged(); };
+        hooks.closePrompt = [this] { if (onClosePrompt) onClosePrompt(); };
+        return hooks;
+    }
+    std::optional<UpdateOffer> offered = UpdateOffer{"0.4.1", "Faster ink\nSharper shapes", std::nullopt};
+    std::optional<std::string> installFailure;
+    int installs = 0;
+    Millis localStart{std::chrono::hours(20)};
+    std::function<void(std::string)> onToast;
+    std::function<void()> onUpdatesChanged, onClosePrompt;
+    UpdateScheduler updates{clock,
+                            UpdateClock{[this] { return localStart + clock.now(); },
+                                        [](Millis at) { return static_cast<int>(at / std::chrono::hours(1) % 24); }},
+                            updateHooks()};
 };
 
 }  // namespace quorvel::test

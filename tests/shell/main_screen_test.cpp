@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -85,6 +86,9 @@ struct Shell : test::ShellParts {
             if (name == "save_png_bytes") return Json("/home/teacher/Pictures/Quorvel/x.png");
             return Json();
         };
+        onToast = [this](std::string text) { screen.showToast(std::move(text)); };
+        onUpdatesChanged = [this] { screen.updatesChanged(); };
+        onClosePrompt = [this] { screen.closeUpdatePrompt(); };
         screen.resize(size);
         screen.show();
         documents.setLoadedDocument(std::move(doc));
@@ -667,6 +671,74 @@ TEST(MainScreenBoard, FreeSpaceAroundTheControlsBelongsToTheBoard) {
     for (auto* panel : panels) {
         const QPoint gap(panel->geometry().left() - 6, panel->geometry().center().y());
         EXPECT_EQ(s.screen.childAt(gap), s.screen.board());
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+QStringList labelTexts(QWidget& panel) {
+    QStringList texts;
+    for (auto* label : panel.findChildren<QLabel*>())
+        if (label->isVisibleTo(&panel)) texts << label->text();
+    return texts;
+}
+
+TEST(MainScreenUpdate, TheOfferShowsInTheDockAndUpdateNowInstallsFromItsPopover) {
+    Shell s;
+    EXPECT_FALSE(s.shown("Update"));
+    s.updates.checkForUpdate();
+    ASSERT_TRUE(s.shown("Update"));
+    EXPECT_TRUE(s.control("Update")->isEnabled());
+    EXPECT_FALSE(s.highlighted("Update"));
+
+    s.press("Update");
+    EXPECT_EQ(s.ui().openPopover, Popover::Update);
+    EXPECT_TRUE(s.highlighted("Update"));
+    PopoverPanel* popover = s.screen.openPopoverPanel();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(labelTexts(*popover), (QStringList{"Quorvel 0.4.1 is ready", "Faster ink\nSharper shapes",
+                                                 "The board closes for a few seconds and opens again. Your notes are saved first."}));
+    const QRect button(s.control("Update")->mapTo(&s.screen, QPoint(0, 0)), s.control("Update")->size());
+    EXPECT_EQ(popover->target().right(), button.right() + 6);
+    EXPECT_EQ(popover->target().width(), 320);
+    s.press("Later");
+    EXPECT_FALSE(s.ui().openPopover);
+
+    s.installFailure = "signature does not verify";
+    s.press("Update");
+    s.press("Update now");
+    EXPECT_FALSE(s.ui().openPopover);
+    EXPECT_EQ(s.installs, 1);
+    // Saved, synced and refused at once here; the dock forgets the offer until a later check.
+    EXPECT_EQ(s.screen.toastText(), "Update failed: signature does not verify");
+    EXPECT_FALSE(s.shown("Update"));
+}
+
+TEST(MainScreenUpdate, APressAnywherePutsOffTheUnattendedInstall) {
+    const std::vector<std::pair<const char*, std::function<void(Shell&)>>> presses = {
+        {"a finger or mouse on the board",
+         [](Shell& s) {
+             QMouseEvent down(QEvent::MouseButtonPress, QPointF(600, 400), QPointF(600, 400), Qt::LeftButton, Qt::LeftButton, {});
+             QApplication::sendEvent(s.screen.board(), &down);
+             QMouseEvent up(QEvent::MouseButtonRelease, QPointF(600, 400), QPointF(600, 400), Qt::LeftButton, {}, {});
+             QApplication::sendEvent(s.screen.board(), &up);
+         }},
+        {"a key", [](Shell& s) { s.key(Qt::Key_Shift); }},
+    };
+    for (const auto& [name, press] : presses) {
+        SCOPED_TRACE(name);
+        Shell s;
+        s.updates.start();  // 20:00 local: outside school hours
+        s.clock.advance(29min);
+        press(s);
+        s.clock.advance(2min);  // 20:31: it would have installed at 20:30
+        EXPECT_EQ(s.installs, 0);
+        s.clock.advance(28min);  // 20:59, half an hour after the press
+        EXPECT_EQ(s.installs, 1);
     }
 }
 

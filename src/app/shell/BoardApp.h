@@ -6,6 +6,7 @@
 #include "core/model/DocumentController.h"
 #include "core/model/DocumentStore.h"
 #include "core/sync/BoardSync.h"
+#include "core/update/UpdateScheduler.h"
 #include "platform/host/NetworkTransport.h"
 #include "render/ImageCache.h"
 #include "platform/host/QtAsync.h"
@@ -30,7 +31,7 @@ public:
     BoardApp(const BoardApp&) = delete;
     BoardApp& operator=(const BoardApp&) = delete;
 
-    /// Loads the document and starts the minute's sync.
+    /// Loads the document and starts the minute's sync and the update checks.
     void start();
     /// Writes a waiting autosave now; called when the window closes.
     void flush();
@@ -40,8 +41,11 @@ public:
     [[nodiscard]] NetworkTransport& transport() { return transport_; }
     /// The window's content; put it in a window (which may then own it as its child).
     [[nodiscard]] MainScreen& screen() { return *screen_; }
+    [[nodiscard]] UpdateScheduler& updates() { return updates_; }
 
 private:
+    UpdateHooks updateHooks();
+
     UiExecutor ui_;
     QtScheduler scheduler_;
     SerialQueue serialiser_{"quorvel-doc"};
@@ -54,6 +58,9 @@ private:
     CommandBridge& bridge_;
     NetworkTransport transport_;
     ClassServiceClient service_;
+    std::string serviceBaseUrl_;
+    // Before the screen, which shows its offer.
+    UpdateScheduler updates_;
     QPointer<MainScreen> screen_;
     BoardSync sync_;
     bool syncs_;

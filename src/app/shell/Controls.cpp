@@ -134,6 +134,12 @@ void TextButton::setIcon(std::string name) {
     update();
 }
 
+void TextButton::setDot(QColor colour) {
+    dot_ = colour;
+    updateGeometry();
+    update();
+}
+
 void TextButton::setHeight(int height) {
     height_ = height;
     setFixedSize(sizeHint());
@@ -143,6 +149,7 @@ QSize TextButton::sizeHint() const {
     const QFontMetricsF metrics(uiFont(16, 600));
     qreal width = 12 + metrics.horizontalAdvance(text()) + 16;
     if (!icon_.empty()) width += 24 + 8;
+    else if (dot_) width += dotSize + 8;
     return {static_cast<int>(std::ceil(width)), height_};
 }
 
@@ -163,6 +170,11 @@ void TextButton::paintFace(QPainter& painter) {
     if (!icon_.empty()) {
         paintIcon(painter, icon_, QRectF(x, r.center().y() - 12, 24, 24), ink);
         x += 24 + 8;
+    } else if (dot_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*dot_);
+        painter.drawEllipse(QRectF(x, r.center().y() - dotSize / 2.0, dotSize, dotSize));
+        x += dotSize + 8;
     }
     painter.setFont(uiFont(16, 600));
     painter.setPen(ink);

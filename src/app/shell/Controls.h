@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 namespace quorvel {
@@ -70,11 +71,16 @@ private:
 
 enum class TextButtonKind { Plain, Danger };
 
+/// The update dot's diameter.
+inline constexpr int dotSize = 10;
+
 /// A label with an optional line icon before it.
 class TextButton final : public ShellButton {
 public:
     TextButton(const QString& label, QWidget* parent, TextButtonKind kind = TextButtonKind::Plain);
     void setIcon(std::string name);
+    /// A filled circle before the label, in place of an icon.
+    void setDot(QColor colour);
     void setHeight(int height);
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -85,6 +91,7 @@ protected:
 private:
     TextButtonKind kind_;
     std::string icon_;
+    std::optional<QColor> dot_;
     int height_ = 50;
 };
 

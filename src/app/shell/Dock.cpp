@@ -68,6 +68,10 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     delete_ = iconButton(notes_, "trash", "Delete this note");
     QObject::connect(delete_, &QAbstractButton::clicked, notes_, [&actions] { actions.togglePopover(Popover::Delete); });
 
+    update_ = new TextButton("Update", board_);
+    update_->setDot(updateDot);
+    board_->add(update_);
+    QObject::connect(update_, &QAbstractButton::clicked, board_, [&actions] { actions.togglePopover(Popover::Update); });
     setUp_ = new TextButton("Set up board", board_);
     board_->add(setUp_);
     QObject::connect(setUp_, &QAbstractButton::clicked, board_, [&actions] { actions.setUpBoard(); });
@@ -91,7 +95,7 @@ void Dock::sync(const ShellView& view) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }
-    for (TextButton* button : {newNote_, setUp_}) {
+    for (TextButton* button : {newNote_, update_, setUp_}) {
         button->setLook(view.palette);
         button->setHeight(view.buttonSize);
     }
@@ -110,6 +114,9 @@ void Dock::sync(const ShellView& view) {
     delete_->setEnabled(count > 1 || !note.items->empty());
     delete_->setHighlighted(view.ui.openPopover == Popover::Delete);
 
+    update_->setVisible(view.updateOffer.has_value());
+    update_->setEnabled(!view.updating);
+    update_->setHighlighted(view.ui.openPopover == Popover::Update);
     setUp_->setVisible(!doc.board);
     for (RowPanel* panel : panels()) panel->layOut(view.buttonSize);
 }

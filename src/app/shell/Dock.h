@@ -42,6 +42,7 @@ public:
     [[nodiscard]] QWidget* backgroundButton() const { return background_; }
     [[nodiscard]] QWidget* measureButton() const { return measure_; }
     [[nodiscard]] QWidget* deleteButton() const { return delete_; }
+    [[nodiscard]] QWidget* updateButton() const { return update_; }
 
 private:
     RowPanel* look_;
@@ -55,6 +56,7 @@ private:
     IconButton* next_;
     TextButton* newNote_;
     IconButton* delete_;
+    TextButton* update_;
     TextButton* setUp_;
     IconButton* save_;
     IconButton* fullscreen_;

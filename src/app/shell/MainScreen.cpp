@@ -15,6 +15,7 @@
 #include "app/shell/ToastView.h"
 #include "app/shell/ToolRail.h"
 #include "app/shell/BoardSetup.h"
+#include "core/update/UpdateScheduler.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -63,6 +64,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     background_ = new BackgroundPopover(*this, this);
     measure_ = new MeasurePopover(*this, this);
     delete_ = new DeletePopover(*this, this);
+    update_ = new UpdatePopover(*this, this);
     setup_ = new BoardSetup(services_.classService, this);
     setup_->setOnDone([this](BoardLink link) { services_.documents.linkBoard(std::move(link)); });
     setup_->setOnSkip([this] { services_.documents.skipSetup(); });
@@ -70,7 +72,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     std::vector<const Panel*> shadowed;
     for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
     shadowed.push_back(rail_);
-    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_}) {
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_}) {
         popover->setOnFrame([this, popover] { shadows_->updatePanel(*popover); });  // its opacity
         shadowed.push_back(popover);
     }
@@ -101,7 +103,7 @@ PopoverPanel* MainScreen::openPopoverPanel() const {
         case Popover::Background: return background_;
         case Popover::Measure: return measure_;
         case Popover::Delete: return delete_;
-        case Popover::Update: return nullptr;
+        case Popover::Update: return update_;
     }
     return nullptr;
 }
@@ -153,7 +155,10 @@ void MainScreen::render() {
     if (!document_) return;
     const BoardDocument& doc = *document_;
     const PanelPalette& palette = panelPalette(doc.theme);
-    const ShellView view{ui_, doc, services_.documents.canUndo(), services_.documents.canRedo(), palette, buttonSizeFor(width())};
+    static const std::optional<UpdateOffer> noOffer;
+    UpdateScheduler* updates = services_.updates;
+    const ShellView view{ui_,     doc, services_.documents.canUndo(), services_.documents.canRedo(), palette, buttonSizeFor(width()),
+                         updates ? updates->offer() : noOffer, updates && updates->isUpdating()};
 
     BoardInputs inputs;
     inputs.page = currentPage(doc);
@@ -169,7 +174,7 @@ void MainScreen::render() {
     rail_->sync(view);
     dock_->sync(view);
     PopoverPanel* open = openPopoverPanel();
-    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_}) {
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_}) {
         if (popover == open) popover->sync(view);
         else popover->hide();
     }
@@ -199,6 +204,7 @@ void MainScreen::layOut() {
         if (open == shapes_) place = railPopoverRect(rail_->geometry(), popover, window);
         else if (open == background_) place = dockPopoverRect(buttonRect(dock_->backgroundButton()), popover, PopoverAlign::LeftEdges, window);
         else if (open == measure_) place = dockPopoverRect(buttonRect(dock_->measureButton()), popover, PopoverAlign::LeftEdges, window);
+        else if (open == update_) place = dockPopoverRect(buttonRect(dock_->updateButton()), popover, PopoverAlign::RightEdges, window);
         else place = dockPopoverRect(buttonRect(dock_->deleteButton()), popover, PopoverAlign::RightEdges, window);
         open->showAt(place);
     }
@@ -222,6 +228,16 @@ void MainScreen::showToast(std::string text) { toast_.show(std::move(text)); }
 // Keys.
 
 bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::KeyPress:
+            // Seen here before any control or the board: every touch or key puts off an unattended update.
+            if (services_.updates) services_.updates->noteActivity();
+            break;
+        default: break;
+    }
     if (event->type() != QEvent::KeyPress || !document_) return false;
     // A key press travels from the focus widget up to the window; act on it once, at its start.
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -286,6 +302,14 @@ void MainScreen::deleteNote() {
     services_.documents.deleteNote();
     closePopover();
     showToast("Note " + std::to_string(number) + " deleted");
+}
+
+void MainScreen::installUpdate() {
+    if (services_.updates) services_.updates->installUpdate();
+}
+
+void MainScreen::closeUpdatePrompt() {
+    if (ui_.openPopover == Popover::Update) setUi(quorvel::closePopover(ui_));
 }
 
 void MainScreen::saveImage() {

@@ -35,6 +35,7 @@ class PopoverPanel;
 class ShadowLayer;
 class ToastView;
 class ToolRail;
+class UpdateScheduler;
 
 /// What the main screen works with; all must outlive it.
 struct ShellServices {
@@ -45,6 +46,8 @@ struct ShellServices {
     NoteExporter& exporter;
     /// What the board setup asks.
     ClassServiceClient& classService;
+    /// The update offer and its install; none where updates are not looked for.
+    UpdateScheduler* updates = nullptr;
 };
 
 class MainScreen final : public QWidget, private ShellActions {
@@ -66,6 +69,10 @@ public:
 
     /// `showToast`: the text in the toast for 3.5 s, replacing any text on show.
     void showToast(std::string text);
+    /// The update offer or the updating flag changed.
+    void updatesChanged() { render(); }
+    /// Closes the update popover, if it is the open one.
+    void closeUpdatePrompt();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +110,7 @@ private:
     void setMeasureShown(bool shown) override;
     void setMeasureUnit(const std::string& unit) override;
     void deleteNote() override;
+    void installUpdate() override;
 
     ShellServices services_;
     size_t documentListener_ = 0;
@@ -120,6 +128,7 @@ private:
     PopoverPanel* background_;
     PopoverPanel* measure_;
     PopoverPanel* delete_;
+    PopoverPanel* update_;
     ToastView* toastView_;
     BoardSetup* setup_;
     bool settingUp_ = false;

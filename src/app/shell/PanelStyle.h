@@ -27,6 +27,7 @@ inline constexpr qreal iconPressScale = 0.94;
 inline constexpr qreal textPressScale = 0.96;
 inline const QColor accent{"#6d5dfc"};
 inline const QColor dangerPressed{"#d13a3f"};
+inline const QColor updateDot{"#16a34a"};
 
 /// The interface font at `pixelSize` and CSS `weight` (100 … 900).
 [[nodiscard]] QFont uiFont(qreal pixelSize, int weight);

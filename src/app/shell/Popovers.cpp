@@ -315,4 +315,86 @@ void DeletePopover::sync(const ShellView& view) {
     delete_->setLook(view.palette);
 }
 
+// Update.
+
+namespace {
+constexpr int updateWidth = 320;
+constexpr int updateInset = 14;
+constexpr int updateNotesHeight = 160;
+}  // namespace
+
+UpdatePopover::UpdatePopover(ShellActions& actions, QWidget* parent) : PopoverPanel(parent) {
+    title_ = new QLabel(this);
+    title_->setFont(uiFont(16, 700));
+    title_->setWordWrap(true);
+    notes_ = new QLabel;
+    notes_->setFont(uiFont(14, 400));
+    notes_->setWordWrap(true);
+    notes_->setTextFormat(Qt::PlainText);  // the manifest's text, never markup
+    notesScroll_ = new QScrollArea(this);
+    notesScroll_->setWidget(notes_);
+    notesScroll_->setFrameShape(QFrame::NoFrame);
+    notesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesScroll_->setWidgetResizable(true);
+    notesScroll_->viewport()->setAutoFillBackground(false);
+    notes_->setAutoFillBackground(false);
+    QScroller::grabGesture(notesScroll_->viewport(), QScroller::TouchGesture);
+    detail_ = new QLabel(this);
+    detail_->setFont(uiFont(14, 400));
+    detail_->setWordWrap(true);
+    later_ = new TextButton("Later", this);
+    later_->setHeight(deleteButtonHeight);
+    connect(later_, &QAbstractButton::clicked, this, [&actions] { actions.closePopover(); });
+    install_ = new TextButton("Update now", this);
+    install_->setHeight(deleteButtonHeight);
+    connect(install_, &QAbstractButton::clicked, this, [&actions] { actions.installUpdate(); });
+}
+
+int UpdatePopover::layOut() const {
+    const int inner = updateWidth - 2 * updateInset;
+    int y = updateInset;
+    title_->setGeometry(updateInset, y, inner, title_->heightForWidth(inner));
+    y += title_->height() + 6;
+    if (!notesScroll_->isHidden()) {
+        const int height = std::min(updateNotesHeight, notes_->heightForWidth(inner));
+        notesScroll_->setGeometry(updateInset, y, inner, height);
+        y += height + 8;
+    }
+    detail_->setGeometry(updateInset, y, inner, detail_->heightForWidth(inner));
+    y += detail_->height() + 12;
+    int x = updateWidth - updateInset;
+    for (TextButton* button : {install_, later_}) {
+        x -= button->width();
+        button->move(x, y);
+        x -= 8;
+    }
+    return y + deleteButtonHeight + updateInset;
+}
+
+QSize UpdatePopover::sizeFor(QSize) const { return {updateWidth, layOut()}; }
+
+void UpdatePopover::sync(const ShellView& view) {
+    setLook(view.palette);
+    if (!view.updateOffer) return;
+    const UpdateOffer& offer = *view.updateOffer;
+    title_->setText(QString::fromStdString("Quorvel " + offer.version + " is ready"));
+    const bool hasNotes = offer.notes && !offer.notes->empty();
+    notesScroll_->setVisible(hasNotes);
+    notes_->setText(hasNotes ? QString::fromStdString(*offer.notes) : QString());
+    detail_->setText(offer.apk ? QString::fromUtf8("This opens the download. Open the file when it finishes and tap Install. Your notes stay on the board.")
+                               : QString::fromUtf8("The board closes for a few seconds and opens again. Your notes are saved first."));
+    install_->setText(offer.apk ? "Download" : "Update now");
+    install_->setAccessibleName(install_->text());
+    install_->setHeight(deleteButtonHeight);  // the label's width
+    install_->setEnabled(!view.updating);
+    setTextColour(title_, view.palette.text);
+    setTextColour(notes_, view.palette.text);
+    QColor muted = view.palette.text;
+    muted.setAlphaF(0.7f);
+    setTextColour(detail_, muted);
+    later_->setLook(view.palette);
+    install_->setLook(view.palette);
+    install_->setHighlighted(true);  // the main button, in the active colours
+}
+
 }  // namespace quorvel

@@ -97,4 +97,21 @@ private:
     TextButton* delete_;
 };
 
+/// The offered update: its version, its notes, what happens next, "Later" and "Update now".
+class UpdatePopover final : public PopoverPanel {
+public:
+    UpdatePopover(ShellActions& actions, QWidget* parent);
+    void sync(const ShellView& view) override;
+    [[nodiscard]] QSize sizeFor(QSize window) const override;
+
+private:
+    int layOut() const;
+    QLabel* title_;
+    QScrollArea* notesScroll_;
+    QLabel* notes_;
+    QLabel* detail_;
+    TextButton* later_;
+    TextButton* install_;
+};
+
 }  // namespace quorvel

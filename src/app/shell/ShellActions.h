@@ -4,6 +4,7 @@
 #include "core/model/Document.h"
 #include "app/shell/PanelStyle.h"
 #include "core/screen/UiState.h"
+#include "core/update/UpdateScheduler.h"
 
 #include <string>
 
@@ -17,6 +18,9 @@ struct ShellView {
     bool canRedo;
     const PanelPalette& palette;
     int buttonSize;
+    const std::optional<UpdateOffer>& updateOffer;
+    /// An update is being installed.
+    bool updating;
 };
 
 /// The presses of the controls; the main screen answers them.
@@ -43,6 +47,7 @@ public:
     virtual void setMeasureShown(bool shown) = 0;
     virtual void setMeasureUnit(const std::string& unit) = 0;
     virtual void deleteNote() = 0;
+    virtual void installUpdate() = 0;
 };
 
 }  // namespace quorvel

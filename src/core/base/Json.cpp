@@ -162,7 +162,15 @@ std::string widenBigIntegers(std::string_view text) {
 }  // namespace
 
 simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root) {
-    const auto error = parser.parse(text.data(), text.size(), true).get(root);
+    return parseText(parser, text, root, true);
+}
+
+simdjson::error_code parseText(simdjson::dom::parser& parser, const std::string& text, simdjson::dom::element& root) {
+    return parseText(parser, text, root, text.capacity() - text.size() < jsonPadding);
+}
+
+simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root, bool copy) {
+    const auto error = parser.parse(text.data(), text.size(), copy).get(root);
     if (error != simdjson::NUMBER_ERROR) return error;
     const std::string widened = widenBigIntegers(text);
     if (widened.size() == text.size()) return error;  // a number wrong in another way

@@ -19,6 +19,13 @@ void writeElement(simdjson::dom::element e, std::string& out);
 /// Parses one JSON text with `parser`. A whole number written out beyond 64 bits, which simdjson
 /// refuses, is read as the nearest double, as other JSON readers read it.
 [[nodiscard]] simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root);
+/// The same, without copying a text that has the parser's padding room behind it (`paddedCapacity`).
+[[nodiscard]] simdjson::error_code parseText(simdjson::dom::parser& parser, const std::string& text, simdjson::dom::element& root);
+/// `copy`: whether the text must go into a padded buffer first.
+[[nodiscard]] simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root, bool copy);
+
+/// Room a text needs behind it to be parsed where it is.
+inline constexpr size_t jsonPadding = simdjson::SIMDJSON_PADDING;
 
 }  // namespace quorvel
 

@@ -128,6 +128,9 @@ using DocumentPtr = std::shared_ptr<const BoardDocument>;
 /// The stored document in `text`, or nothing when it is absent, not JSON, not version 1 or
 /// has no notes. `current` is cut to a whole number and clamped onto a note.
 [[nodiscard]] DocumentPtr acceptStoredDocument(std::string_view text);
+/// The same, read where it is when the text has the JSON parser's padding room behind it (a
+/// document read with `readWholeFile`), instead of from a copy.
+[[nodiscard]] DocumentPtr acceptStoredPaddedDocument(const std::string& text);
 
 /// Compact JSON text of the document.
 [[nodiscard]] std::string writeDocument(const BoardDocument& document);

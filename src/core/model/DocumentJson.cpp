@@ -390,11 +390,11 @@ bool isAcceptableStoredElement(element root) {
     return pages && pages->is_array() && arrayOf(*pages).size() > 0;
 }
 
-DocumentPtr acceptStoredDocument(std::string_view text) {
+static DocumentPtr acceptStoredText(std::string_view text, bool copy) {
     if (text.empty()) return nullptr;
     simdjson::dom::parser parser;
     element root;
-    if (parseText(parser, text, root)) return nullptr;
+    if (parseText(parser, text, root, copy)) return nullptr;
     if (!isAcceptableStoredElement(root)) return nullptr;
     auto obj = objectOf(root);
 
@@ -422,6 +422,12 @@ DocumentPtr acceptStoredDocument(std::string_view text) {
     });
     doc->current = clampCurrent(current, currentNumeric, doc->pages.size());
     return doc;
+}
+
+DocumentPtr acceptStoredDocument(std::string_view text) { return acceptStoredText(text, true); }
+
+DocumentPtr acceptStoredPaddedDocument(const std::string& text) {
+    return acceptStoredText(text, text.capacity() - text.size() < jsonPadding);
 }
 
 std::string writeDocument(const BoardDocument& doc) {

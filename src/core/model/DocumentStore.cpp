@@ -38,13 +38,13 @@ void DocumentStore::loadDocument(std::function<void(DocumentPtr)> done) {
                        }
                        // Parsing a large document takes long enough to drop frames, so it happens off the UI thread.
                        serialiser->post([ui, text = result->sharedString(), done] {
-                           DocumentPtr doc = acceptStoredDocument(*text);
+                           DocumentPtr doc = acceptStoredPaddedDocument(*text);
                            ui->post([doc = std::move(doc), done] { done(doc ? doc : defaultDocument()); });
                        });
                    });
 }
 
-void DocumentStore::saveDocument(DocumentPtr document, std::function<void()> done) {
+void DocumentStore::saveDocument(DocumentPtr document, std::function<void(std::optional<std::string>)> done) {
     latest_ = document;
     // The answer comes back to the UI thread through the bridge; the job itself holds no store.
     std::weak_ptr<DocumentStore*> self = self_;
@@ -54,7 +54,7 @@ void DocumentStore::saveDocument(DocumentPtr document, std::function<void()> don
                        [console = std::move(console), self, document = std::move(document), done = std::move(done)](CommandResult result) {
                            if (!result) console("save failed: " + result.error());
                            if (auto store = self.lock(); store && *store) (*store)->answered(document, result);
-                           if (done) done();
+                           if (done) done(result ? std::nullopt : std::optional(result.error()));
                        });
     });
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -44,9 +45,9 @@ public:
     /// Reads the stored document; `done` gets it, or the default document. Never fails.
     void loadDocument(std::function<void(DocumentPtr)> done);
 
-    /// Hands the document to the host now; `done` runs on the UI thread once the host answered.
-    /// Never fails: a failure is logged as "save failed".
-    void saveDocument(DocumentPtr document, std::function<void()> done = {});
+    /// Hands the document to the host now; `done` runs on the UI thread once the host answered,
+    /// with the failure if it failed. A failure is logged as "save failed" and tried again.
+    void saveDocument(DocumentPtr document, std::function<void(std::optional<std::string> failure)> done = {});
 
     /// Replaces any waiting save by a save of `document` 600 ms from now.
     void scheduleAutosave(DocumentPtr document);

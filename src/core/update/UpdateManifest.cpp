@@ -40,7 +40,7 @@ std::string_view thisUpdatePlatform() {
 #endif
 }
 
-std::expected<std::optional<UpdateOffer>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
+std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
                                                                     std::string_view running) {
     auto json = parseJson(manifest);
     if (!json || !json->isObject()) return std::unexpected(invalidInput("the update manifest is not JSON"));
@@ -56,7 +56,7 @@ std::expected<std::optional<UpdateOffer>, Error> readUpdateManifest(std::string_
     if (!signature) return std::unexpected(invalidInput("the update package has no signature"));
     auto minisig = decodeBase64Strict(*signature);
     if (!minisig) return std::unexpected(invalidInput("the update package's signature is not Base64: " + minisig.error()));
-    UpdateOffer offer{*version, std::nullopt, *url, std::move(*minisig)};
+    Release offer{*version, std::nullopt, *url, std::move(*minisig)};
     if (const std::string* notes = text(*json, "notes")) offer.notes = *notes;
     return offer;
 }

@@ -10,8 +10,8 @@
 
 namespace quorvel {
 
-/// A newer release for this platform.
-struct UpdateOffer {
+/// A newer release for this platform, as the manifest describes it.
+struct Release {
     std::string version;
     std::optional<std::string> notes;
     std::string url;
@@ -25,7 +25,7 @@ struct UpdateOffer {
 /// Reads the manifest `text` for `platform` ("linux-x86_64"): nothing when its version is not
 /// newer than `running`; an error when it cannot be read, has no entry for the platform, or the
 /// entry's package is not on https.
-[[nodiscard]] std::expected<std::optional<UpdateOffer>, Error> readUpdateManifest(std::string_view text, std::string_view platform,
+[[nodiscard]] std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view text, std::string_view platform,
                                                                                   std::string_view running);
 
 /// Whether `host` (lower case, as a URL parser leaves it) lies in the maker's domain `suffix`

@@ -1,6 +1,8 @@
 // Files replaced whole and durably.
 #include "platform/files/DurableFile.h"
 
+#include "core/base/JsonSimd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,6 +85,8 @@ std::expected<std::string, std::string> readWholeFile(const fs::path& path, bool
         return std::unexpected(osError("could not read", path, err));
     }
     std::string text;
+    // Room for the JSON parser's padding, so that the document is parsed where it was read.
+    text.reserve(static_cast<size_t>(st.st_size) + jsonPadding);
     text.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     for (;;) {

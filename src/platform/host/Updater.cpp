@@ -66,7 +66,7 @@ CommandResult Updater::fetch(const std::string& endpoint) {
     auto offer = readUpdateManifest(manifest->body, settings_.platform, settings_.runningVersion);
     if (!offer) return std::unexpected(offer.error().message);
     if (!*offer) return Json();
-    UpdateOffer& release = **offer;
+    Release& release = **offer;
     {
         std::lock_guard lock(pending_.lock);
         if (pending_.update && pending_.update->version == release.version) return metadata(pending_.update->version, pending_.update->notes);
