@@ -5,6 +5,7 @@
 #include "platform/host/HostBridge.h"
 #include "platform/host/HostCommands.h"
 #include "platform/host/Pending.h"
+#include "platform/host/Updater.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -128,10 +129,14 @@ TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
     BoardKeyKeeper keys(std::make_shared<MemoryCredentialStore>(), home.path() / "board-key", {});
     FileCommands files(folders, keys, [](std::string_view) {});
     Pending pending;
+    // A build without the updater key: checks answer that there is nothing to offer.
+    std::vector<std::string> logged;
+    Updater updater(pending, {"0.4.0", "linux-x86_64", ".velko.app", "", std::nullopt, {}},
+                    [&](std::string_view line) { logged.emplace_back(line); });
     HostBridge bridge;
     bool fullScreen = false;
     std::vector<std::string> opened;
-    installHostCommands(bridge, files, pending,
+    installHostCommands(bridge, files, updater,
                         {[&] { return fullScreen; }, [&](bool on) { fullScreen = on; }, "0.4.0", [&](const std::string& url) -> CommandResult {
                              opened.push_back(url);
                              return Json();
@@ -143,8 +148,10 @@ TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
         return answer.value_or(std::unexpected(std::string("no answer")));
     };
     EXPECT_EQ(call("update_fetch", Json::object({{"endpoint", Json("https://x/downloads/quorvel.json")}})).error(),
-              "updates are not available in this build");
-    EXPECT_EQ(call("update_install", Json::object({})).error(), "updates are not available in this build");
+              "not an update server: https://x/downloads/quorvel.json");
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(call("update_fetch", Json::object({{"endpoint", Json("https://class.velko.app/downloads/quorvel.json")}}))->isNull());
+    EXPECT_EQ(logged, std::vector<std::string>{"updates are off: this build has no updater key"});
+    EXPECT_EQ(call("update_install", Json::object({})).error(), "no update downloaded");
     EXPECT_TRUE(call("load_boards", Json::object({}))->isNull());
     EXPECT_TRUE(call("save_boards", Json::object({{"data", Json("[1]")}}))->isNull());
     EXPECT_EQ(call("load_boards", Json::object({}))->asString(), "[1]");

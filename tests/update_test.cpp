@@ -1,6 +1,7 @@
 // Update decisions: which version is newer, and whether a package is signed with the maker's key.
 #include "core/update/Minisign.h"
 #include "core/update/UpdateManifest.h"
+#include "core/update/UpdateTree.h"
 #include "core/update/Version.h"
 
 #include "core/base/Base64.h"
@@ -163,6 +164,73 @@ TEST(UpdateManifest, PackageEntriesStayInsideTheTree) {
         {"bin/tool", "/usr/bin/env", false},
     };
     for (const auto& r : rows) EXPECT_EQ(isSafeEntry(r.path, r.link), r.safe) << r.path << " -> " << r.link.value_or("");
+}
+
+TEST(UpdateTree, OnlyFilesFoldersAndLinksInsideThePackageAreUnpacked) {
+    using T = PackageEntryType;
+    const struct {
+        const char* path;
+        T type;
+        std::optional<std::string_view> link;
+        const char* refusal;  // nullptr: unpacked
+    } rows[] = {
+        {"bin/quorvel", T::File, std::nullopt, nullptr},
+        {"./share/quorvel", T::Folder, std::nullopt, nullptr},
+        {"lib/libq.so", T::Link, "libq.so.1", nullptr},
+        {"/etc/cron.d/x", T::File, std::nullopt, "the update package has an entry outside its folder: /etc/cron.d/x"},
+        {"bin/../../x", T::Folder, std::nullopt, "the update package has an entry outside its folder: bin/../../x"},
+        {"../x", T::Link, "bin", "the update package has an entry outside its folder: ../x"},
+        {"bin/sh", T::Link, "/bin/sh", "the update package has a link leading out of its folder: bin/sh"},
+        {"bin/up", T::Link, "../..", "the update package has a link leading out of its folder: bin/up"},
+        {"bin/none", T::Link, std::nullopt, "the update package has a link leading out of its folder: bin/none"},
+        {"bin/passwd", T::HardLink, "etc/passwd", "the update package has a hard link: bin/passwd"},
+        {"dev/sda", T::Other, std::nullopt, "the update package has an entry that is neither a file, a folder nor a link: dev/sda"},
+    };
+    for (const auto& r : rows) {
+        const auto refusal = packageEntryRefusal(r.path, r.type, r.link);
+        if (!r.refusal) {
+            EXPECT_FALSE(refusal) << r.path << ": " << refusal->message;
+            continue;
+        }
+        ASSERT_TRUE(refusal) << r.path;
+        EXPECT_EQ(refusal->message, r.refusal);
+    }
+}
+
+TEST(UpdateTree, AnUnpackedTreeMustBeTheWholeOfferedVersion) {
+    const struct {
+        const char* name;
+        UnpackedTree tree;
+        const char* error;  // nullptr: accepted
+    } rows[] = {
+        {"whole", {true, true, "0.4.1"}, nullptr},
+        {"version file ends with a line break", {true, true, "0.4.1\n"}, nullptr},
+        {"no program", {false, false, "0.4.1"}, "the update package holds no bin/quorvel"},
+        {"program not runnable", {true, false, "0.4.1"}, "the update package's bin/quorvel is not executable"},
+        {"no version file", {true, true, std::nullopt}, "the update package holds no share/quorvel/version"},
+        {"an older signed package", {true, true, "0.4.0\n"}, "the update package is version 0.4.0, not the offered 0.4.1"},
+        {"a pre-release of it", {true, true, "0.4.1-rc.1"}, "the update package is version 0.4.1-rc.1, not the offered 0.4.1"},
+    };
+    for (const auto& r : rows) {
+        const auto checked = checkUnpackedTree(r.tree, "0.4.1");
+        EXPECT_EQ(checked ? std::string("accepted") : checked.error().message, r.error ? r.error : "accepted") << r.name;
+    }
+}
+
+TEST(UpdateTree, OnlyTheTreesAnUpdateLeftBesideThePrefixCountAsLeftovers) {
+    EXPECT_EQ(previousTreeName("quorvel", 2), "quorvel.previous-2");
+    const struct {
+        std::string name;
+        bool leftover;
+    } rows[] = {
+        {previousTreeName("quorvel", 1), true}, {incomingTreeStem("quorvel") + "a1B2c3", true},
+        {"quorvel", false},                     {"quorvel.previous-", false},
+        {"quorvel.previous-1x", false},         {"other.previous-1", false},
+        {"quorvel-notes", false},               {incomingTreeStem("quorvel") + "../x", false},
+        {"quorvel.previous-1/..", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(isLeftoverTree(r.name, "quorvel"), r.leftover) << r.name;
+    EXPECT_FALSE(isLeftoverTree("x.previous-1", ""));
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include "platform/host/HostCommands.h"
 #include "platform/host/KeychainCredentialStore.h"
 #include "app/MainWindow.h"
+#include "platform/host/PackageInstaller.h"
 #include "platform/host/Pending.h"
+#include "platform/host/Updater.h"
 #include "platform/host/UrlPolicy.h"
+#include "core/update/UpdateManifest.h"
 #include "app/shell/BoardApp.h"
 #include "app/shell/MainScreen.h"
 
@@ -76,8 +79,14 @@ int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
         return Json();
     };
 
-    // 3. The empty update slot.
+    // 3. The empty update slot, and the updater that fills it.
     Pending pending;
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    UpdaterSettings update{settings::version, std::string(thisUpdatePlatform()), settings::updateHostSuffix, settings::updaterPublicKey,
+                           installPrefixOf(QCoreApplication::applicationDirPath().toStdString()), {}};
+    for (const QString& argument : arguments) update.arguments.push_back(argument.toStdString());
+    Updater updater(pending, std::move(update), logToConsole);
 
     // 4. The command handler.
     const HostFolders folders = hostFolders();
@@ -87,7 +96,7 @@ int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
     FileCommands files(folders, keys, logToConsole);
     HostBridge bridge;
     QPointer<MainWindow> window;
-    installHostCommands(bridge, files, pending,
+    installHostCommands(bridge, files, updater,
                         {[&window] { return window && window->isFullScreen(); },
                          [&window](bool on) {
                              if (window) window->setFullScreen(on);
@@ -102,8 +111,15 @@ int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
     mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();
+    // The trees an update left beside the program go once this version has shown it can load the notes.
+    std::optional<size_t> loaded;
+    loaded = board.controller().addListener([&](const DocumentPtr&) {
+        updater.documentLoaded();
+        if (loaded) board.controller().removeListener(*loaded);
+    });
     board.start();
     const int status = app.exec();
+    updater.stop();
     // Nobody waits for a keyring that has not answered once the window is gone.
     keys.close();
     return status;

@@ -32,6 +32,14 @@ std::optional<std::vector<std::string_view>> parts(std::string_view path) {
 
 }  // namespace
 
+std::string_view thisUpdatePlatform() {
+#if defined(__aarch64__)
+    return "linux-aarch64";
+#else
+    return "linux-x86_64";
+#endif
+}
+
 std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
                                                                     std::string_view running) {
     auto json = parseJson(manifest);

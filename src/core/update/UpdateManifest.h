@@ -19,6 +19,9 @@ struct Release {
     std::string signature;
 };
 
+/// The manifest's name for the platform this program was built for: "linux-x86_64" or "linux-aarch64".
+[[nodiscard]] std::string_view thisUpdatePlatform();
+
 /// Reads the manifest `text` for `platform` ("linux-x86_64"): nothing when its version is not
 /// newer than `running`; an error when it cannot be read, has no entry for the platform, or the
 /// entry's package is not on https.

@@ -3,11 +3,11 @@
 
 #include "platform/files/FileCommands.h"
 #include "platform/host/HostBridge.h"
-#include "platform/host/Pending.h"
+#include "platform/host/Updater.h"
 
 namespace quorvel {
 
-void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pending, PlatformOperations platform) {
+void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updater, PlatformOperations platform) {
     auto text = [](const Json& args, const char* key) -> const std::string& { return args.find(key)->asString(); };
     bridge.addCommand("load_boards", {}, Lane::Files, [&files](const Json&) { return files.loadBoards(); });
     bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
@@ -19,12 +19,9 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pendi
     // text (never written out as JSON), which spares encoding and decoding a large picture.
     bridge.addCommand("save_png_bytes", {{"fileName", Json::Type::String}, {"png", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePngBytes(text(a, "fileName"), text(a, "png")); });
-    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network, [&pending](const Json&) -> CommandResult {
-        std::lock_guard lock(pending.lock);
-        return std::unexpected(std::string(updatesUnavailable));
-    });
-    bridge.addCommand("update_install", {}, Lane::Files,
-                      [](const Json&) -> CommandResult { return std::unexpected(std::string(updatesUnavailable)); });
+    bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network,
+                      [&updater, text](const Json& a) { return updater.fetch(text(a, "endpoint")); });
+    bridge.addCommand("update_install", {}, Lane::Files, [&updater](const Json&) { return updater.install(); });
 
     bridge.addCommand("window_is_fullscreen", {}, Lane::Ui,
                       [platform](const Json&) -> CommandResult { return Json(platform.isFullScreen && platform.isFullScreen()); });

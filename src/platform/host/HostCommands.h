@@ -10,10 +10,7 @@ namespace quorvel {
 
 class FileCommands;
 class HostBridge;
-struct Pending;
-
-/// Text of the update commands until this build can install updates.
-inline constexpr const char* updatesUnavailable = "updates are not available in this build";
+class Updater;
 
 /// What the window and the system offer besides the host's own commands.
 struct PlatformOperations {
@@ -25,9 +22,9 @@ struct PlatformOperations {
 };
 
 /// load_boards, save_boards and save_png on the file queue; board_key (the stored board key,
-/// once the credential store answered) on a queue of its own; update_fetch off it; update_install
-/// after every save already queued; window_is_fullscreen, window_set_fullscreen, app_version and
-/// open_url on the UI thread.
-void installHostCommands(HostBridge& bridge, FileCommands& files, Pending& pending, PlatformOperations platform);
+/// once the credential store answered) on a queue of its own; update_fetch on the network worker;
+/// update_install after every save already queued; window_is_fullscreen, window_set_fullscreen,
+/// app_version and open_url on the UI thread.
+void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updater, PlatformOperations platform);
 
 }  // namespace quorvel
