@@ -263,6 +263,15 @@ void MeasurePopover::sync(const ShellView& view) {
 // Delete.
 
 namespace {
+// A popover's buttons in a row at `y`, the first ending at `right`, 8 px apart.
+void placeFromTheRight(std::initializer_list<TextButton*> buttons, int right, int y) {
+    for (TextButton* button : buttons) {
+        right -= button->width();
+        button->move(right, y);
+        right -= 8;
+    }
+}
+
 constexpr int deleteWidth = 260;
 constexpr int deleteInset = 14;
 constexpr int deleteButtonHeight = 44;
@@ -290,12 +299,7 @@ int DeletePopover::layOut() const {
     y += title_->height() + 4;
     detail_->setGeometry(deleteInset, y, inner, detail_->heightForWidth(inner));
     y += detail_->height() + 12;
-    int x = deleteWidth - deleteInset;
-    for (TextButton* button : {delete_, cancel_}) {
-        x -= button->width();
-        button->move(x, y);
-        x -= 8;
-    }
+    placeFromTheRight({delete_, cancel_}, deleteWidth - deleteInset, y);
     return y + deleteButtonHeight + deleteInset;
 }
 
@@ -362,12 +366,7 @@ int UpdatePopover::layOut() const {
     }
     detail_->setGeometry(updateInset, y, inner, detail_->heightForWidth(inner));
     y += detail_->height() + 12;
-    int x = updateWidth - updateInset;
-    for (TextButton* button : {install_, later_}) {
-        x -= button->width();
-        button->move(x, y);
-        x -= 8;
-    }
+    placeFromTheRight({install_, later_}, updateWidth - updateInset, y);
     return y + deleteButtonHeight + updateInset;
 }
 
