@@ -225,6 +225,24 @@ TEST_F(ViewFixture, PanningMovesTheComposedFrameAndComposesOnlyWhatChanged) {
     QTest::touchEvent(&view, screen).release(0, QPoint(170, 160)).release(1, QPoint(270, 160));
 }
 
+TEST_F(ViewFixture, APanBringsTheFirstLabelsIntoView) {
+    // Until a label is painted the labels layer is left where it is; the first one to come into
+    // view must still come out as a whole frame paints it.
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    add(shape("rect", {520, 100}, {640, 200}));  // beyond the right edge, with its measurements
+    push("hand");
+    view.drawBoard();
+    QPoint at(300, 150);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 6; ++step) {
+        at += QPoint(-40, 2);
+        QTest::mouseMove(&view, at);
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << "step " << step;
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+}
+
 TEST_F(ViewFixture, AChangeOfTheItemsRepaintsOnlyAroundThemWithTheSamePixels) {
     // Labels, erase cuts and the pattern must come out as a whole frame paints them, whatever was
     // added, removed or replaced; only a change of order, or of nearly everything, paints afresh.

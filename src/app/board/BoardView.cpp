@@ -407,7 +407,8 @@ struct BoardView::State {
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
-        for (QImage* layer : {&base, &ink, &labels, &frame}) scrollPixels(*layer, dx, dy);
+        for (QImage* layer : {&base, &ink, &frame}) scrollPixels(*layer, dx, dy);
+        if (labelled) scrollPixels(labels, dx, dy);  // otherwise clear, and clear it stays
         for (const QRect& r : exposed) paintCommitted(at, r);
         QRegion compose = exposed;
         for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
@@ -425,7 +426,9 @@ struct BoardView::State {
         const double scale = to.zoom / from.zoom;
         frame.fill(parseColour(boardTheme(input.theme).board));
         QPainter p(&frame);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // Nearest pixels, not smooth filtering: a moving preview, sharp again once the fingers
+        // rest, and filtering 8 million pixels took a 4K frame from about 20 ms to 90 ms.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.translate((from.x - to.x) * to.zoom * dpr, (from.y - to.y) * to.zoom * dpr);
         p.scale(scale, scale);
         p.drawImage(0, 0, pinchPicture);
