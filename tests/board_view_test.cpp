@@ -243,6 +243,35 @@ TEST_F(ViewFixture, APanBringsTheFirstLabelsIntoView) {
     QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
 }
 
+TEST_F(ViewFixture, ALongWindingStrokeIsPaintedAlongItselfWithTheSamePixels) {
+    // A stroke's area is a run of rectangles along it, not its bounding box; sharp turns between
+    // widely spaced samples, where the curve strays furthest from the samples, fall on the seams
+    // between runs too.
+    add(stroke({{20, 150}, {380, 150}}, "pen", 12, "#2563eb"));
+    add(shape("rect", {60, 40}, {340, 260}));
+    view.drawBoard();
+    for (const char* tool : {"pen", "highlighter", "eraser"}) {
+        push(tool);
+        const int rebuilds = view.layerRebuilds(), partial = view.partialRepaints();
+        QPoint at(30, 100);
+        QTest::mousePress(&view, Qt::LeftButton, {}, at);
+        for (int i = 1; i < 90; ++i) {
+            at = QPoint(30 + (i / 2) * 3, (i / 2) % 2 ? (i % 2 ? 200 : 100) : (i % 2 ? 100 : 200));
+            QTest::mouseMove(&view, at);
+            if (i % 7 == 0) {
+                view.drawBoard();
+                EXPECT_TRUE(sameAsWholeFrame()) << tool << " at sample " << i;
+            }
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << tool << " after it ends";
+        EXPECT_EQ(view.layerRebuilds(), rebuilds) << tool;  // painted on, around itself only
+        EXPECT_EQ(view.partialRepaints(), partial + 1) << tool;
+    }
+    EXPECT_EQ(commits, 3);
+}
+
 TEST_F(ViewFixture, AChangeOfTheItemsRepaintsOnlyAroundThemWithTheSamePixels) {
     // Labels, erase cuts and the pattern must come out as a whole frame paints them, whatever was
     // added, removed or replaced; only a change of order, or of nearly everything, paints afresh.
