@@ -198,8 +198,7 @@ struct BoardView::State {
 
     // What the last frame drew of live items, in device pixels, to repaint where they were.
     struct LiveTrace {
-        /// Where it painted: along a stroke, much less than its bounding box.
-        QRegion area;
+        QRect whole;
         size_t samples = 0;
     };
     std::unordered_map<const Item*, LiveTrace> traces;
@@ -249,42 +248,14 @@ struct BoardView::State {
         return QRect(QPoint(int(std::floor(x0)) - 2, int(std::floor(y0)) - 2), QPoint(int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2));
     }
 
-    /// Where a stroke paints, as rectangles along it: a long or winding stroke covers far less
-    /// than its bounding box. Runs of samples overlap by two, so that every three consecutive
-    /// samples, whose outline points bound the curve through them, share one run, padded as the
-    /// item's bounds are.
-    QRegion strokeArea(const Item& item, const ViewState& v, const QRect& all) const {
-        const std::vector<Sample>& pts = *item.points;
-        constexpr size_t run = 32;
-        const double pad = drawnWidth(item);
-        QRegion area;
-        for (size_t from = 0; from < pts.size(); from += run) {
-            const size_t to = std::min(pts.size(), from + run + 2);
-            Bounds b{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
-            for (size_t i = from + 1; i < to; ++i) {
-                b.minX = std::min(b.minX, pts[i].x);
-                b.minY = std::min(b.minY, pts[i].y);
-                b.maxX = std::max(b.maxX, pts[i].x);
-                b.maxY = std::max(b.maxY, pts[i].y);
-            }
-            area += toDevice({b.minX - pad, b.minY - pad, b.maxX + pad, b.maxY + pad}, v, 0) & all;
-            if (to == pts.size()) break;
-        }
-        return area;
-    }
-    static bool isStroke(const Item& item) {
-        return (isPenLike(item) || item.kind == ItemKind::erase) && item.points && !item.points->empty();
-    }
-
     /// Where live items changed since the last frame.
-    QRegion liveDamage(const FrameInput& input, const QRect& all) {
-        QRegion damage;
+    QRect liveDamage(const FrameInput& input) {
+        QRect damage;
         std::unordered_map<const Item*, LiveTrace> next;
         for (const auto& item : input.live) {
             const Bounds whole = computeItemBounds(*item);
-            const bool stroke = isStroke(*item);
-            const QRect box = toDevice(whole, input.view, stroke ? 0 : kOverhang);
-            LiveTrace trace{stroke ? strokeArea(*item, input.view, all) : QRegion(box & all), stroke ? item->points->size() : 0};
+            const bool stroke = (isPenLike(*item) || item->kind == ItemKind::erase) && item->points && !item->points->empty();
+            LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0};
             auto old = traces.find(item.get());
             if (old != traces.end() && stroke && old->second.samples >= kSettledSamples && old->second.samples <= trace.samples) {
                 // A growing stroke changes only near its end once its start has settled (the
@@ -299,15 +270,15 @@ struct BoardView::State {
                     tail.maxX = std::max(tail.maxX, pts[i].x);
                     tail.maxY = std::max(tail.maxY, pts[i].y);
                 }
-                damage += toDevice(tail, input.view, drawnWidth(*item) * 1.5 + 1) & all;
+                damage |= toDevice(tail, input.view, drawnWidth(*item) * 1.5 + 1);
             } else {
-                damage += trace.area;
-                if (old != traces.end()) damage += old->second.area;
+                damage |= trace.whole;
+                if (old != traces.end()) damage |= old->second.whole;
             }
             next[item.get()] = trace;
         }
         for (const auto& [item, trace] : traces)
-            if (!next.contains(item)) damage += trace.area;  // ended: wipe it
+            if (!next.contains(item)) damage |= trace.whole;  // ended without a commit: wipe it
         traces = std::move(next);
         return damage;
     }
@@ -365,11 +336,10 @@ struct BoardView::State {
         auto add = [&](const ItemPtr& item) {
             // Strokes, erase strokes and pictures paint only within their bounds; shapes' labels reach beyond.
             const bool bare = isPenLike(*item) || item->kind == ItemKind::erase || item->kind == ItemKind::image;
-            const QRegion r = isStroke(*item) ? strokeArea(*item, next.view, all)
-                                              : QRegion(toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all);
+            const QRect r = toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all;
             if (r.isEmpty()) return true;
             area += r;
-            for (const QRect& part : r) covered += double(part.width()) * part.height();
+            covered += double(r.width()) * r.height();
             return covered <= 4 * most;  // overlaps counted more than once: the true area is asked at the end
         };
         // The items both lists hold must stand in the same order: an erase stroke cuts only what
@@ -441,7 +411,7 @@ struct BoardView::State {
         if (labelled) scrollPixels(labels, dx, dy);  // otherwise clear, and clear it stays
         for (const QRect& r : exposed) paintCommitted(at, r);
         QRegion compose = exposed;
-        for (const auto& [item, trace] : traces) compose += trace.area.translated(dx, dy) & all;  // live items drawn where they were
+        for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
         traces.clear();
         return compose;
     }
@@ -693,7 +663,7 @@ void BoardView::drawBoard() {
                   input.measure ? input.measure->unit : std::string("cm"), input.hidden, s.imageGeneration},
                  input.view};
     const QRect all(QPoint(0, 0), pixels);
-    QRegion damage(all);
+    QRect damage = all;
     if (s.layersValid && s.interaction.pinching() && key.view.zoom != s.key.view.zoom && key.content == s.key.content) {
         s.previewPinch(input);
         s.settle->start();
@@ -722,9 +692,9 @@ void BoardView::drawBoard() {
             }
             s.key = std::move(key);
             QRegion recompose = changed->area;
-            recompose += s.liveDamage(input, all);
+            recompose += s.liveDamage(input) & all;
             for (const QRect& r : recompose) s.compose(input, r);
-            damage = recompose;
+            damage = recompose.boundingRect();
             composed = true;
             ++s.partialRepaints;
         } else if (!s.layersValid || !(key == s.key)) {
@@ -737,7 +707,7 @@ void BoardView::drawBoard() {
             }
             s.key = std::move(key);
             s.layersValid = true;
-            const QRegion live = s.liveDamage(input, all);
+            const QRect live = s.liveDamage(input) & all;
             if (scrolled && !previewed) {
                 // The widget shows every pixel moved; only these are composed again.
                 QRegion recompose = *scrolled;
@@ -746,23 +716,19 @@ void BoardView::drawBoard() {
                 composed = true;
             }
         } else {
-            damage = s.liveDamage(input, all);
+            damage = s.liveDamage(input) & all;
         }
-        if (!composed)
-            for (const QRect& r : damage) s.compose(input, r);
+        if (!composed && !damage.isEmpty()) s.compose(input, damage);
     }
     s.frame.setDevicePixelRatio(s.dpr);
     ++s.framesDrawn;
 
     // Repaint the changed part of the widget, overlays included (where they were and are).
     const QRect overlays = s.overlayArea();
-    QRegion logical;
-    for (const QRect& r : damage)
-        logical += QRectF(r.x() / s.dpr, r.y() / s.dpr, r.width() / s.dpr, r.height() / s.dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
-    for (const QRect& r : {overlays, s.overlayDamage})
-        if (!r.isEmpty()) logical += r.adjusted(-1, -1, 1, 1);
+    QRect logical = QRectF(damage.x() / s.dpr, damage.y() / s.dpr, damage.width() / s.dpr, damage.height() / s.dpr).toAlignedRect();
+    logical |= overlays | s.overlayDamage;
     s.overlayDamage = overlays;
-    if (!logical.isEmpty()) update(logical);
+    if (!logical.isEmpty()) update(logical.adjusted(-1, -1, 1, 1));
 
     if (s.viewportSlot) *s.viewportSlot = ViewportReport{input.view, s.w / input.view.zoom, s.h / input.view.zoom};
 }
