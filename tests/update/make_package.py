@@ -7,8 +7,8 @@ import sys
 import tarfile
 
 with tarfile.open(sys.argv[1], "w:gz", format=tarfile.GNU_FORMAT) as tar:
-    for spec in sys.argv[2:]:
-        kind, _, rest = spec.partition(":")
+    for entry in sys.argv[2:]:
+        kind, _, rest = entry.partition(":")
         if kind == "file":
             path, mode, text = rest.split(":", 2)
             data = text.encode()
