@@ -121,18 +121,17 @@ void UpdateScheduler::installUpdate() {
 
 void UpdateScheduler::afterSave() {
     const unsigned run = ++installRun_;
-    waitingForSync_ = true;
     syncLimit_ = timers_.schedule(longestSyncWait, [this, run] {
         syncLimit_.reset();
-        if (run == installRun_ && waitingForSync_) afterSync();
+        if (run == installRun_) afterSync();
     });
     hooks_.syncRun(guarded([run](UpdateScheduler& self) {
-        if (run == self.installRun_ && self.waitingForSync_) self.afterSync();
+        if (run == self.installRun_) self.afterSync();
     }));
 }
 
 void UpdateScheduler::afterSync() {
-    waitingForSync_ = false;
+    ++installRun_;  // whichever of the sync and its time limit comes second finds itself late
     if (syncLimit_) timers_.cancel(*syncLimit_);
     syncLimit_.reset();
     hooks_.install(guarded([](UpdateScheduler& self, const std::string& failure) { self.fail(failure); }));

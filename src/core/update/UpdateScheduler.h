@@ -103,9 +103,8 @@ private:
     bool updating_ = false;
     Millis started_{0};
     Millis lastActivity_{0};
-    /// Which install a sync answer or its time limit belongs to; the first of the two goes on.
+    /// Which wait for a sync is current: the first of the sync's end and its time limit goes on.
     unsigned installRun_ = 0;
-    bool waitingForSync_ = false;
     std::optional<Scheduler::TimerId> checkTimer_;
     std::optional<Scheduler::TimerId> firstCheckTimer_;
     std::optional<Scheduler::TimerId> unattendedTimer_;
