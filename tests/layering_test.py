@@ -21,11 +21,12 @@ ALLOWED = {
     "render": {"core/base", "core/model", "core/geom"},
     "platform/files": {"core/base", "core/model"},
     "platform/host": {"core/base", "core/model", "core/sync", "core/update", "platform/files"},
+    "platform/media": {"core/base", "core/model", "core/geom"},
     "app/board": {"core/base", "core/model", "core/geom", "core/board", "render"},
     "app/shell": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
-                  "platform/host", "app/board"},
+                  "platform/host", "platform/media", "app/board"},
     "app": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
-            "platform/files", "platform/host", "app/board", "app/shell"},
+            "platform/files", "platform/host", "platform/media", "app/board", "app/shell"},
     "tool": {"core/base", "core/model", "core/geom", "render"},
 }
 # Folders that must compile without Qt.

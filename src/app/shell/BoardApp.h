@@ -10,6 +10,7 @@
 #include "platform/host/NetworkTransport.h"
 #include "render/ImageCache.h"
 #include "platform/host/QtAsync.h"
+#include "app/shell/Importer.h"
 #include "app/shell/NoteExport.h"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ private:
     // Before the screen, which uses it; the queue goes first, finishing an export under way.
     SerialQueue exportQueue_{"quorvel-export"};
     NoteExporter exporter_;
+    SerialQueue importQueue_{"quorvel-import"};
+    Importer importer_;
     CommandBridge& bridge_;
     NetworkTransport transport_;
     ClassServiceClient service_;

@@ -75,6 +75,8 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     setUp_ = new TextButton("Set up board", board_);
     board_->add(setUp_);
     QObject::connect(setUp_, &QAbstractButton::clicked, board_, [&actions] { actions.setUpBoard(); });
+    insert_ = iconButton(board_, "insert", "Insert picture or PDF");
+    QObject::connect(insert_, &QAbstractButton::clicked, board_, [&actions] { actions.insertFiles(); });
     save_ = iconButton(board_, "download", "Save as image");
     QObject::connect(save_, &QAbstractButton::clicked, board_, [&actions] { actions.saveImage(); });
     fullscreen_ = iconButton(board_, "fullscreen", "Fullscreen (F11)", "Fullscreen");
@@ -91,7 +93,7 @@ void Dock::sync(const ShellView& view) {
     const int count = static_cast<int>(doc.pages.size());
     current_ = doc.current;
     for (RowPanel* panel : panels()) panel->setLook(view.palette);
-    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, save_, fullscreen_}) {
+    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, fullscreen_}) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }

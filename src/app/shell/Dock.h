@@ -43,6 +43,7 @@ public:
     [[nodiscard]] QWidget* measureButton() const { return measure_; }
     [[nodiscard]] QWidget* deleteButton() const { return delete_; }
     [[nodiscard]] QWidget* updateButton() const { return update_; }
+    [[nodiscard]] QWidget* insertButton() const { return insert_; }
 
 private:
     RowPanel* look_;
@@ -58,6 +59,7 @@ private:
     IconButton* delete_;
     TextButton* update_;
     TextButton* setUp_;
+    IconButton* insert_;
     IconButton* save_;
     IconButton* fullscreen_;
     /// The note the pager shows, for Previous and Next.

@@ -226,6 +226,17 @@ const std::map<std::string_view, std::function<QPainterPath()>>& iconTable() {
              polyline(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
              return p;
          }},
+        {"insert",
+         [] {
+             // A picture with a plus at its corner.
+             QPainterPath p;
+             polyline(p, {{12.5, 4}, {5, 4}, {3.5, 5.5}, {3.5, 18.5}, {5, 20}, {18.5, 20}, {20, 18.5}, {20, 11.5}});
+             polyline(p, {{3.5, 16.5}, {8.5, 11.5}, {13.5, 16.5}});
+             polyline(p, {{11.5, 14.5}, {14, 12}, {20, 18}});
+             polyline(p, {{18, 2.5}, {18, 8.5}});
+             polyline(p, {{15, 5.5}, {21, 5.5}});
+             return p;
+         }},
         {"fullscreen",
          [] {
              QPainterPath p;
@@ -285,7 +296,7 @@ const std::vector<std::string_view>& iconNames() {
     static const std::vector<std::string_view> names{"select", "pen",   "magic", "highlighter", "eraser", "hand",  "clear",
                                                      "undo",   "redo",  "plain", "grid",        "dots",   "lines", "ruler",
                                                      "moon",   "sun",   "left",  "right",       "pagePlus", "trash", "download",
-                                                     "fullscreen"};
+                                                     "insert",  "fullscreen"};
     return names;
 }
 

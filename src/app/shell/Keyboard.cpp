@@ -9,6 +9,7 @@ KeyAction keyAction(const KeyPress& press, ItemKind shapeKind) {
     if (press.inTextField) return {};
     if (press.ctrl && press.key == Qt::Key_Z) return {press.shift ? KeyCommand::Redo : KeyCommand::Undo, {}, true};
     if (press.ctrl && press.key == Qt::Key_Y) return {KeyCommand::Redo, {}, true};
+    if (press.ctrl && press.key == Qt::Key_V) return {KeyCommand::Paste, {}, true};
     if (press.key == Qt::Key_F11) return {KeyCommand::ToggleFullscreen, {}, true};
     if (press.ctrl || press.alt) return {};
     auto tool = [](Tool t) { return KeyAction{KeyCommand::Tool, t, false}; };

@@ -22,7 +22,7 @@ struct KeyPress {
     bool inTextField = false;
 };
 
-enum class KeyCommand { None, Undo, Redo, ToggleFullscreen, Tool };
+enum class KeyCommand { None, Undo, Redo, ToggleFullscreen, Tool, Paste };
 
 struct KeyAction {
     KeyCommand command = KeyCommand::None;

@@ -17,9 +17,14 @@
 #include "app/shell/BoardSetup.h"
 #include "core/update/UpdateScheduler.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStandardPaths>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -33,6 +38,15 @@ namespace quorvel {
 namespace {
 
 constexpr int themeFadeMs = 250;
+
+/// The local files among dragged or copied addresses.
+QStringList localFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
 
 bool isTextField(QObject* target) {
     if (qobject_cast<QLineEdit*>(target) || qobject_cast<QTextEdit*>(target) || qobject_cast<QPlainTextEdit*>(target) ||
@@ -51,6 +65,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 
     board_ = new BoardView(services_.images, this);
     board_->setOnCommit([this](const BoardView::ItemsChange& change) { services_.documents.commitItems(change); });
@@ -268,6 +283,7 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
         case KeyCommand::Redo: services_.documents.stepHistory(HistoryDirection::Redo); break;
         case KeyCommand::ToggleFullscreen: toggleFullscreen(); break;
         case KeyCommand::Tool: setUi(keyTool(ui_, action.tool)); break;
+        case KeyCommand::Paste: paste(); break;
     }
     return action.suppressDefault;
 }
@@ -317,6 +333,73 @@ void MainScreen::saveImage() {
     services_.exporter.exportCurrentNote(services_.documents.document(), viewport_, [self](const std::string& text) {
         if (self) self->showToast(text);
     });
+}
+
+// Pictures and PDFs.
+
+void MainScreen::insertFiles() {
+    if (insertDialog_) return insertDialog_->raise();
+    auto* dialog = new QFileDialog(window(), "Insert picture or PDF", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                   "Pictures and PDF (*.png *.jpg *.jpeg *.webp *.svg *.gif *.bmp *.pdf *.PNG *.JPG *.JPEG *.PDF);;All files (*)");
+    dialog->setObjectName("insertDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, made for a finger: large type, tall rows, and most of the window.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setStyleSheet("QWidget { font-size: 20px; } QAbstractItemView::item { min-height: 48px; }"
+                          "QPushButton, QToolButton, QLineEdit, QComboBox { min-height: 48px; min-width: 48px; }");
+    for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->setIconSize(QSize(32, 32));
+    dialog->resize(std::max(640, width() * 3 / 4), std::max(480, height() * 3 / 4));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) { importFiles(files); });
+    insertDialog_ = dialog;
+    dialog->open();
+}
+
+void MainScreen::importFiles(const QStringList& paths) {
+    if (!document_ || settingUp_ || paths.isEmpty()) return;
+    if (!services_.importer) return showToast("Pictures cannot be inserted here");
+    QPointer<MainScreen> self(this);
+    services_.importer->importFiles(
+        paths, currentPage(*document_)->background, [self](const std::string& text) { if (self) self->showToast(text); },
+        [self](ImportAnswer answer) { if (self) self->takeImport(std::move(answer)); });
+}
+
+void MainScreen::paste() {
+    if (!document_ || settingUp_) return;
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    if (!copied) return;
+    // A copied file is brought in as a file (a PDF becomes notes), not as its icon.
+    if (const QStringList files = localFiles(copied); !files.isEmpty()) return importFiles(files);
+    if (!copied->hasImage()) return showToast("There is no picture to paste");
+    if (!services_.importer) return showToast("Pictures cannot be inserted here");
+    QPointer<MainScreen> self(this);
+    services_.importer->importImage(qvariant_cast<QImage>(copied->imageData()), [self](ImportAnswer answer) {
+        if (self) self->takeImport(std::move(answer));
+    });
+}
+
+void MainScreen::takeImport(ImportAnswer answer) {
+    if (!answer) return showToast(answer.error());
+    if (!answer->pictures.empty())
+        services_.documents.commitItems([&](const ItemListPtr& items) { return withPictures(items, answer->pictures, viewport_); });
+    if (!answer->notes.empty()) services_.documents.insertNotes(answer->notes);
+    if (!answer->summary.empty()) showToast(answer->summary);
+}
+
+void MainScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (document_ && !settingUp_ && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainScreen::dragMoveEvent(QDragMoveEvent* event) {
+    if (document_ && !settingUp_ && !localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainScreen::dropEvent(QDropEvent* event) {
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    importFiles(files);
 }
 
 void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, writeToErrorConsole); }

@@ -13,7 +13,11 @@
 #include "core/screen/Toast.h"
 #include "core/screen/UiState.h"
 
+#include "app/shell/Importer.h"
+
 #include <QColor>
+#include <QFileDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +34,7 @@ class Brand;
 class ClassServiceClient;
 class Dock;
 class ImageCache;
+class Importer;
 class NoteExporter;
 class PopoverPanel;
 class ShadowLayer;
@@ -48,6 +53,8 @@ struct ShellServices {
     ClassServiceClient& classService;
     /// The update offer and its install; none where updates are not looked for.
     UpdateScheduler* updates = nullptr;
+    /// Reads pictures and PDFs; without it nothing can be inserted.
+    Importer* importer = nullptr;
 };
 
 class MainScreen final : public QWidget, private ShellActions {
@@ -73,11 +80,21 @@ public:
     void updatesChanged() { render(); }
     /// Closes the update popover, if it is the open one.
     void closeUpdatePrompt();
+    /// Brings pictures and PDFs onto the board: pictures into the note on show, each PDF page as
+    /// a new note after it. Any file that cannot be brought in leaves everything as it was.
+    void importFiles(const QStringList& paths);
+    /// Inserts the clipboard's picture, or the picture and PDF files copied to it.
+    void paste();
+    /// The open "Insert picture or PDF" dialog, or null.
+    [[nodiscard]] QFileDialog* insertDialog() const { return insertDialog_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onDocument(const DocumentPtr& document);
@@ -88,6 +105,7 @@ private:
     void render();
     void layOut();
     [[nodiscard]] bool handleKey(QObject* target, const QKeyEvent& key);
+    void takeImport(ImportAnswer answer);
 
     // ShellActions
     void pressTool(Tool tool) override;
@@ -104,6 +122,7 @@ private:
     void newNote() override;
     void setUpBoard() override;
     void saveImage() override;
+    void insertFiles() override;
     void toggleFullscreen() override;
     void chooseShape(ItemKind kind) override;
     void setBackground(Background background) override;
@@ -132,6 +151,7 @@ private:
     ToastView* toastView_;
     BoardSetup* setup_;
     bool settingUp_ = false;
+    QPointer<QFileDialog> insertDialog_;
 
     QColor boardColour_{loadingColour};
     QVariantAnimation* themeFade_;

@@ -96,6 +96,15 @@ void DocumentController::newNote() {
     replace(std::move(doc));
 }
 
+void DocumentController::insertNotes(const PageList& notes) {
+    if (!document_ || notes.empty()) return;
+    auto doc = std::make_shared<BoardDocument>(*document_);
+    const auto at = static_cast<size_t>(doc->current) + 1;
+    doc->pages.insert(doc->pages.begin() + static_cast<std::ptrdiff_t>(at), notes.begin(), notes.end());
+    doc->current = static_cast<int>(at);
+    replace(std::move(doc));
+}
+
 void DocumentController::deleteNote() {
     if (!document_) return;
     const PagePtr page = currentPage(*document_);

@@ -51,6 +51,9 @@ public:
     void stepHistory(HistoryDirection direction);
     void clearNote();
     void newNote();
+    /// Puts `notes` after the current note, in order, and shows the first of them: one change.
+    /// Pictures are not in a note's change log, so notes of pictures need none.
+    void insertNotes(const PageList& notes);
     void deleteNote();
     void goToNote(int index);
     void setBackground(Background background);

@@ -1,0 +1,35 @@
+// Pictures from files, the clipboard or a drop, made into the pictures a document stores.
+#pragma once
+
+#include "core/geom/PictureInsert.h"
+
+#include <QImage>
+#include <QString>
+
+#include <expected>
+#include <string>
+
+namespace quorvel {
+
+/// A stored picture's longer side at most; larger ones are scaled down to it.
+inline constexpr int pictureLongestSide = 4096;
+/// Pictures with more pixels than this are refused rather than decoded.
+inline constexpr long long pictureMostPixels = 100'000'000;
+
+enum class ImportKind { picture, pdf };
+
+/// What the file at `path` is, by its content, or why it cannot be brought in.
+[[nodiscard]] std::expected<ImportKind, std::string> importKind(const QString& path);
+
+/// The picture in the file (turned upright as its camera recorded it), scaled to at most
+/// `pictureLongestSide`, or why not.
+[[nodiscard]] std::expected<PictureData, std::string> pictureFromFile(const QString& path);
+
+/// `image` as a stored picture: scaled to at most `pictureLongestSide`, encoded as PNG or, for an
+/// opaque picture whose JPEG is smaller, as JPEG.
+[[nodiscard]] std::expected<PictureData, std::string> storedPicture(const QImage& image);
+
+/// The file's name for messages: its last part.
+[[nodiscard]] std::string displayName(const QString& path);
+
+}  // namespace quorvel
