@@ -197,6 +197,30 @@ TEST_F(ControllerFixture, NewNoteGoesRightAfterTheCurrentOneWithItsBackground) {
     EXPECT_EQ(docs.document()->pages[3]->background, Background::dots);
 }
 
+TEST_F(ControllerFixture, InsertedNotesFollowTheCurrentOneInOrderAsOneChange) {
+    load({Background::plain, Background::grid, Background::dots});
+    docs.goToNote(1);
+    draw("a");
+    const PagePtr first = newPage(Background::lines), second = newPage(Background::lines);
+    int changes = 0;
+    const size_t listener = docs.addListener([&](const DocumentPtr&) { ++changes; });
+    docs.insertNotes({first, second});
+    docs.removeListener(listener);
+    EXPECT_EQ(changes, 1);
+    const PageList& pages = docs.document()->pages;
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(pages[2], first);
+    EXPECT_EQ(pages[3], second);
+    EXPECT_EQ(pages[4]->background, Background::dots);
+    EXPECT_EQ(docs.document()->current, 2);
+    // The note drawn on keeps its undo; the new ones have none.
+    EXPECT_FALSE(docs.canUndo());
+    docs.goToNote(1);
+    EXPECT_TRUE(docs.canUndo());
+    docs.insertNotes({});
+    EXPECT_EQ(docs.document()->pages.size(), 5u);
+}
+
 TEST_F(ControllerFixture, DeletingANoteShowsTheOneThatFollowed) {
     struct Row {
         const char* name;

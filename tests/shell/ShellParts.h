@@ -3,6 +3,7 @@
 
 #include "ServiceFakes.h"
 #include "TestSupport.h"
+#include "app/shell/Importer.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/NoteExport.h"
 #include "core/model/DocumentController.h"
@@ -15,7 +16,7 @@ namespace quorvel::test {
 
 /// A scripted host, a manual clock, work run at once, and a scripted class service.
 struct ShellParts {
-    ShellServices services() { return {documents, bridge, clock, images, exporter, service, &updates}; }
+    ShellServices services() { return {documents, bridge, clock, images, exporter, service, &updates, &importer}; }
 
     ScriptedBridge bridge;
     FakeScheduler clock;
@@ -25,6 +26,8 @@ struct ShellParts {
     ImageCache images;
     InlineExecutor exportWorker;
     NoteExporter exporter{bridge, exportWorker, uiThread};
+    InlineExecutor importWorker;
+    Importer importer{importWorker, uiThread};
     ScriptedTransport transport;
     ClassServiceClient service{transport, "https://svc.test", [] { return 0.0; }};
 

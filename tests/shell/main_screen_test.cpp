@@ -25,7 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -740,6 +748,120 @@ TEST(MainScreenUpdate, APressAnywherePutsOffTheUnattendedInstall) {
         s.clock.advance(28min);  // 20:59, half an hour after the press
         EXPECT_EQ(s.installs, 1);
     }
+}
+
+// Pictures and PDF pages: every way in lands as one change, and a bad file changes nothing.
+struct InsertFiles {
+    QTemporaryDir dir;
+    QString png, pdf, text;
+    InsertFiles() {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor("#2563eb"));
+        png = dir.filePath("diagram.png");
+        EXPECT_TRUE(picture.save(png));
+        pdf = dir.filePath("sheet.pdf");
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(100, 100, 400, 400), Qt::red);
+        writer.newPage();
+        painter.fillRect(QRect(100, 100, 400, 400), Qt::green);
+        painter.end();
+        text = dir.filePath("list.txt");
+        QFile f(text);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+};
+
+void dropOn(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST(MainScreenInsert, EachWayInAddsThePictureAsOneUndoableChange) {
+    InsertFiles files;
+    const std::vector<std::pair<const char*, std::function<void(Shell&)>>> ways = {
+        {"dropped on the screen", [&](Shell& s) { dropOn(&s.screen, {files.png}); }},
+        {"pasted as a picture",
+         [&](Shell& s) {
+             QImage copied(300, 200, QImage::Format_RGB32);
+             copied.fill(Qt::darkGreen);
+             QGuiApplication::clipboard()->setImage(copied);
+             s.key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"pasted as a copied file",
+         [&](Shell& s) {
+             auto* data = new QMimeData;
+             data->setUrls({QUrl::fromLocalFile(files.png)});
+             QGuiApplication::clipboard()->setMimeData(data);
+             s.key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"chosen in the dialog",
+         [&](Shell& s) {
+             s.press("Insert picture or PDF");
+             QFileDialog* dialog = s.screen.insertDialog();
+             ASSERT_NE(dialog, nullptr);
+             const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+             EXPECT_EQ(dialog->directory().absolutePath(), QDir(documents).exists() ? documents : QDir::homePath());
+             EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+             dialog->selectFile(files.png);
+             static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        Shell s(documentOf({2}));
+        const DocumentPtr before = s.documents.document();
+        way(s);
+        const ItemList& items = *currentPage(s.doc())->items;
+        ASSERT_EQ(items.size(), 3u);
+        const Item& picture = *items.back();
+        EXPECT_EQ(picture.kind, ItemKind::image);
+        EXPECT_TRUE(picture.src->starts_with("data:image/png;base64,")) << picture.src->substr(0, 30);
+        EXPECT_EQ(picture.w, 300);
+        EXPECT_EQ(picture.h, 200);
+        // In the middle of what the board shows.
+        const ViewportReport& view = s.screen.viewport();
+        EXPECT_NEAR(*picture.x + 150, view.view.x + view.width / 2, 0.1);
+        EXPECT_NEAR(*picture.y + 100, view.view.y + view.height / 2, 0.1);
+        EXPECT_EQ(s.doc().pages.size(), 1u);
+        s.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(currentPage(s.doc())->items, currentPage(*before)->items);
+    }
+}
+
+TEST(MainScreenInsert, APdfBecomesNotesAfterTheCurrentOneAndABadFileChangesNothing) {
+    InsertFiles files;
+    Shell s(documentOf({1, 0, 0}, 1));
+    dropOn(s.screen.board(), {files.pdf});
+    ASSERT_EQ(s.doc().pages.size(), 5u);
+    EXPECT_EQ(s.doc().current, 2);
+    for (int n : {2, 3}) {
+        const ItemList& items = *s.doc().pages[static_cast<size_t>(n)]->items;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.front()->kind, ItemKind::image);
+        EXPECT_EQ(items.front()->x, 0);
+    }
+    EXPECT_EQ(s.screen.toastText(), "Added 2 pages from sheet.pdf");
+
+    const DocumentPtr before = s.documents.document();
+    dropOn(&s.screen, {files.png, files.text});
+    EXPECT_EQ(s.documents.document(), before);
+    EXPECT_EQ(s.screen.toastText(), "list.txt is not a picture or a PDF");
+
+    QGuiApplication::clipboard()->setText("words");
+    s.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.documents.document(), before);
+    EXPECT_EQ(s.screen.toastText(), "There is no picture to paste");
 }
 
 }  // namespace

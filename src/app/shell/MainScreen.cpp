@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QKeyEvent>
@@ -339,7 +341,9 @@ void MainScreen::saveImage() {
 
 void MainScreen::insertFiles() {
     if (insertDialog_) return insertDialog_->raise();
-    auto* dialog = new QFileDialog(window(), "Insert picture or PDF", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    auto* dialog = new QFileDialog(window(), "Insert picture or PDF", folder,
                                    "Pictures and PDF (*.png *.jpg *.jpeg *.webp *.svg *.gif *.bmp *.pdf *.PNG *.JPG *.JPEG *.PDF);;All files (*)");
     dialog->setObjectName("insertDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -73,6 +73,8 @@ public:
     /// The open popover's panel, or null.
     [[nodiscard]] PopoverPanel* openPopoverPanel() const;
     [[nodiscard]] const std::optional<std::string>& toastText() const { return toast_.text(); }
+    /// What the board showed at its last frame.
+    [[nodiscard]] const ViewportReport& viewport() const { return viewport_; }
 
     /// `showToast`: the text in the toast for 3.5 s, replacing any text on show.
     void showToast(std::string text);
