@@ -74,9 +74,9 @@ else
 fi
 
 # app_start_watched DIR: starts the program as RUN_AS with its own session bus, beside a reader of its
-# toasts about opening and saving notes. The console goes to DIR/out.log (LOG), the toasts to
-# DIR/toasts.txt (TOASTS); sets PID, STARTED, START_AGAIN, SESSION (the job to wait for) and RUN_DIR
-# (where at_spi finds the session). HOME must be set.
+# toasts about opening and saving notes (and those starting with E2E_TOAST, when set). The console
+# goes to DIR/out.log (LOG), the toasts to DIR/toasts.txt (TOASTS); sets PID, STARTED, START_AGAIN,
+# SESSION (the job to wait for) and RUN_DIR (where at_spi finds the session). HOME must be set.
 app_start_watched() {
     dir=$1
     LOG="$dir/out.log" TOASTS="$dir/toasts.txt" APP_LOG="$dir/out.log" START_AGAIN="app_start_watched '$1'"
@@ -91,7 +91,7 @@ app_start_watched() {
     chmod 700 "$dir/run"
     STARTED=$(now_ms)
     # The accessibility bus is reached through the session bus.
-    $RUN_AS env XDG_RUNTIME_DIR="$dir/run" XAUTHORITY="$dir/run/Xauthority" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 \
+    $RUN_AS env XDG_RUNTIME_DIR="$dir/run" XAUTHORITY="$dir/run/Xauthority" E2E_TOAST="${E2E_TOAST:-}" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 \
         dbus-run-session -- sh -c '
         log=$1 toasts=$2 pidfile=$3 busfile=$4
         echo "$DBUS_SESSION_BUS_ADDRESS" >"$busfile"
@@ -99,7 +99,7 @@ app_start_watched() {
         app=$!
         echo $app >"$pidfile"
         /usr/bin/python3 "$E2E_DIR/toast_watch.py" "Couldn'"'"'t open your notes" "Couldn'"'"'t save your notes" "Notes saved" \
-            >"$toasts" 2>&1 &
+            ${E2E_TOAST:+"$E2E_TOAST"} >"$toasts" 2>&1 &
         watcher=$!
         wait $app
         status=$?

@@ -6,7 +6,8 @@ import time
 
 import pyatspi
 
-PREFIXES = sys.argv[1:]
+# An argument may hold several prefixes, apart by "|".
+PREFIXES = [p for arg in sys.argv[1:] for p in arg.split("|") if p]
 
 
 def application():
