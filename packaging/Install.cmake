@@ -60,7 +60,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The libraries it links, the X11 platform plugin Qt needs to show a window, and OpenSSL, which
 # QtNetwork loads for HTTPS. A keyring is optional: without one the key stays in a private file.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6svg6, libqt6network6, libqt6dbus6, libqt6keychain1, libsimdjson14, libsodium23, libarchive13, qt6-qpa-plugins, libssl3")
+    "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6svg6, libqt6network6, libqt6dbus6, libqt6keychain1, libsimdjson14, libsodium23, libarchive13, libpoppler-qt6-3, qt6-image-formats-plugins, qt6-qpa-plugins, libssl3")
 # A .deb installs under /usr; the update package holds the prefix's own tree.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackPerGenerator.cmake)
 include(CPack)
