@@ -34,7 +34,8 @@ QImage decodeImageSource(const std::string& source) {
     return {};
 }
 
-ImageCache::ImageCache(Decoding decoding) : decoding_(decoding), alive_(std::make_shared<bool>(true)) {
+ImageCache::ImageCache(Decoding decoding, qsizetype budgetBytes)
+    : decoding_(decoding), budget_(budgetBytes), alive_(std::make_shared<bool>(true)) {
     decoders_.setMaxThreadCount(2);
 }
 
@@ -46,14 +47,21 @@ ImageCache::~ImageCache() {
 void ImageCache::setOnImageLoaded(std::function<void()> hook) { onImageLoaded_ = std::move(hook); }
 
 const CachedImage& ImageCache::imageFor(const std::string& source) {
+    const auto now = std::chrono::steady_clock::now();
     auto found = entries_.find(source);
-    if (found != entries_.end()) return *found->second;
-    auto& entry = entries_[source];
-    entry = std::make_unique<CachedImage>();
-    CachedImage* target = entry.get();
+    if (found != entries_.end()) {
+        found->second.lastAsked = now;
+        return *found->second.image;
+    }
+    Entry& entry = entries_[source];
+    entry.image = std::make_unique<CachedImage>();
+    entry.lastAsked = now;
+    CachedImage* target = entry.image.get();
     if (decoding_ == Decoding::inPlace) {
         target->image = decodeImageSource(source);
         target->finished = true;
+        kept_ += target->image.sizeInBytes();
+        trim(target);
         return *target;
     }
     ++pending_;
@@ -67,10 +75,29 @@ const CachedImage& ImageCache::imageFor(const std::string& source) {
             target->image = std::move(image);
             target->finished = true;
             --pending_;
+            kept_ += target->image.sizeInBytes();
+            trim(target);
             if (!target->image.isNull() && target->image.width() > 0 && onImageLoaded_) onImageLoaded_();
         }, Qt::QueuedConnection);
     });
     return *target;
+}
+
+void ImageCache::trim(const CachedImage* keep) {
+    // In place, a picture is painted as soon as it is asked for, so any other may go; in the
+    // background one asked for lately is probably on screen.
+    const auto recent = std::chrono::steady_clock::now() - std::chrono::seconds(decoding_ == Decoding::inPlace ? 0 : 1);
+    while (kept_ > budget_) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            const CachedImage& image = *it->second.image;
+            if (&image == keep || !image.finished || image.image.isNull() || it->second.lastAsked > recent) continue;
+            if (oldest == entries_.end() || it->second.lastAsked < oldest->second.lastAsked) oldest = it;
+        }
+        if (oldest == entries_.end()) return;
+        kept_ -= oldest->second.image->image.sizeInBytes();
+        entries_.erase(oldest);
+    }
 }
 
 }  // namespace quorvel

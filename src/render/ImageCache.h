@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QThreadPool>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +25,15 @@ struct CachedImage {
 ///
 /// A cache that decodes in the background is created and used on the UI thread. One that decodes
 /// in place belongs to whichever single thread uses it (an export on a worker, the tool).
+///
+/// Decoded pictures beyond `budgetBytes` are let go, least recently asked for first (a PDF's pages
+/// are 14 MB each once decoded); one asked for in the last second stays, so what is on screen is
+/// never decoded over and over. A picture let go is decoded again when next asked for.
 class ImageCache {
 public:
     enum class Decoding { inBackground, inPlace };
-    explicit ImageCache(Decoding decoding = Decoding::inBackground);
+    static constexpr qsizetype defaultBudget = qsizetype{512} << 20;
+    explicit ImageCache(Decoding decoding = Decoding::inBackground, qsizetype budgetBytes = defaultBudget);
     ~ImageCache();
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
@@ -37,10 +44,23 @@ public:
     void setOnImageLoaded(std::function<void()> hook);
     /// True while any picture is still being decoded.
     [[nodiscard]] bool busy() const { return pending_ > 0; }
+    /// Bytes of the decoded pictures kept.
+    [[nodiscard]] qsizetype keptBytes() const { return kept_; }
+    [[nodiscard]] size_t entryCount() const { return entries_.size(); }
 
 private:
+    struct Entry {
+        std::unique_ptr<CachedImage> image;
+        std::chrono::steady_clock::time_point lastAsked;
+    };
+    /// Lets go of the least recently asked for pictures until the kept ones fit the budget; never
+    /// `keep`, nor one still decoding.
+    void trim(const CachedImage* keep);
+
     Decoding decoding_;
-    std::unordered_map<std::string, std::unique_ptr<CachedImage>> entries_;
+    qsizetype budget_;
+    qsizetype kept_ = 0;
+    std::unordered_map<std::string, Entry> entries_;
     std::function<void()> onImageLoaded_;
     std::shared_ptr<bool> alive_;
     int pending_ = 0;

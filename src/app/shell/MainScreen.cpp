@@ -351,6 +351,8 @@ void MainScreen::insertFiles() {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog, made for a finger: large type, tall rows, and most of the window.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setViewMode(QFileDialog::List);
     dialog->setStyleSheet("QWidget { font-size: 20px; } QAbstractItemView::item { min-height: 48px; }"
                           "QPushButton, QToolButton, QLineEdit, QComboBox { min-height: 48px; min-width: 48px; }");
     for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->setIconSize(QSize(32, 32));
