@@ -2,6 +2,7 @@
 // read back with poppler-utils as a teacher's PDF viewer would.
 #include "TestItems.h"
 #include "TestSupport.h"
+#include "app/shell/NoteExport.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
 #include "render/ItemPainter.h"
@@ -252,6 +253,49 @@ TEST_F(PdfFixture, LabelsAreTextCutOnlyByLaterEraseStrokes) {
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x) text += near(page.pixelColor(x, y), QColor("#1c1c1f"), 20);
         EXPECT_EQ(text > 0, c.labels) << text << " pixels of label text";
+    }
+}
+
+TEST(LessonExport, DrawsOnTheWorkerAndToastsWhereTheLessonWent) {
+    test::ScriptedBridge bridge;
+    test::HeldExecutor worker;
+    test::InlineExecutor ui;
+    NoteExporter exporter(bridge, worker, ui);
+    std::vector<std::string> toasts;
+    auto toast = [&](const std::string& t) { toasts.push_back(t); };
+    struct Case {
+        const char* name;
+        DocumentPtr doc;
+        std::function<CommandResult(std::string_view, const Json&)> host;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {"saved", lesson({note({}), note({stroke({{0, 0}, {50, 50}}, "ink")})}),
+         [](std::string_view, const Json&) -> CommandResult { return Json("/home/t/Pictures/Quorvel/quorvel-x.pdf"); },
+         "Saved to /home/t/Pictures/Quorvel/quorvel-x.pdf"},
+        {"the host cannot write", lesson({note({})}),
+         [](std::string_view, const Json&) -> CommandResult { return std::unexpected(std::string("disk full")); }, "Export failed: disk full"},
+        {"a note cannot be drawn", lesson({note({}), note({test::shapeItem("line", {-1e308, 0}, {1e308, 0})})}), nullptr,
+         "Export failed: note 2 reaches too far to be drawn on a page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        bridge.calls.clear();
+        bridge.respond = c.host;
+        exporter.exportLesson(c.doc, {}, toast);
+        EXPECT_TRUE(bridge.calls.empty() && toasts.empty()) << "nothing is drawn or sent on the calling thread";
+        worker.runAll();
+        if (c.host) {
+            ASSERT_EQ(bridge.calls.size(), 1u);
+            EXPECT_EQ(bridge.calls[0].name, "save_pdf_bytes");
+            EXPECT_TRUE(std::regex_match(bridge.calls[0].args.find("fileName")->asString(), std::regex(R"(quorvel-\d{4}-\d\d-\d\d-\d\d-\d\d)")));
+            EXPECT_TRUE(bridge.calls[0].args.find("pdf")->asString().starts_with("%PDF-"));
+            bridge.deliver();
+        } else {
+            EXPECT_TRUE(bridge.calls.empty());
+        }
+        EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
     }
 }
 

@@ -59,6 +59,7 @@ private:
     TextButton* update_;
     TextButton* setUp_;
     IconButton* save_;
+    IconButton* savePdf_;
     IconButton* fullscreen_;
     /// The note the pager shows, for Previous and Next.
     int current_ = 0;

@@ -226,6 +226,14 @@ const std::map<std::string_view, std::function<QPainterPath()>>& iconTable() {
              polyline(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
              return p;
          }},
+        {"filePdf",
+         [] {
+             // The lesson as a document: a page, and the arrow of saving on it.
+             QPainterPath p = foldedPage();
+             polyline(p, {{12, 10}, {12, 17.5}});
+             polyline(p, {{9, 14.5}, {12, 17.5}, {15, 14.5}});
+             return p;
+         }},
         {"fullscreen",
          [] {
              QPainterPath p;
@@ -285,7 +293,7 @@ const std::vector<std::string_view>& iconNames() {
     static const std::vector<std::string_view> names{"select", "pen",   "magic", "highlighter", "eraser", "hand",  "clear",
                                                      "undo",   "redo",  "plain", "grid",        "dots",   "lines", "ruler",
                                                      "moon",   "sun",   "left",  "right",       "pagePlus", "trash", "download",
-                                                     "fullscreen"};
+                                                     "filePdf", "fullscreen"};
     return names;
 }
 

@@ -104,6 +104,7 @@ private:
     void newNote() override;
     void setUpBoard() override;
     void saveImage() override;
+    void saveLessonPdf() override;
     void toggleFullscreen() override;
     void chooseShape(ItemKind kind) override;
     void setBackground(Background background) override;

@@ -41,6 +41,7 @@ public:
     virtual void newNote() = 0;
     virtual void setUpBoard() = 0;
     virtual void saveImage() = 0;
+    virtual void saveLessonPdf() = 0;
     virtual void toggleFullscreen() = 0;
     virtual void chooseShape(ItemKind kind) = 0;
     virtual void setBackground(Background background) = 0;
