@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
@@ -169,9 +170,9 @@ private:
 
     /// Each erase stroke's outline is built once a page, whether it cuts ink or labels.
     const QPainterPath& outline(const ItemPtr& item) {
-        for (const auto& [of, path] : outlines_)
-            if (of == item.get()) return path;
-        return outlines_.emplace_back(item.get(), eraseOutline(*item)).second;
+        auto [at, added] = outlines_.try_emplace(item.get());
+        if (added) at->second = eraseOutline(*item);
+        return at->second;
     }
 
     QPainter& painter_;
@@ -183,7 +184,7 @@ private:
     QTransform logical_;  ///< the frame's logical pixels to the page's device units
     QTransform world_;    ///< world units to the page's device units
     QRectF pageRect_;
-    std::vector<std::pair<const Item*, QPainterPath>> outlines_;
+    std::unordered_map<const Item*, QPainterPath> outlines_;
 };
 
 }  // namespace
