@@ -30,9 +30,9 @@ constexpr double kA4Width = 297.0 / 25.4 * 72;
 constexpr double kA4Height = 210.0 / 25.4 * 72;
 constexpr int kA4WholeWidth = 842;
 constexpr int kA4WholeHeight = 595;
-// QPdfWriter's own default, made explicit: the pattern and font sizes are worked out in device
-// units, and at this fineness nothing the board shows is left out for being too small.
-constexpr int kResolution = 1200;
+// Device units per inch. Ink outlines are written in whole device units, since a PDF number
+// without a fraction is half as long: 1/4800 inch (0.005 mm) is below anything a viewer shows.
+constexpr int kResolution = 4800;
 
 /// The area an erase stroke takes away, in world units: its polyline stroked at its size with
 /// round caps and joins, as the board cuts ink with it; a stroke that never moved is a dot.
@@ -108,6 +108,10 @@ private:
         painter_.setTransform(world_);
         for (const ItemPtr& item : *note_.items) {
             if (item->kind == ItemKind::image) continue;
+            if (isPenLike(*item)) {
+                paintInkOutline(item);
+                continue;
+            }
             if (item->kind != ItemKind::erase) {
                 paintItem(painter_, item, document_.theme, false, caches_, images_);
                 continue;
@@ -119,6 +123,25 @@ private:
             paintBase();
             painter_.restore();
         }
+    }
+
+    /// A pen or highlighter stroke as the board fills it, its outline in whole device units.
+    void paintInkOutline(const ItemPtr& item) {
+        const std::shared_ptr<const QPolygonF> outline = inkFillPolygon(item, false, caches_);
+        QPolygonF device;
+        device.reserve(outline->size());
+        for (const QPointF& p : *outline) {
+            const QPointF at = world_.map(p);
+            const QPointF whole(std::round(at.x()), std::round(at.y()));
+            if (device.isEmpty() || device.back() != whole) device << whole;
+        }
+        painter_.save();
+        painter_.resetTransform();
+        if (item->kind == ItemKind::highlighter) painter_.setOpacity(kHighlighterOpacity);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(parseColour(resolveColor(item->color.value_or("ink"), boardTheme(document_.theme))));
+        painter_.drawPolygon(device, Qt::WindingFill);
+        painter_.restore();
     }
 
     /// Labels over all ink; an erase stroke later in the list cuts the labels before it, so each
