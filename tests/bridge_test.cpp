@@ -8,6 +8,7 @@
 #include "platform/host/Updater.h"
 
 #include <fstream>
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -159,12 +160,15 @@ TEST(HostCommands, AreInstalledWithTheirLanesAndTexts) {
     EXPECT_TRUE(call("save_boards", Json::object({{"data", Json(R"({"board":{"key":"K"}})")}}))->isNull());
     EXPECT_EQ(call("board_key", Json::object({}))->asString(), "K");
     EXPECT_TRUE(call("save_png", Json::object({{"fileName", Json("a b")}, {"dataBase64", Json("AAAA")}}))->asString().ends_with("Quorvel/a-b.png"));
-    // The board's own export hands the bytes as they are: NUL and high bytes arrive unchanged.
+    // The board's own exports hand the bytes as they are: NUL and high bytes arrive unchanged.
     const std::string raw("\x89PNG\r\n\x1a\n\0\xff", 10);
-    auto rawPath = call("save_png_bytes", Json::object({{"fileName", Json("raw")}, {"png", Json(raw)}}));
-    ASSERT_TRUE(rawPath) << rawPath.error();
-    std::ifstream rawFile(rawPath->asString(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rawFile), {}), raw);
+    for (auto [command, key, file] : {std::tuple{"save_png_bytes", "png", "Quorvel/raw.png"}, {"save_pdf_bytes", "pdf", "Quorvel/raw.pdf"}}) {
+        auto rawPath = call(command, Json::object({{"fileName", Json("raw")}, {key, Json(raw)}}));
+        ASSERT_TRUE(rawPath) << command << ": " << rawPath.error();
+        EXPECT_TRUE(rawPath->asString().ends_with(file)) << rawPath->asString();
+        std::ifstream rawFile(rawPath->asString(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rawFile), {}), raw) << command;
+    }
     EXPECT_EQ(call("app_version", Json::object({}))->asString(), "0.4.0");
     EXPECT_FALSE(call("window_is_fullscreen", Json::object({}))->asBool());
     EXPECT_TRUE(call("window_set_fullscreen", Json::object({{"fullscreen", Json(true)}})));

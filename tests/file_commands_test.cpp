@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -394,6 +395,37 @@ TEST_F(FilesFixture, PicturesGoToTheFirstFolderThatCanBeDetermined) {
     f.pictureBases = {std::unexpected(std::string("a")), std::unexpected(std::string("b")), std::unexpected(std::string("c"))};
     FileCommands lastResort(f, *keys, [](std::string_view) {});
     EXPECT_EQ(fs::path(lastResort.savePng("n", "AAAA")->asString()), dataDir() / "Quorvel" / "n.png");
+}
+
+TEST_F(FilesFixture, ALessonPdfGoesBesideThePicturesUnderItsSanitizedName) {
+    const std::string pdf("%PDF-1.4\n\0\xff%%EOF\n", 17);
+    auto written = files().savePdfBytes("quorvel-2026-12-17-02-30", pdf);
+    ASSERT_TRUE(written) << written.error();
+    const fs::path path = written->asString();
+    EXPECT_TRUE(path.is_absolute());
+    EXPECT_EQ(path, home.path() / "Pictures" / "Quorvel" / "quorvel-2026-12-17-02-30.pdf");
+    EXPECT_EQ(readText(path), pdf);
+
+    const std::pair<const char*, const char*> names[] = {{"../lesson", "---lesson.pdf"}, {"", "quorvel.pdf"}, {"a.png", "a-png.pdf"}};
+    for (auto [name, file] : names) {
+        auto answer = files().savePdfBytes(name, "%PDF");
+        ASSERT_TRUE(answer) << name;
+        EXPECT_EQ(fs::path(answer->asString()), home.path() / "Pictures" / "Quorvel" / file) << name;
+    }
+
+    HostFolders f = folders();
+    f.pictureBases = {std::unexpected(std::string("a")), std::unexpected(std::string("b")), std::unexpected(std::string("c"))};
+    FileCommands lastResort(f, *keys, [](std::string_view) {});
+    EXPECT_EQ(fs::path(lastResort.savePdfBytes("n", "%PDF")->asString()), dataDir() / "Quorvel" / "n.pdf");
+}
+
+TEST_F(FilesFixture, ALessonPdfThatCannotBeWrittenIsAnError) {
+    // The picture folder's place is taken by a file: nothing can be written, and the answer says so.
+    fs::create_directories(home.path() / "Pictures");
+    std::ofstream(home.path() / "Pictures" / "Quorvel") << "not a folder";
+    auto answer = files().savePdfBytes("lesson", "%PDF");
+    ASSERT_FALSE(answer);
+    EXPECT_FALSE(answer.error().empty());
 }
 
 TEST_F(FilesFixture, ASecondPictureOfTheSameNameReplacesTheFirst) {

@@ -1,5 +1,5 @@
 #!/bin/sh
-# quorvel-tool export on hostile notes: each ends in a picture or a clear error, never a crash or a hang.
+# quorvel-tool export on hostile notes: each ends in a picture (or a PDF) or a clear error, never a crash or a hang.
 set -u
 tool=$(readlink -f "$1")
 dir=$(mktemp -d)
@@ -83,6 +83,22 @@ check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
   printf '"}]}]}'; } > doc.json
 picture "a 30 MB image of garbage" 392x392
 check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
+
+# The lesson as a PDF of the same kinds of note: a page, or the same clear error.
+pdf() {  # name, items
+    note grid "$2"
+    rm -f out.pdf
+    "$tool" export doc.json --pdf out.pdf > /dev/null 2> err.txt; code=$?
+    check "$1: a PDF of one page" test "$code:$(pdfinfo out.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')" = "0:1"
+}
+pdf "axes to 1e9" "$(shape axes '[-1e9,-1e9]' '[1e9,1e9]')"
+pdf "a line near the largest double" "$(shape line '[1e308,0]' '[1.7e308,0]')"
+pdf "an erase stroke 1e300 wide" "$(shape line '[0,0]' '[100,0]'),{\"id\":\"e\",\"kind\":\"erase\",\"size\":1e300,\"points\":[[0,0],[10,10]]}"
+pdf "a stroke of 100,000 points" "$(cat stroke.json)"
+note grid "$(shape axes '[-1e308,-1e308]' '[1e308,1e308]')"
+rm -f out.pdf
+"$tool" export doc.json --pdf out.pdf > /dev/null 2> err.txt; code=$?
+check "axes to 1e308: no PDF, and says why" test "$code:$(grep -c "too far" err.txt):$(test -e out.pdf && echo written)" = "1:1:"
 
 echo "$pass passed, $fail failed"
 [ $fail = 0 ]

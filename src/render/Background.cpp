@@ -92,7 +92,8 @@ void paintBackground(QPainter& painter, Background background, Theme theme, cons
         }
         painter.setPen(QPen(line, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        // An area between two lines has none; a PDF page must not get an empty path to stroke.
+        if (!path.isEmpty()) painter.drawPath(path);
     }
     painter.restore();
 }

@@ -104,14 +104,18 @@ std::expected<std::string, std::string> renderNoteImage(const ItemList& items, T
     return out;
 }
 
-std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber) {
+std::string lessonFileName(std::chrono::system_clock::time_point now) {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm utc{};
     gmtime_r(&t, &utc);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "quorvel-%04d-%02d-%02d-%02d-%02d-p%d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-                  utc.tm_min, noteNumber);
+    std::snprintf(buf, sizeof buf, "quorvel-%04d-%02d-%02d-%02d-%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                  utc.tm_min);
     return buf;
+}
+
+std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber) {
+    return lessonFileName(now) + "-p" + std::to_string(noteNumber);
 }
 
 }  // namespace quorvel

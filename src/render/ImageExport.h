@@ -48,4 +48,7 @@ struct ExportFrame {
 /// "quorvel-<UTC year-month-day-hour-minute>-p<note number>".
 [[nodiscard]] std::string exportFileName(std::chrono::system_clock::time_point now, int noteNumber);
 
+/// "quorvel-<UTC year-month-day-hour-minute>": the whole lesson, named by the minute alone.
+[[nodiscard]] std::string lessonFileName(std::chrono::system_clock::time_point now);
+
 }  // namespace quorvel

@@ -121,7 +121,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
     if (it.kind == ItemKind::angle) return drawAngleItem(painter, it, colour);
     if (isPenLike(it)) {
         painter.save();
-        if (it.kind == ItemKind::highlighter) painter.setOpacity(0.32);
+        if (it.kind == ItemKind::highlighter) painter.setOpacity(kHighlighterOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         if (live) {

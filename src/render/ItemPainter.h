@@ -26,6 +26,9 @@ struct RenderCaches {
     ItemCache<ShapeGeometry> shapes;
 };
 
+/// A highlighter stroke's opacity: ink under it shows through.
+inline constexpr double kHighlighterOpacity = 0.32;
+
 /// The flattened fill outline of a pen-like item (non-zero rule): kept per item when committed,
 /// built afresh when live.
 [[nodiscard]] std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches);

@@ -13,7 +13,7 @@ std::expected<std::string, std::string> readDocumentText(const std::string& file
 int runCheck(int argc, char** argv);
 /// probe NAME: one geometry function on a JSON object from standard input.
 int runProbe(int argc, char** argv);
-/// export FILE [--note N] [--out PATH]: notes as PNG pictures.
+/// export FILE [--note N] [--out PATH]: notes as PNG pictures; export FILE --pdf OUT: the lesson as one PDF.
 int runExport(int argc, char** argv);
 
 }  // namespace quorvel::tool

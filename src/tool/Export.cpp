@@ -1,9 +1,11 @@
-// quorvel-tool export: a stored document's notes as PNG pictures, drawn exactly as "Save as image" draws them.
+// quorvel-tool export: a stored document's notes as PNG pictures, or the lesson as a PDF, drawn exactly as
+// "Save as image" and "Save lesson as PDF" draw them.
 #include "tool/Commands.h"
 #include "core/model/Document.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
 #include "render/ItemPainter.h"
+#include "render/LessonPdf.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -24,17 +26,18 @@ int fail(const std::string& message, int status = 1) {
 }  // namespace
 
 int runExport(int argc, char** argv) {
-    // quorvel-tool export FILE [--note N] [--out PATH]
-    if (argc < 3) return fail("usage: quorvel-tool export FILE [--note N] [--out PATH]", 2);
+    // quorvel-tool export FILE [--note N] [--out PATH] | export FILE --pdf OUT.pdf
+    if (argc < 3) return fail("usage: quorvel-tool export FILE [--note N] [--out PATH] | export FILE --pdf OUT.pdf", 2);
     const std::string file = argv[2];
     std::optional<int> note;
     std::optional<std::string> out;
+    std::optional<std::string> pdf;
     for (int i = 3; i < argc; ++i) {
         const std::string flag = argv[i];
-        if ((flag == "--note" || flag == "--out") && i + 1 < argc) {
+        if ((flag == "--note" || flag == "--out" || flag == "--pdf") && i + 1 < argc) {
             const std::string value = argv[++i];
-            if (flag == "--out") {
-                out = value;
+            if (flag == "--out" || flag == "--pdf") {
+                (flag == "--out" ? out : pdf) = value;
                 continue;
             }
             char* end = nullptr;
@@ -45,6 +48,7 @@ int runExport(int argc, char** argv) {
             return fail("unknown or incomplete option " + flag, 2);
         }
     }
+    if (pdf && (note || out)) return fail("--pdf writes the whole lesson: it takes neither --note nor --out", 2);
     if (out && !note) return fail("--out needs --note: it names the picture of one note", 2);
 
     const auto text = readDocumentText(file);
@@ -59,17 +63,31 @@ int runExport(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
+    // No later frame will redraw a picture that decodes late: decode each where it is painted.
+    ImageCache images(ImageCache::Decoding::inPlace);
+    // A one-off picture: each outline is painted once, so none is kept.
+    RenderCaches caches;
+    caches.keepInkPaths = false;
+
+    if (pdf) {
+        auto bytes = renderLessonPdf(*doc, ViewportReport{}, images, caches);
+        if (!bytes) return fail(bytes.error());
+        QFile target(QString::fromStdString(*pdf));
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail("cannot write " + *pdf + ": " + target.errorString().toStdString());
+        if (target.write(*bytes) != bytes->size() || !target.flush()) {
+            const std::string error = target.errorString().toStdString();
+            target.remove();  // a cut-off PDF would look like a lesson and open as none
+            return fail("cannot write " + *pdf + ": " + error);
+        }
+        std::printf("%s\n", pdf->c_str());
+        return 0;
+    }
+
     std::vector<int> notes;
     if (note) notes.push_back(*note);
     else for (int i = 1; i <= static_cast<int>(doc->pages.size()); ++i) notes.push_back(i);
 
-    // No later frame will redraw a picture that decodes late: decode each where it is painted.
-    ImageCache images(ImageCache::Decoding::inPlace);
-
     const std::string stem = std::filesystem::path(file).stem().string();
-    // A one-off picture: each outline is painted once, so none is kept.
-    RenderCaches caches;
-    caches.keepInkPaths = false;
     for (int n : notes) {
         const Page& page = *doc->pages[static_cast<size_t>(n - 1)];
         auto png = renderNotePng(*page.items, doc->theme, page.background, ViewportReport{}, doc->measure, images, &caches);

@@ -11,7 +11,9 @@ constexpr const char* kUsage =
     "  check FILE   tell whether the board would accept the stored document in FILE\n"
     "  probe NAME   run one geometry function on a JSON object read from standard input\n"
     "  export FILE [--note N] [--out PATH]\n"
-    "               draw the notes of FILE as PNG pictures (FILE-pN.png in this folder)\n";
+    "               draw the notes of FILE as PNG pictures (FILE-pN.png in this folder)\n"
+    "  export FILE --pdf OUT.pdf\n"
+    "               write the whole lesson as one PDF, a page per note\n";
 
 int usage() {
     std::fputs(kUsage, stderr);

@@ -92,6 +92,7 @@ struct Shell : test::ShellParts {
         bridge.respond = [this](std::string_view name, const Json&) -> CommandResult {
             if (name == "window_is_fullscreen") return Json(fullscreen);
             if (name == "save_png_bytes") return Json("/home/teacher/Pictures/Quorvel/x.png");
+            if (name == "save_pdf_bytes") return Json("/home/teacher/Pictures/Quorvel/lesson.pdf");
             return Json();
         };
         onToast = [this](std::string text) { screen.showToast(std::move(text)); };
@@ -286,6 +287,26 @@ TEST(MainScreenControls, EachControlHasItsStateAndAction) {
              EXPECT_EQ(s.bridge.calls.back().name, "save_png_bytes");
              s.bridge.deliver();
              EXPECT_EQ(s.screen.toastText(), "Saved to /home/teacher/Pictures/Quorvel/x.png");
+         }},
+        {"Save lesson as PDF, beside Save as image, hands every note to the host and toasts where", {1, 0, 2}, 1, nothing,
+         "Save lesson as PDF", true, false,
+         [](Shell& s) {
+             QWidget* pdfButton = s.control("Save lesson as PDF");
+             QWidget* pngButton = s.control("Save as image");
+             EXPECT_EQ(pdfButton->parentWidget(), pngButton->parentWidget());
+             EXPECT_GT(pdfButton->geometry().left(), pngButton->geometry().right());
+             ASSERT_FALSE(s.bridge.calls.empty());
+             const auto& call = s.bridge.calls.back();
+             EXPECT_EQ(call.name, "save_pdf_bytes");
+             const std::string name = call.args.find("fileName")->asString();
+             EXPECT_TRUE(name.starts_with("quorvel-") && name.find("-p") == std::string::npos) << name;
+             const std::string& pdf = call.args.find("pdf")->asString();
+             EXPECT_TRUE(pdf.starts_with("%PDF-"));
+             size_t pages = 0;  // one page object per note, whichever note is on show
+             for (size_t at = pdf.find("/Type /Page\n"); at != std::string::npos; at = pdf.find("/Type /Page\n", at + 1)) ++pages;
+             EXPECT_EQ(pages, 3u);
+             s.bridge.deliver();
+             EXPECT_EQ(s.screen.toastText(), "Saved to /home/teacher/Pictures/Quorvel/lesson.pdf");
          }},
         {"Fullscreen asks the window, then sets the opposite", {0}, 0, [](Shell& s) { s.bridge.deliver(); }, "Fullscreen", true, false,
          [](Shell& s) {

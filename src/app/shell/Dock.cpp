@@ -79,6 +79,8 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     QObject::connect(insert_, &QAbstractButton::clicked, board_, [&actions] { actions.insertFiles(); });
     save_ = iconButton(board_, "download", "Save as image");
     QObject::connect(save_, &QAbstractButton::clicked, board_, [&actions] { actions.saveImage(); });
+    savePdf_ = iconButton(board_, "filePdf", "Save lesson as PDF");
+    QObject::connect(savePdf_, &QAbstractButton::clicked, board_, [&actions] { actions.saveLessonPdf(); });
     fullscreen_ = iconButton(board_, "fullscreen", "Fullscreen (F11)", "Fullscreen");
     QObject::connect(fullscreen_, &QAbstractButton::clicked, board_, [&actions] { actions.toggleFullscreen(); });
 
@@ -93,7 +95,7 @@ void Dock::sync(const ShellView& view) {
     const int count = static_cast<int>(doc.pages.size());
     current_ = doc.current;
     for (RowPanel* panel : panels()) panel->setLook(view.palette);
-    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, fullscreen_}) {
+    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, savePdf_, fullscreen_}) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }

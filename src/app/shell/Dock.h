@@ -61,6 +61,7 @@ private:
     TextButton* setUp_;
     IconButton* insert_;
     IconButton* save_;
+    IconButton* savePdf_;
     IconButton* fullscreen_;
     /// The note the pager shows, for Previous and Next.
     int current_ = 0;

@@ -237,6 +237,14 @@ const std::map<std::string_view, std::function<QPainterPath()>>& iconTable() {
              polyline(p, {{15, 5.5}, {21, 5.5}});
              return p;
          }},
+        {"filePdf",
+         [] {
+             // The lesson as a document: a page, and the arrow of saving on it.
+             QPainterPath p = foldedPage();
+             polyline(p, {{12, 10}, {12, 17.5}});
+             polyline(p, {{9, 14.5}, {12, 17.5}, {15, 14.5}});
+             return p;
+         }},
         {"fullscreen",
          [] {
              QPainterPath p;
@@ -296,7 +304,7 @@ const std::vector<std::string_view>& iconNames() {
     static const std::vector<std::string_view> names{"select", "pen",   "magic", "highlighter", "eraser", "hand",  "clear",
                                                      "undo",   "redo",  "plain", "grid",        "dots",   "lines", "ruler",
                                                      "moon",   "sun",   "left",  "right",       "pagePlus", "trash", "download",
-                                                     "insert",  "fullscreen"};
+                                                     "insert",  "filePdf", "fullscreen"};
     return names;
 }
 

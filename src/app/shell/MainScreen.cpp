@@ -408,6 +408,13 @@ void MainScreen::dropEvent(QDropEvent* event) {
     importFiles(files);
 }
 
+void MainScreen::saveLessonPdf() {
+    QPointer<MainScreen> self(this);
+    services_.exporter.exportLesson(services_.documents.document(), viewport_, [self](const std::string& text) {
+        if (self) self->showToast(text);
+    });
+}
+
 void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, writeToErrorConsole); }
 
 }  // namespace quorvel

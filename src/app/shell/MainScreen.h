@@ -125,6 +125,7 @@ private:
     void setUpBoard() override;
     void saveImage() override;
     void insertFiles() override;
+    void saveLessonPdf() override;
     void toggleFullscreen() override;
     void chooseShape(ItemKind kind) override;
     void setBackground(Background background) override;

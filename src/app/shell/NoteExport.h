@@ -1,4 +1,4 @@
-// "Save as image" without holding up the board: the picture is drawn and encoded on a worker.
+// "Save as image" and "Save lesson as PDF" without holding up the board: drawn on a worker.
 #pragma once
 
 #include "core/base/Async.h"
@@ -22,6 +22,11 @@ public:
     /// `toast` "Saved to <path>" or "Export failed: <error>" on the UI thread. The board can be
     /// drawn on meanwhile: the note is an immutable value. Does nothing without a document.
     void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, std::function<void(const std::string&)> toast);
+
+    /// Draws every note as a page of one PDF, hands it to the host (save_pdf_bytes), then tells
+    /// `toast` "Saved to <path>" or "Export failed: <error>" on the UI thread. An empty note is
+    /// framed by `report`, the area the board last showed. Does nothing without a document.
+    void exportLesson(const DocumentPtr& document, const ViewportReport& report, std::function<void(const std::string&)> toast);
 
 private:
     CommandBridge& bridge_;

@@ -43,6 +43,7 @@ public:
     virtual void saveImage() = 0;
     /// Asks for pictures or PDFs to bring onto the board.
     virtual void insertFiles() = 0;
+    virtual void saveLessonPdf() = 0;
     virtual void toggleFullscreen() = 0;
     virtual void chooseShape(ItemKind kind) = 0;
     virtual void setBackground(Background background) = 0;

@@ -205,19 +205,23 @@ std::expected<Json, std::string> FileCommands::savePng(const std::string& fileNa
     if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
     auto bytes = decodeBase64Strict(dataBase64);
     if (!bytes) return std::unexpected(bytes.error());
-    return writePicture(*folder, fileName, *bytes);
+    return writePicture(fileName, ".png", *bytes);
 }
 
 std::expected<Json, std::string> FileCommands::savePngBytes(const std::string& fileName, const std::string& png) {
+    return writePicture(fileName, ".png", png);
+}
+
+std::expected<Json, std::string> FileCommands::savePdfBytes(const std::string& fileName, const std::string& pdf) {
+    return writePicture(fileName, ".pdf", pdf);
+}
+
+std::expected<Json, std::string> FileCommands::writePicture(const std::string& fileName, std::string_view extension, std::string_view bytes) {
     auto folder = pictureFolder();
     if (!folder) return std::unexpected(folder.error());
     if (auto made = ensureFolder(*folder); !made) return std::unexpected(made.error());
-    return writePicture(*folder, fileName, png);
-}
-
-std::expected<Json, std::string> FileCommands::writePicture(const fs::path& folder, const std::string& fileName, std::string_view png) {
-    const fs::path target = folder / (sanitizeFileName(fileName) + ".png");
-    if (auto written = writeFilePlain(target, png); !written) return std::unexpected(written.error());
+    const fs::path target = *folder / (sanitizeFileName(fileName) + std::string(extension));
+    if (auto written = writeFilePlain(target, bytes); !written) return std::unexpected(written.error());
     std::error_code ec;
     fs::path absolute = fs::absolute(target, ec);
     return Json((ec ? target : absolute).string());

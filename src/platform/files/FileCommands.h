@@ -56,13 +56,16 @@ public:
     [[nodiscard]] std::expected<Json, std::string> savePng(const std::string& fileName, const std::string& dataBase64);
     /// The same with the file's bytes as they are: the board's own export, which has them at hand.
     [[nodiscard]] std::expected<Json, std::string> savePngBytes(const std::string& fileName, const std::string& png);
+    /// The lesson as a PDF, "<name>.pdf" in the same folder as the pictures; answers its absolute path.
+    [[nodiscard]] std::expected<Json, std::string> savePdfBytes(const std::string& fileName, const std::string& pdf);
     /// The stored board key once the credential store answered (however long that takes), or null.
     /// Safe beside the other commands: it touches only the keeper.
     [[nodiscard]] std::expected<Json, std::string> boardKey();
 
 private:
-    [[nodiscard]] std::expected<Json, std::string> writePicture(const std::filesystem::path& folder, const std::string& fileName,
-                                                              std::string_view png);
+    /// `bytes` as "<sanitized name><extension>" in the picture folder, made if need be.
+    [[nodiscard]] std::expected<Json, std::string> writePicture(const std::string& fileName, std::string_view extension,
+                                                              std::string_view bytes);
     /// Keeps the document under a free name beside it: a copy, or the file itself moved. False
     /// when that failed; then nothing may be saved over it.
     bool keepAside(const std::filesystem::path& document, std::string_view why, bool move);

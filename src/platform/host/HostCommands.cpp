@@ -19,6 +19,8 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updat
     // text (never written out as JSON), which spares encoding and decoding a large picture.
     bridge.addCommand("save_png_bytes", {{"fileName", Json::Type::String}, {"png", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePngBytes(text(a, "fileName"), text(a, "png")); });
+    bridge.addCommand("save_pdf_bytes", {{"fileName", Json::Type::String}, {"pdf", Json::Type::String}}, Lane::Files,
+                      [&files, text](const Json& a) { return files.savePdfBytes(text(a, "fileName"), text(a, "pdf")); });
     bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network,
                       [&updater, text](const Json& a) { return updater.fetch(text(a, "endpoint")); });
     bridge.addCommand("update_install", {}, Lane::Files, [&updater](const Json&) { return updater.install(); });

@@ -1,0 +1,260 @@
+// The lesson as a PDF of vector pages.
+#include "render/LessonPdf.h"
+
+#include "core/geom/Measurements.h"
+#include "render/Background.h"
+#include "render/Colour.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
+#include "render/ItemPainter.h"
+#include "render/MeasurementDrawing.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainterPathStroker>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+// A4 landscape in points, and in the whole points a page box holds (as Qt's own A4 has them).
+constexpr double kA4Width = 297.0 / 25.4 * 72;
+constexpr double kA4Height = 210.0 / 25.4 * 72;
+constexpr int kA4WholeWidth = 842;
+constexpr int kA4WholeHeight = 595;
+// Device units per inch. Ink outlines are written in whole device units, since a PDF number
+// without a fraction is half as long: 1/4800 inch (0.005 mm) is below anything a viewer shows.
+constexpr int kResolution = 4800;
+
+/// The area an erase stroke takes away, in world units: its polyline stroked at its size with
+/// round caps and joins, as the board cuts ink with it; a stroke that never moved is a dot.
+QPainterPath eraseOutline(const Item& item) {
+    QPainterPath out;
+    const double size = item.size.value_or(0);
+    if (!item.points || item.points->empty() || !std::isfinite(size) || !(size > 0)) return out;
+    const std::vector<Sample>& pts = *item.points;
+    QPainterPath line;
+    line.moveTo(pts.front().x, pts.front().y);
+    bool moved = false;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        line.lineTo(pts[i].x, pts[i].y);
+        moved = moved || pts[i].x != pts.front().x || pts[i].y != pts.front().y;
+    }
+    if (!moved) {
+        out.addEllipse(QPointF(pts.front().x, pts.front().y), size / 2, size / 2);
+        return out;
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(size);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(line);
+}
+
+QPageLayout pageLayout(PageSize size) {
+    return QPageLayout(QPageSize(QSizeF(size.width, size.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+/// One note on the page the painter is on.
+class NotePage {
+public:
+    NotePage(QPainter& painter, const Page& note, const BoardDocument& document, const ExportFrame& frame, ImageCache& images,
+             RenderCaches& caches)
+        : painter_(painter), note_(note), document_(document), frame_(frame), images_(images), caches_(caches) {
+        const QPaintDevice& device = *painter.device();
+        const double w = device.width(), h = device.height();
+        // The page's whole points hold the frame's proportions to within half a point: centred.
+        const double k = std::min(w / frame.width, h / frame.height);
+        logical_ = QTransform(k, 0, 0, k, (w - frame.width * k) / 2, (h - frame.height * k) / 2);
+        const ViewState& v = frame.view;
+        world_ = QTransform(v.zoom * k, 0, 0, v.zoom * k, logical_.dx() - v.x * v.zoom * k, logical_.dy() - v.y * v.zoom * k);
+        pageRect_ = QRectF(0, 0, w, h);
+    }
+
+    void paint() {
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        painter_.setRenderHint(QPainter::TextAntialiasing, true);
+        painter_.resetTransform();
+        painter_.setClipping(false);
+        // Whole page first: the half point the frame may leave at an edge is the board's too.
+        painter_.fillRect(pageRect_, parseColour(boardTheme(document_.theme).board));
+        paintBase();
+        paintInk();
+        paintLabels();
+    }
+
+private:
+    /// Board colour, pattern and pictures: what lies under all ink.
+    void paintBase() {
+        painter_.setTransform(logical_);
+        paintBackground(painter_, note_.background, document_.theme, frame_.view, frame_.width, frame_.height);
+        painter_.setTransform(world_);
+        for (const ItemPtr& item : *note_.items)
+            if (item->kind == ItemKind::image) paintImage(painter_, *item, images_);
+    }
+
+    /// Ink in list order. A page cannot take ink away as the board does, so an erase stroke
+    /// paints the base again over its own area: earlier ink under it is gone, later ink is whole.
+    void paintInk() {
+        painter_.setTransform(world_);
+        for (const ItemPtr& item : *note_.items) {
+            if (item->kind == ItemKind::image) continue;
+            if (isPenLike(*item)) {
+                paintInkOutline(item);
+                continue;
+            }
+            if (item->kind != ItemKind::erase) {
+                paintItem(painter_, item, document_.theme, false, caches_, images_);
+                continue;
+            }
+            const QPainterPath& area = outline(item);
+            if (area.isEmpty()) continue;
+            painter_.save();
+            painter_.setClipPath(area);
+            paintBase();
+            painter_.restore();
+        }
+    }
+
+    /// A pen or highlighter stroke as the board fills it, its outline in whole device units.
+    void paintInkOutline(const ItemPtr& item) {
+        const std::shared_ptr<const QPolygonF> outline = inkFillPolygon(item, false, caches_);
+        QPolygonF device;
+        device.reserve(outline->size());
+        for (const QPointF& p : *outline) {
+            const QPointF at = world_.map(p);
+            const QPointF whole(std::round(at.x()), std::round(at.y()));
+            if (device.isEmpty() || device.back() != whole) device << whole;
+        }
+        painter_.save();
+        painter_.resetTransform();
+        if (item->kind == ItemKind::highlighter) painter_.setOpacity(kHighlighterOpacity);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(parseColour(resolveColor(item->color.value_or("ink"), boardTheme(document_.theme))));
+        painter_.drawPolygon(device, Qt::WindingFill);
+        painter_.restore();
+    }
+
+    /// Labels over all ink; an erase stroke later in the list cuts the labels before it, so each
+    /// run of labels between two erase strokes is clipped to the page without the later ones.
+    void paintLabels() {
+        const BoardTheme& theme = boardTheme(document_.theme);
+        const std::optional<MeasureSettings>& measure = document_.measure;
+        const MeasureStyle style{measure ? measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
+        const bool show = measure && measure->show;
+
+        struct Run {
+            std::vector<const Item*> items;
+            QRectF reach;  ///< where its labels may paint, in world units
+        };
+        std::vector<Run> runs(1);
+        std::vector<ItemPtr> erases;
+        for (const ItemPtr& item : *note_.items) {
+            if (item->kind == ItemKind::erase) {
+                erases.push_back(item);
+                runs.emplace_back();
+                continue;
+            }
+            if (item->kind == ItemKind::image || (!show && !isAlwaysMeasured(*item))) continue;
+            const Bounds& b = caches_.bounds.itemBounds(item);
+            // Labels reach beyond their item's bounds by at most the export margin.
+            const QRectF reach = QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)).adjusted(-80, -80, 80, 80);
+            runs.back().items.push_back(item.get());
+            runs.back().reach = runs.back().reach.isNull() ? reach : runs.back().reach.united(reach);
+        }
+
+        painter_.setTransform(world_);
+        const QRectF page = world_.inverted().mapRect(pageRect_);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const Run& run = runs[r];
+            if (run.items.empty()) continue;
+            painter_.save();
+            for (size_t e = r; e < erases.size(); ++e) {
+                const QPainterPath& area = outline(erases[e]);
+                if (area.isEmpty() || !area.boundingRect().intersects(run.reach)) continue;
+                QPainterPath kept;
+                kept.addRect(page);
+                painter_.setClipPath(kept.subtracted(area), Qt::IntersectClip);
+            }
+            for (const Item* item : run.items)
+                drawMeasurements(painter_, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
+            painter_.restore();
+        }
+    }
+
+    /// Each erase stroke's outline is built once a page, whether it cuts ink or labels.
+    const QPainterPath& outline(const ItemPtr& item) {
+        auto [at, added] = outlines_.try_emplace(item.get());
+        if (added) at->second = eraseOutline(*item);
+        return at->second;
+    }
+
+    QPainter& painter_;
+    const Page& note_;
+    const BoardDocument& document_;
+    const ExportFrame& frame_;
+    ImageCache& images_;
+    RenderCaches& caches_;
+    QTransform logical_;  ///< the frame's logical pixels to the page's device units
+    QTransform world_;    ///< world units to the page's device units
+    QRectF pageRect_;
+    std::unordered_map<const Item*, QPainterPath> outlines_;
+};
+
+}  // namespace
+
+PageSize lessonPageSize(double width, double height) {
+    if (!(width > 0) || !(height > 0)) return {1, 1};
+    const double k = std::min(kA4Width / width, kA4Height / height);
+    auto side = [](double v, int limit) { return std::clamp(static_cast<int>(std::lround(v)), 1, limit); };
+    return {side(width * k, kA4WholeWidth), side(height * k, kA4WholeHeight)};
+}
+
+std::expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report, ImageCache& images,
+                                                       RenderCaches& caches) {
+    if (document.pages.empty()) return std::unexpected(std::string("the lesson has no notes"));
+    // Every page is framed before anything is drawn, so a note that cannot be fails the export whole.
+    std::vector<ExportFrame> frames;
+    frames.reserve(document.pages.size());
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        const ExportFrame frame = exportFrame(*document.pages[i]->items, report, document.measure, caches.bounds);
+        if (!std::isfinite(frame.width) || !std::isfinite(frame.height) || !std::isfinite(frame.view.x) || !std::isfinite(frame.view.y) ||
+            !(frame.width > 0) || !(frame.height > 0) || !(frame.view.zoom > 0))
+            return std::unexpected("note " + std::to_string(i + 1) + " reaches too far to be drawn on a page");
+        frames.push_back(frame);
+    }
+
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kResolution);
+        writer.setCreator(QStringLiteral("Quorvel"));
+        writer.setTitle(QStringLiteral("Lesson"));
+        const auto size = [&](size_t i) { return lessonPageSize(frames[i].width, frames[i].height); };
+        if (!writer.setPageLayout(pageLayout(size(0)))) return std::unexpected(std::string("could not set the size of page 1"));
+        QPainter painter;
+        if (!painter.begin(&writer)) return std::unexpected(std::string("could not start the PDF"));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i > 0 && (!writer.setPageLayout(pageLayout(size(i))) || !writer.newPage())) {
+                painter.end();
+                return std::unexpected("could not start page " + std::to_string(i + 1));
+            }
+            NotePage(painter, *document.pages[i], document, frames[i], images, caches).paint();
+        }
+        if (!painter.end()) return std::unexpected(std::string("could not finish the PDF"));
+    }
+    return pdf;
+}
+
+}  // namespace quorvel

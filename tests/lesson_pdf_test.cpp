@@ -1,0 +1,303 @@
+// The lesson as a PDF: page sizes, pages in note order, vector content, and erase strokes as the board shows them,
+// read back with poppler-utils as a teacher's PDF viewer would.
+#include "TestItems.h"
+#include "TestSupport.h"
+#include "app/shell/NoteExport.h"
+#include "render/ImageCache.h"
+#include "render/ImageExport.h"
+#include "render/ItemPainter.h"
+#include "render/LessonPdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+
+#include <cmath>
+#include <regex>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pngData(QColor colour) {
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+PagePtr note(ItemList items, Background background = Background::plain) {
+    auto page = std::make_shared<Page>(*newPage(background));
+    page->items = std::make_shared<const ItemList>(std::move(items));
+    return page;
+}
+
+DocumentPtr lesson(std::vector<PagePtr> pages, Theme theme = Theme::light, std::optional<MeasureSettings> measure = std::nullopt) {
+    auto doc = std::make_shared<BoardDocument>(*defaultDocument());
+    doc->pages = std::move(pages);
+    doc->theme = theme;
+    doc->measure = std::move(measure);
+    return doc;
+}
+
+ItemPtr stroke(std::vector<Point> pts, std::string colour, double size = 10) { return test::strokeItem(pts, "pen", size, std::move(colour)); }
+
+/// A program of poppler-utils on `args`: its standard output, or a failed test.
+std::string run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed (poppler-utils is a test dependency): " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput().toStdString();
+}
+
+struct PdfFixture : ::testing::Test {
+    test::TempDir dir;
+    ImageCache images{ImageCache::Decoding::inPlace};
+    RenderCaches caches;
+    PdfFixture() { caches.keepInkPaths = false; }
+
+    /// The lesson written to a file.
+    QString write(const BoardDocument& doc, const char* name = "lesson.pdf") {
+        auto pdf = renderLessonPdf(doc, ViewportReport{}, images, caches);
+        EXPECT_TRUE(pdf) << pdf.error();
+        const fs::path path = dir.path() / name;
+        test::writeText(path, pdf ? std::string_view(pdf->constData(), static_cast<size_t>(pdf->size())) : std::string_view());
+        return QString::fromStdString(path.string());
+    }
+    /// Page sizes in points, in page order, as pdfinfo reads them.
+    std::vector<std::pair<double, double>> pageSizes(const QString& pdf) {
+        const std::string info = run("pdfinfo", {"-f", "1", "-l", "1000", pdf});
+        std::vector<std::pair<double, double>> sizes;
+        const std::regex line(R"(Page +\d+ size: +([\d.]+) x ([\d.]+) pts)");
+        for (std::sregex_iterator it(info.begin(), info.end(), line), end; it != end; ++it)
+            sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        return sizes;
+    }
+    /// Page `n` (from 1) rasterised to exactly `w` × `h` pixels.
+    QImage raster(const QString& pdf, int n, int w, int h) {
+        const QString stem = QString::fromStdString((dir.path() / "page").string());
+        run("pdftoppm", {"-f", QString::number(n), "-l", QString::number(n), "-singlefile", "-png", "-scale-to-x", QString::number(w),
+                         "-scale-to-y", QString::number(h), pdf, stem});
+        return QImage(stem + ".png").convertToFormat(QImage::Format_RGB32);
+    }
+    /// Pictures stored in the file: the object ids of `pdfimages -list`, each counted once
+    /// however often it is drawn.
+    int embeddedImages(const QString& pdf) {
+        const std::string list = run("pdfimages", {"-list", pdf});
+        std::set<std::string> objects;
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            if (w.size() > 10 && w[2] == "image") objects.insert(w[10]);  // page num type … object
+        }
+        return static_cast<int>(objects.size());
+    }
+    /// What poppler complained of while reading the file (nothing, for a well-formed one).
+    std::string complaints(const QString& pdf) {
+        QProcess process;
+        process.start("pdftotext", {pdf, "-"});
+        process.waitForFinished(60000);
+        return process.readAllStandardError().toStdString();
+    }
+};
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(LessonPageSize, FitsA4LandscapeWithTheFramesProportions) {
+    struct Row {
+        const char* name;
+        double width, height;
+        PageSize page;
+    };
+    const Row rows[] = {
+        {"wide note: full width", 296, 196, {842, 557}},
+        {"tall note: full height", 196, 296, {394, 595}},
+        {"the default view of an empty note", 1280, 720, {842, 474}},
+        {"a small note is enlarged", 100, 100, {595, 595}},
+        {"exactly A4's proportions", 2970, 2100, {842, 595}},
+        {"a thin band keeps a point", 100000, 10, {842, 1}},
+        {"no area at all", 0, 0, {1, 1}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(lessonPageSize(row.width, row.height), row.page) << row.name;
+}
+
+TEST(LessonFileName, IsTheMinuteInUtcWithoutANoteNumber) {
+    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1741943142));  // 2025-03-14 09:05:42 UTC
+    EXPECT_EQ(lessonFileName(at), "quorvel-2025-03-14-09-05");
+}
+
+TEST_F(PdfFixture, EveryNoteIsAVectorPageInOrderOnTheBoardsColours) {
+    // Notes of different proportions, so each page tells which note it is.
+    const PagePtr wide = note({stroke({{0, 0}, {400, 0}}, "#e5484d")}, Background::grid);
+    const PagePtr tall = note({stroke({{0, 0}, {0, 400}}, "#16a34a")}, Background::dots);
+    const PagePtr empty = note({}, Background::lines);
+    struct Case {
+        const char* name;
+        DocumentPtr doc;
+        std::vector<std::pair<double, double>> sizes;  // each note's frame fitted to 842 × 595
+        const char* board;
+    };
+    const Case cases[] = {
+        {"one note", lesson({wide}), {{842, 189}}, "#fbfbf9"},  // 516 × 116
+        {"three notes, three backgrounds, chalk", lesson({tall, empty, wide}, Theme::chalk), {{134, 595}, {842, 474}, {842, 189}}, "#1d2a25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = write(*c.doc);
+        const auto sizes = pageSizes(pdf);
+        ASSERT_EQ(sizes.size(), c.doc->pages.size());
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_NEAR(sizes[i].first, c.sizes[i].first, 0.01) << "page " << i + 1;
+            EXPECT_NEAR(sizes[i].second, c.sizes[i].second, 0.01) << "page " << i + 1;
+        }
+        EXPECT_EQ(embeddedImages(pdf), 0) << "ink, shapes and backgrounds are vectors";
+        EXPECT_EQ(complaints(pdf), "");
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const int w = static_cast<int>(sizes[i].first), h = static_cast<int>(sizes[i].second);
+            const QImage page = raster(pdf, static_cast<int>(i + 1), w, h);
+            ASSERT_EQ(page.size(), QSize(w, h));
+            EXPECT_TRUE(near(page.pixelColor(2, 2), QColor(c.board), 6)) << "page " << i + 1 << " corner " << page.pixelColor(2, 2).name().toStdString();
+            const Page& n = *c.doc->pages[i];
+            if (n.items->empty()) continue;
+            const QColor ink(QString::fromStdString(*n.items->front()->color));
+            EXPECT_TRUE(near(page.pixelColor(w / 2, h / 2), ink)) << "page " << i + 1 << " centre " << page.pixelColor(w / 2, h / 2).name().toStdString();
+        }
+    }
+}
+
+TEST_F(PdfFixture, AnEraseStrokeShowsWhatLiesUnderTheInkAsThePictureDoes) {
+    // A red stroke over a green picture on a grid; an erase stroke across both; a blue stroke after it.
+    const std::string green = pngData(QColor(0, 160, 0));
+    const ItemList items = {
+        test::imageItem(100, 0, 200, 200, green),
+        stroke({{0, 100}, {400, 100}}, "#e5484d", 24),
+        test::strokeItem({{150, -20}, {150, 220}}, "erase", 40),
+        test::strokeItem({{340, 100}}, "erase", 30),  // a single point: a dot
+        stroke({{130, 170}, {170, 170}}, "#2563eb", 12),
+    };
+    const DocumentPtr doc = lesson({note(items, Background::grid)});
+    const QString pdf = write(*doc);
+    EXPECT_EQ(embeddedImages(pdf), 1) << "the picture is embedded once, however often the base is painted again";
+    EXPECT_EQ(complaints(pdf), "");
+
+    auto png = renderNotePng(items, Theme::light, Background::grid, {}, std::nullopt, images);
+    ASSERT_TRUE(png);
+    const QImage board = QImage::fromData(*png).convertToFormat(QImage::Format_RGB32);
+    const QImage page = raster(pdf, 1, board.width(), board.height());
+    ASSERT_EQ(page.size(), board.size());
+    const ExportFrame frame = exportFrame(items, {}, std::nullopt, caches.bounds);
+
+    struct Sample {
+        const char* name;
+        Point world;  // off the grid lines
+        QColor expected;
+    };
+    const QColor red("#e5484d"), board_("#fbfbf9"), picture(0, 160, 0), blue("#2563eb");
+    const Sample samples[] = {
+        {"ink on the board", {60, 100}, red},
+        {"ink on the picture", {250, 100}, red},
+        {"erased on the picture: the picture", {150, 100}, picture},
+        {"erased by a dot on the board: the board", {340, 100}, board_},
+        {"the picture elsewhere", {250, 50}, picture},
+        {"ink after the erase stroke is whole", {150, 170}, blue},
+        {"beyond the erase stroke's end: ink", {380, 100}, red},
+    };
+    for (const Sample& s : samples) {
+        const int x = static_cast<int>((s.world[0] - frame.view.x) * frame.scale), y = static_cast<int>((s.world[1] - frame.view.y) * frame.scale);
+        const QColor fromPdf = page.pixelColor(x, y), fromPng = board.pixelColor(x, y);
+        EXPECT_TRUE(near(fromPng, s.expected, 8)) << s.name << ": picture export " << fromPng.name().toStdString();
+        EXPECT_TRUE(near(fromPdf, s.expected)) << s.name << ": PDF " << fromPdf.name().toStdString();
+    }
+}
+
+TEST_F(PdfFixture, LabelsAreTextCutOnlyByLaterEraseStrokes) {
+    const ItemPtr rect = test::shapeItem("rect", {40, 20}, {360, 220}, 3, "#16a34a");
+    const ItemPtr cover = test::strokeItem({{-60, -60}, {460, -60}, {460, 300}, {-60, 300}, {-60, -60}, {460, 300}}, "erase", 400);
+    const MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
+    struct Case {
+        const char* name;
+        ItemList items;
+        std::optional<MeasureSettings> measure;
+        bool labels;  // visible; a cut label is still text in the file, clipped away
+    };
+    const Case cases[] = {
+        {"measurements off", {rect}, std::nullopt, false},
+        {"measurements on", {rect}, on, true},
+        {"an erase stroke before the shape leaves its labels whole", {cover, rect}, on, true},
+        {"an erase stroke after the shape cuts its labels", {rect, cover}, on, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = write(*lesson({note(c.items)}, Theme::light, c.measure));
+        const std::string fonts = run("pdffonts", {pdf});
+        EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n') > 2, c.measure.has_value()) << "labels are text in an embedded font\n" << fonts;
+        const auto sizes = pageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 1u);
+        const QImage page = raster(pdf, 1, static_cast<int>(sizes[0].first) * 2, static_cast<int>(sizes[0].second) * 2);
+        int text = 0;  // label text is in the ink colour; nothing else here is
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) text += near(page.pixelColor(x, y), QColor("#1c1c1f"), 20);
+        EXPECT_EQ(text > 0, c.labels) << text << " pixels of label text";
+    }
+}
+
+TEST(LessonExport, DrawsOnTheWorkerAndToastsWhereTheLessonWent) {
+    test::ScriptedBridge bridge;
+    test::HeldExecutor worker;
+    test::InlineExecutor ui;
+    NoteExporter exporter(bridge, worker, ui);
+    std::vector<std::string> toasts;
+    auto toast = [&](const std::string& t) { toasts.push_back(t); };
+    struct Case {
+        const char* name;
+        DocumentPtr doc;
+        std::function<CommandResult(std::string_view, const Json&)> host;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {"saved", lesson({note({}), note({stroke({{0, 0}, {50, 50}}, "ink")})}),
+         [](std::string_view, const Json&) -> CommandResult { return Json("/home/t/Pictures/Quorvel/quorvel-x.pdf"); },
+         "Saved to /home/t/Pictures/Quorvel/quorvel-x.pdf"},
+        {"the host cannot write", lesson({note({})}),
+         [](std::string_view, const Json&) -> CommandResult { return std::unexpected(std::string("disk full")); }, "Export failed: disk full"},
+        {"a note cannot be drawn", lesson({note({}), note({test::shapeItem("line", {-1e308, 0}, {1e308, 0})})}), nullptr,
+         "Export failed: note 2 reaches too far to be drawn on a page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        bridge.calls.clear();
+        bridge.respond = c.host;
+        exporter.exportLesson(c.doc, {}, toast);
+        EXPECT_TRUE(bridge.calls.empty() && toasts.empty()) << "nothing is drawn or sent on the calling thread";
+        worker.runAll();
+        if (c.host) {
+            ASSERT_EQ(bridge.calls.size(), 1u);
+            EXPECT_EQ(bridge.calls[0].name, "save_pdf_bytes");
+            EXPECT_TRUE(std::regex_match(bridge.calls[0].args.find("fileName")->asString(), std::regex(R"(quorvel-\d{4}-\d\d-\d\d-\d\d-\d\d)")));
+            EXPECT_TRUE(bridge.calls[0].args.find("pdf")->asString().starts_with("%PDF-"));
+            bridge.deliver();
+        } else {
+            EXPECT_TRUE(bridge.calls.empty());
+        }
+        EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
