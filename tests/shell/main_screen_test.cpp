@@ -466,7 +466,8 @@ TEST(MainScreenLayout, ButtonsBrandAndToastFollowTheWindowWidth) {
         int button;
         bool word;
         int toastGap;
-    } rows[] = {{{1920, 1080}, 56, true, 104}, {{1800, 1000}, 50, true, 104}, {{1100, 800}, 46, false, 180}};
+        bool boardPanelUp;  ///< the dock's third panel takes a row of its own above the others
+    } rows[] = {{{1920, 1080}, 56, true, 104, false}, {{1800, 1000}, 50, true, 104, false}, {{1100, 800}, 46, false, 180, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.window.width());
         Shell s(documentOf({0}), row.window);
@@ -477,7 +478,8 @@ TEST(MainScreenLayout, ButtonsBrandAndToastFollowTheWindowWidth) {
         EXPECT_EQ(rail->geometry().bottom() + 1, row.window.height() - 16);
         QWidget* saveImagePanel = s.control("Save as image")->parentWidget();
         EXPECT_EQ(saveImagePanel->geometry().right() + 1, row.window.width() - 16);
-        EXPECT_EQ(saveImagePanel->geometry().bottom() + 1, row.window.height() - 16);
+        const int notesTop = s.control("New note")->parentWidget()->geometry().top();
+        EXPECT_EQ(saveImagePanel->geometry().bottom() + 1, row.boardPanelUp ? notesTop - dockGap : row.window.height() - 16);
         s.screen.showToast("Saved");
         auto* toast = childOf<ToastView>(s.screen);
         EXPECT_EQ(toast->geometry().bottom() + 1, row.window.height() - row.toastGap);
