@@ -136,10 +136,31 @@ Run importAndWatch(const QString& path) {
     return run;
 }
 
+/// Tells, with QUORVEL_BENCH_GAPS set, every event that held the UI thread for more than 5 ms.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tell_) return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();  // the receiver may be gone after
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (ms > 5)
+            std::fprintf(stderr, "    event %d to %s took %.1f ms\n", type, name, ms);
+        return done;
+    }
+
+private:
+    bool tell_ = qEnvironmentVariableIsSet("QUORVEL_BENCH_GAPS");
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("worksheets.pdf");
     writeWorksheet(pdf, 20);

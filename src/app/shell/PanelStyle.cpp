@@ -21,13 +21,17 @@ namespace {
 void boxBlurAlpha(QImage& image, int radius) {
     if (radius < 1) return;
     const int w = image.width(), h = image.height();
+    // The pixels are reached through one pointer: scanLine() asks whether to detach at every call,
+    // which made a new panel size cost tens of milliseconds of the UI thread.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     std::vector<int> line(static_cast<size_t>(std::max(w, h)));
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w, inner = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar& {
-                return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
-            };
+            uchar* const first = horizontal ? bits + o * stride : bits + o;
+            const qsizetype step = horizontal ? 1 : stride;
+            auto at = [&](int i) -> uchar& { return first[i * step]; };
             for (int i = 0; i < inner; ++i) line[static_cast<size_t>(i)] = at(i);
             int sum = 0;
             const int span = 2 * radius + 1;
