@@ -2,6 +2,7 @@
 // stroke in every 22 in the mixed case), on the grid background. Counters: the file's size.
 //
 //   build/release/bench/pdf_bench --benchmark_counters_tabular=true
+#include "RandomStrokes.h"
 #include "render/ImageCache.h"
 #include "render/ItemPainter.h"
 #include "render/LessonPdf.h"
@@ -16,26 +17,6 @@ using namespace quorvel;
 
 namespace {
 
-ItemPtr stroke(std::mt19937& rng, ItemKind kind, double w, double h) {
-    std::uniform_real_distribution<double> px(0, w), py(0, h), step(-4, 4);
-    auto item = std::make_shared<Item>();
-    item->id = newId();
-    item->kind = kind;
-    item->size = kind == ItemKind::erase ? 36 : 6;
-    if (kind != ItemKind::erase) item->color = "ink";
-    item->pen = kind == ItemKind::pen;
-    item->pointPairs = kind == ItemKind::erase;
-    double x = px(rng), y = py(rng);
-    std::vector<Sample> pts;
-    for (int i = 0; i < 60; ++i) {
-        x += step(rng) + 2;
-        y += step(rng);
-        pts.push_back({roundTenth(x), roundTenth(y), 0.3 + 0.005 * i});
-    }
-    item->points = std::move(pts);
-    return item;
-}
-
 DocumentPtr lesson(bool mixed) {
     std::mt19937 rng(7);
     auto doc = std::make_shared<BoardDocument>(*defaultDocument());
@@ -44,7 +25,7 @@ DocumentPtr lesson(bool mixed) {
         ItemList items;
         for (int i = 0; i < 1000; ++i) {
             const ItemKind kind = !mixed ? ItemKind::pen : i % 22 == 10 ? ItemKind::highlighter : i % 22 == 21 ? ItemKind::erase : ItemKind::pen;
-            items.push_back(stroke(rng, kind, 1800, 1000));  // about a board's screenful
+            items.push_back(bench::randomStroke(rng, kind, 1800, 1000));  // about a board's screenful
         }
         auto page = std::make_shared<Page>(*newPage(Background::grid));
         page->items = std::make_shared<const ItemList>(std::move(items));

@@ -1,6 +1,7 @@
 // Prints frame and export figures: 10,000 pen strokes (plus highlighter and erase strokes) on a 3840 × 2160 surface.
 //
 //   build/release/bench/render_bench
+#include "RandomStrokes.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
@@ -21,32 +22,12 @@ namespace {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-ItemPtr stroke(std::mt19937& rng, const char* kind, double w, double h) {
-    std::uniform_real_distribution<double> px(0, w), py(0, h), step(-4, 4);
-    auto item = std::make_shared<Item>();
-    item->id = newId();
-    item->kind = parseItemKind(kind);
-    item->color = "ink";
-    item->size = std::string(kind) == "erase" ? 36 : 6;
-    item->pen = std::string(kind) == "pen";
-    item->pointPairs = std::string(kind) == "erase";
-    double x = px(rng), y = py(rng);
-    std::vector<Sample> pts;
-    for (int i = 0; i < 60; ++i) {
-        x += step(rng) + 2;
-        y += step(rng);
-        pts.push_back({roundTenth(x), roundTenth(y), 0.3 + 0.005 * i});
-    }
-    item->points = std::move(pts);
-    return item;
-}
-
 ItemList note(double w, double h) {
     std::mt19937 rng(3);
     ItemList items;
     for (int i = 0; i < 11000; ++i) {
         const char* kind = i % 22 == 10 ? "highlighter" : i % 22 == 21 ? "erase" : "pen";
-        items.push_back(stroke(rng, kind, w, h));
+        items.push_back(bench::randomStroke(rng, parseItemKind(kind), w, h));
     }
     return items;
 }

@@ -1,6 +1,7 @@
 // The lesson as a PDF: page sizes, pages in note order, vector content, and erase strokes as the board shows them,
 // read back with poppler-utils as a teacher's PDF viewer would.
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "TestSupport.h"
 #include "app/shell/NoteExport.h"
 #include "render/ImageCache.h"
@@ -24,16 +25,6 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string pngData(QColor colour) {
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
 
 PagePtr note(ItemList items, Background background = Background::plain) {
     auto page = std::make_shared<Page>(*newPage(background));
@@ -182,7 +173,7 @@ TEST_F(PdfFixture, EveryNoteIsAVectorPageInOrderOnTheBoardsColours) {
 
 TEST_F(PdfFixture, AnEraseStrokeShowsWhatLiesUnderTheInkAsThePictureDoes) {
     // A red stroke over a green picture on a grid; an erase stroke across both; a blue stroke after it.
-    const std::string green = pngData(QColor(0, 160, 0));
+    const std::string green = test::pngAddress(QColor(0, 160, 0));
     const ItemList items = {
         test::imageItem(100, 0, 200, 200, green),
         stroke({{0, 100}, {400, 100}}, "#e5484d", 24),

@@ -1,6 +1,7 @@
 // Drawing and exporting what a document may hold at its extremes: work bounded by the picture, not by the values.
 #include "QtWait.h"
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "render/Background.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
@@ -34,16 +35,6 @@ bool allOneColour(const QImage& image, QColor colour) {
         for (int x = 0; x < image.width(); ++x)
             if (QColor(image.pixel(x, y)) != colour) return false;
     return true;
-}
-
-QByteArray pngOf(QColor colour) {
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The background of a note exported at `scale` (zoom 1, as an export draws it), over `device`
@@ -145,7 +136,7 @@ TEST(ImageSources, OnlyDataAddressesAreDecoded) {
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(pngOf(Qt::red));
+        out.write(test::pngBytes(Qt::red));
     }
     const std::string fifo = fifoIn(dir);
     struct Row {
@@ -153,8 +144,8 @@ TEST(ImageSources, OnlyDataAddressesAreDecoded) {
         bool decodes;
     };
     const Row rows[] = {
-        {"base64 data", "data:image/png;base64," + pngOf(Qt::red).toBase64().toStdString(), true},
-        {"percent-encoded data", "data:image/png," + pngOf(Qt::red).toPercentEncoding().toStdString(), true},
+        {"base64 data", "data:image/png;base64," + test::pngBytes(Qt::red).toBase64().toStdString(), true},
+        {"percent-encoded data", "data:image/png," + test::pngBytes(Qt::red).toPercentEncoding().toStdString(), true},
         {"broken base64", "data:image/png;base64,broken!", false},
         {"a picture file on the machine", file.toStdString(), false},
         {"the same as a file address", "file://" + file.toStdString(), false},

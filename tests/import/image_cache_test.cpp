@@ -1,24 +1,16 @@
 // Decoded pictures past the cache's budget are let go, least recently asked for first, and come back when asked again.
 #include "QtWait.h"
+#include "TestPictures.h"
 #include "render/ImageCache.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 
 namespace quorvel {
 namespace {
 
-/// A 100 × 100 picture (40,000 bytes decoded) of one colour, as a stored address.
-std::string picture(QColor colour) {
-    QImage image(100, 100, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
+/// 100 × 100 pixels: 40,000 bytes decoded.
+std::string picture(QColor colour) { return test::pngAddress(colour, {100, 100}, QImage::Format_ARGB32); }
 
 TEST(ImageCache, PicturesPastTheBudgetGoLeastRecentlyAskedFirst) {
     const std::string red = picture(Qt::red), green = picture(Qt::green), blue = picture(Qt::blue);
