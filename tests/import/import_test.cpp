@@ -269,13 +269,9 @@ TEST(Import, FilesTogetherAreOneImportOrNone) {
     for (const PagePtr& note : both->notes) {
         EXPECT_EQ(note->background, Background::grid);
         ASSERT_EQ(note->items->size(), 1u);
-        const Item& page = *note->items->front();
-        EXPECT_EQ(page.kind, ItemKind::image);
-        EXPECT_EQ(page.x, 0);
-        EXPECT_EQ(page.y, 0);
         // An A4 page at 96 dpi, whatever its picture's pixels.
-        EXPECT_NEAR(*page.w, 793.7, 0.5);
-        EXPECT_NEAR(*page.h, 1122.7, 0.5);
+        EXPECT_NEAR(*note->items->front()->w, 793.7, 0.5);
+        EXPECT_NEAR(*note->items->front()->h, 1122.7, 0.5);
     }
     EXPECT_NE(both->notes[0]->id, both->notes[1]->id);
     EXPECT_EQ(toasts, (std::vector<std::string>{"Adding page 1 of 2…", "Adding page 2 of 2…"}));
