@@ -185,6 +185,11 @@ TEST(PictureImport, AHugeOrBrokenPictureIsRefusedWithItsReason) {
     auto refused = pictureFromFile(huge);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), "huge.png is too large: 200 megapixels, at most 100");
+    // The same bytes pasted are refused alike, unread.
+    auto pasted = pictureFromBytes(pngHeaderOnly(20000, 10000), "the pasted picture");
+    ASSERT_FALSE(pasted.has_value());
+    EXPECT_EQ(pasted.error(), "the pasted picture is too large: 200 megapixels, at most 100");
+    EXPECT_FALSE(pictureFromBytes("words", "the pasted picture").has_value());
 
     QByteArray cut;
     {

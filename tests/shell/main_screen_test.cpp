@@ -821,6 +821,15 @@ TEST(MainScreenInsert, EachWayInAddsThePictureAsOneUndoableChange) {
              QGuiApplication::clipboard()->setImage(copied);
              s.key(Qt::Key_V, Qt::ControlModifier);
          }},
+        {"pasted as a PNG file's bytes",
+         [&](Shell& s) {
+             QFile png(files.png);
+             ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+             auto* data = new QMimeData;
+             data->setData("image/png", png.readAll());
+             QGuiApplication::clipboard()->setMimeData(data);
+             s.key(Qt::Key_V, Qt::ControlModifier);
+         }},
         {"pasted as a copied file",
          [&](Shell& s) {
              auto* data = new QMimeData;

@@ -56,3 +56,15 @@ void Importer::importImage(QImage image, Done done) {
 }
 
 }  // namespace quorvel
+
+namespace quorvel {
+
+void Importer::importImageBytes(QByteArray bytes, Done done) {
+    worker_.post([&ui = ui_, bytes = std::move(bytes), done = std::move(done)] {
+        auto picture = pictureFromBytes(bytes, "the pasted picture");
+        ImportAnswer answer = picture ? ImportAnswer(ImportResult{{std::move(*picture)}, {}, {}}) : ImportAnswer(std::unexpected(picture.error()));
+        ui.post([done, answer = std::move(answer)]() mutable { done(std::move(answer)); });
+    });
+}
+
+}  // namespace quorvel

@@ -5,6 +5,7 @@
 #include "core/geom/PictureInsert.h"
 #include "core/model/Document.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QStringList>
 
@@ -38,8 +39,10 @@ public:
     /// Every file, pictures and PDFs alike; any file that cannot be brought in makes the whole
     /// import fail with its reason, so nothing is half added. New notes get `background`.
     void importFiles(QStringList paths, Background background, Progress progress, Done done);
-    /// A picture from the clipboard.
+    /// A picture from the clipboard, as the image the clipboard made of it.
     void importImage(QImage image, Done done);
+    /// A picture from the clipboard as its file's bytes (PNG, JPEG…), decoded on the worker.
+    void importImageBytes(QByteArray bytes, Done done);
 
 private:
     Executor& worker_;

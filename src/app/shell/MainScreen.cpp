@@ -377,12 +377,17 @@ void MainScreen::paste() {
     if (!copied) return;
     // A copied file is brought in as a file (a PDF becomes notes), not as its icon.
     if (const QStringList files = localFiles(copied); !files.isEmpty()) return importFiles(files);
-    if (!copied->hasImage()) return showToast("There is no picture to paste");
     if (!services_.importer) return showToast("Pictures cannot be inserted here");
     QPointer<MainScreen> self(this);
-    services_.importer->importImage(qvariant_cast<QImage>(copied->imageData()), [self](ImportAnswer answer) {
+    auto done = [self](ImportAnswer answer) {
         if (self) self->takeImport(std::move(answer));
-    });
+    };
+    // The copied file's bytes are decoded on the worker; only a picture offered in no such form is
+    // turned into an image here.
+    for (const char* type : {"image/png", "image/jpeg", "image/webp", "image/gif", "image/bmp"})
+        if (copied->hasFormat(type)) return services_.importer->importImageBytes(copied->data(type), done);
+    if (!copied->hasImage()) return showToast("There is no picture to paste");
+    services_.importer->importImage(qvariant_cast<QImage>(copied->imageData()), done);
 }
 
 void MainScreen::takeImport(ImportAnswer answer) {

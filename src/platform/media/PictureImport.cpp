@@ -53,9 +53,10 @@ std::expected<ImportKind, std::string> importKind(const QString& path) {
     return std::unexpected(name + " is not a picture or a PDF");
 }
 
-std::expected<PictureData, std::string> pictureFromFile(const QString& path) {
-    const std::string name = displayName(path);
-    QImageReader reader(path);
+namespace {
+
+/// The picture `reader` holds, refused unread when its header tells of too many pixels.
+std::expected<PictureData, std::string> readPicture(QImageReader& reader, const std::string& name) {
     reader.setAutoTransform(true);
     if (!reader.canRead()) return std::unexpected(name + " is not a picture Quorvel can read");
     const QSize size = reader.size();
@@ -68,6 +69,21 @@ std::expected<PictureData, std::string> pictureFromFile(const QString& path) {
     QImage image = reader.read();
     if (image.isNull()) return std::unexpected(name + " cannot be read: " + reader.errorString().toStdString());
     return storedPicture(image);
+}
+
+}  // namespace
+
+std::expected<PictureData, std::string> pictureFromFile(const QString& path) {
+    QImageReader reader(path);
+    return readPicture(reader, displayName(path));
+}
+
+std::expected<PictureData, std::string> pictureFromBytes(const QByteArray& bytes, const std::string& name) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readPicture(reader, name);
 }
 
 std::expected<PictureData, std::string> storedPicture(const QImage& source) {

@@ -3,7 +3,9 @@
 
 #include "core/geom/PictureInsert.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <expected>
@@ -24,6 +26,9 @@ enum class ImportKind { picture, pdf };
 /// The picture in the file (turned upright as its camera recorded it), scaled to at most
 /// `pictureLongestSide`, or why not.
 [[nodiscard]] std::expected<PictureData, std::string> pictureFromFile(const QString& path);
+
+/// The picture in `bytes` (a pasted PNG or JPEG), read as a file is; `name` names it in messages.
+[[nodiscard]] std::expected<PictureData, std::string> pictureFromBytes(const QByteArray& bytes, const std::string& name);
 
 /// `image` as a stored picture: scaled to at most `pictureLongestSide`, encoded as PNG or, for an
 /// opaque picture whose JPEG is smaller, as JPEG.
