@@ -164,6 +164,10 @@ TEST(PictureImport, PicturesAreScaledToTheLongestSideAndStoredInTheSmallerFormat
         {"transparency never becomes JPEG", files.picture("clear.png", clear), {300, 200}, "data:image/png;base64"},
         {"wider than 4096", files.picture("wide.png", noise(5000, 100)), {4096, 81}, "data:image/jpeg;base64"},
         {"a JPEG taller than 4096", files.picture("tall.jpg", noise(50, 8192), "JPEG"), {25, 4096}, "data:image/jpeg;base64"},
+        {"WebP", files.picture("photo.webp", noise(320, 240), "WEBP"), {320, 240}, "data:image/jpeg;base64"},
+        {"SVG at its own size", files.write("drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">)"
+                                                           R"(<rect width="120" height="80" fill="#2563eb"/></svg>)"),
+         {120, 80}, "data:image/png;base64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
