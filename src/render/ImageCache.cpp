@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace quorvel {
 
 QImage decodeImageSource(const std::string& source) {
@@ -32,6 +34,28 @@ QImage decodeImageSource(const std::string& source) {
     // A document names its pictures by value. Any other address would let a board read files of
     // the machine it is opened on into itself and its exports, or wait forever on a pipe.
     return {};
+}
+
+std::vector<QImage> halvedSizes(const QImage& image) {
+    std::vector<QImage> out;
+    const QImage* from = &image;
+    while (std::max(from->width(), from->height()) > 512 && from->width() >= 2 && from->height() >= 2) {
+        out.push_back(from->scaled(from->width() / 2, from->height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        from = &out.back();
+    }
+    return out;
+}
+
+const QImage& CachedImage::forDeviceSize(double width, double height) const {
+    for (auto it = smaller.rbegin(); it != smaller.rend(); ++it)
+        if (it->width() >= width && it->height() >= height) return *it;
+    return image;
+}
+
+qsizetype CachedImage::bytes() const {
+    qsizetype sum = image.sizeInBytes();
+    for (const QImage& s : smaller) sum += s.sizeInBytes();
+    return sum;
 }
 
 ImageCache::ImageCache(Decoding decoding, qsizetype budgetBytes)
@@ -70,12 +94,14 @@ const CachedImage& ImageCache::imageFor(const std::string& source) {
     QObject* application = QCoreApplication::instance();
     decoders_.start([source, target, application, alive = alive_, this] {
         QImage image = decodeImageSource(source);
-        QMetaObject::invokeMethod(application, [image = std::move(image), target, alive, this]() mutable {
+        std::vector<QImage> smaller = halvedSizes(image);
+        QMetaObject::invokeMethod(application, [image = std::move(image), smaller = std::move(smaller), target, alive, this]() mutable {
             if (!*alive) return;
             target->image = std::move(image);
+            target->smaller = std::move(smaller);
             target->finished = true;
             --pending_;
-            kept_ += target->image.sizeInBytes();
+            kept_ += target->bytes();
             trim(target);
             if (!target->image.isNull() && target->image.width() > 0 && onImageLoaded_) onImageLoaded_();
         }, Qt::QueuedConnection);
@@ -95,7 +121,7 @@ void ImageCache::trim(const CachedImage* keep) {
             if (oldest == entries_.end() || it->second.lastAsked < oldest->second.lastAsked) oldest = it;
         }
         if (oldest == entries_.end()) return;
-        kept_ -= oldest->second.image->image.sizeInBytes();
+        kept_ -= oldest->second.image->bytes();
         entries_.erase(oldest);
     }
 }

@@ -10,14 +10,27 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quorvel {
 
 /// One source's picture; `finished` once decoding ended (a failed decode leaves `image` null).
 struct CachedImage {
     QImage image;
+    /// Halves of `image`, each half the size of the one before, while its longer side exceeds
+    /// 512 px (decoded in the background only): a large picture shown small is drawn from the
+    /// nearest one, which spares the frame a smooth scaling of every pixel of the whole.
+    std::vector<QImage> smaller;
     bool finished = false;
+
+    /// The smallest of the picture's sizes that still covers `width` × `height` device pixels.
+    [[nodiscard]] const QImage& forDeviceSize(double width, double height) const;
+    /// Bytes of all its sizes.
+    [[nodiscard]] qsizetype bytes() const;
 };
+
+/// `image`'s halves down to a longer side of 512 px, each scaled smoothly from the one before.
+[[nodiscard]] std::vector<QImage> halvedSizes(const QImage& image);
 
 ///   ImageCache images;
 ///   images.setOnImageLoaded([&] { board.requestRedraw(); });

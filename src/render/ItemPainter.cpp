@@ -104,7 +104,8 @@ void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
     if (picture.finished && !picture.image.isNull() && picture.image.width() > 0) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(rect, picture.image);
+        const QRectF device = painter.transform().mapRect(rect);
+        painter.drawImage(rect, picture.forDeviceSize(device.width(), device.height()));
         painter.restore();
     } else {
         painter.fillRect(rect, QColor(127, 127, 127, 31));  // rgba(127,127,127,0.12)

@@ -2,8 +2,13 @@
 #include "QtWait.h"
 #include "TestPictures.h"
 #include "render/ImageCache.h"
+#include "render/ItemPainter.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 
 namespace quorvel {
@@ -44,6 +49,56 @@ TEST(ImageCache, PicturesOnScreenStayEvenPastTheBudget) {
     EXPECT_EQ(images.entryCount(), 3u);
     EXPECT_EQ(images.keptBytes(), 120'000);
     for (const std::string* source : {&red, &green, &blue}) EXPECT_TRUE(images.imageFor(*source).finished);
+}
+
+TEST(ImageCache, ALargePictureShownSmallIsDrawnFromItsNearestHalf) {
+    QImage wide(2000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    {
+        QPainter p(&wide);
+        p.fillRect(QRect(1000, 0, 1000, 1000), Qt::blue);
+    }
+    const std::vector<QImage> halves = halvedSizes(wide);
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[0].size(), QSize(1000, 500));
+    EXPECT_EQ(halves[1].size(), QSize(500, 250));
+    CachedImage cached{wide, halves, true};
+    const struct {
+        double w, h;
+        QSize drawnFrom;
+    } rows[] = {{2000, 1000, {2000, 1000}}, {1200, 600, {2000, 1000}}, {1000, 500, {1000, 500}}, {600, 300, {1000, 500}},
+                {500, 250, {500, 250}}, {40, 20, {500, 250}}, {300, 900, {2000, 1000}}};
+    for (const auto& row : rows) EXPECT_EQ(cached.forDeviceSize(row.w, row.h).size(), row.drawnFrom) << row.w << " × " << row.h;
+
+    // Painted at a third of its size on a board, through the cache: the halves keep its place.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    auto item = std::make_shared<Item>();
+    item->kind = ItemKind::image;
+    item->x = 30;
+    item->y = 10;
+    item->w = 600;
+    item->h = 300;
+    item->src = "data:image/png;base64," + bytes.toBase64().toStdString();
+    ImageCache images;
+    (void)images.imageFor(*item->src);
+    ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    EXPECT_EQ(images.imageFor(*item->src).smaller.size(), 2u);
+    QImage board(700, 400, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    {
+        QPainter p(&board);
+        paintImage(p, *item, images);
+    }
+    EXPECT_EQ(QColor(board.pixel(29, 100)), QColor(Qt::white));
+    EXPECT_EQ(QColor(board.pixel(31, 100)), QColor(Qt::red));
+    EXPECT_EQ(QColor(board.pixel(327, 100)), QColor(Qt::red));
+    EXPECT_EQ(QColor(board.pixel(333, 100)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(board.pixel(628, 308)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(board.pixel(631, 100)), QColor(Qt::white));
+    EXPECT_EQ(QColor(board.pixel(300, 311)), QColor(Qt::white));
 }
 
 }  // namespace
