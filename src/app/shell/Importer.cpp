@@ -36,35 +36,49 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
     return result;
 }
 
-void Importer::importFiles(QStringList paths, Background background, Progress progress, Done done) {
-    // Only the UI executor is used on the worker: it outlives this object and the queue.
-    worker_.post([&ui = ui_, paths = std::move(paths), background, progress = std::move(progress), done = std::move(done)] {
-        auto answer = importNow(paths, background, [&](const std::string& text) {
-            if (progress) ui.post([progress, text] { progress(text); });
-        });
-        ui.post([done, answer = std::move(answer)]() mutable { done(std::move(answer)); });
+namespace {
+
+/// `work` on the worker; its answer to `done` on the UI thread. Only the UI executor is used on
+/// the worker: it outlives the importer and its queue.
+void answerFromWorker(Executor& worker, Executor& ui, std::function<ImportAnswer()> work, Importer::Done done) {
+    worker.post([&ui, work = std::move(work), done = std::move(done)] {
+        ui.post([done, answer = work()]() mutable { done(std::move(answer)); });
     });
+}
+
+/// One pasted picture as an import, or why there is none.
+ImportAnswer pastedPicture(std::expected<PictureData, std::string> picture) {
+    if (!picture) return std::unexpected(picture.error());
+    return ImportResult{{std::move(*picture)}, {}, {}};
+}
+
+}  // namespace
+
+void Importer::importFiles(QStringList paths, Background background, Progress progress, Done done) {
+    answerFromWorker(
+        worker_, ui_,
+        [&ui = ui_, paths = std::move(paths), background, progress = std::move(progress)] {
+            return importNow(paths, background, [&](const std::string& text) {
+                if (progress) ui.post([progress, text] { progress(text); });
+            });
+        },
+        std::move(done));
 }
 
 void Importer::importImage(QImage image, Done done) {
-    worker_.post([&ui = ui_, image = std::move(image), done = std::move(done)] {
-        auto picture = storedPicture(image);
-        ImportAnswer answer = picture ? ImportAnswer(ImportResult{{std::move(*picture)}, {}, {}})
-                                      : ImportAnswer(std::unexpected("could not paste the picture: " + picture.error()));
-        ui.post([done, answer = std::move(answer)]() mutable { done(std::move(answer)); });
-    });
+    answerFromWorker(
+        worker_, ui_,
+        [image = std::move(image)]() -> ImportAnswer {
+            auto picture = storedPicture(image);
+            if (!picture) return std::unexpected("could not paste the picture: " + picture.error());
+            return pastedPicture(std::move(picture));
+        },
+        std::move(done));
 }
 
-}  // namespace quorvel
-
-namespace quorvel {
-
 void Importer::importImageBytes(QByteArray bytes, Done done) {
-    worker_.post([&ui = ui_, bytes = std::move(bytes), done = std::move(done)] {
-        auto picture = pictureFromBytes(bytes, "the pasted picture");
-        ImportAnswer answer = picture ? ImportAnswer(ImportResult{{std::move(*picture)}, {}, {}}) : ImportAnswer(std::unexpected(picture.error()));
-        ui.post([done, answer = std::move(answer)]() mutable { done(std::move(answer)); });
-    });
+    answerFromWorker(
+        worker_, ui_, [bytes = std::move(bytes)] { return pastedPicture(pictureFromBytes(bytes, "the pasted picture")); }, std::move(done));
 }
 
 }  // namespace quorvel
