@@ -23,6 +23,17 @@ CommandCallback toastWhere(std::function<void(const std::string&)> toast) {
 
 }  // namespace
 
+void NoteExporter::save(const char* command, const char* key, const std::string& fileName, std::expected<QByteArray, std::string> file,
+                        const std::function<void(const std::string&)>& toast) {
+    if (!file) {
+        ui_.post([toast, error = file.error()] { toast("Export failed: " + error); });
+        return;
+    }
+    std::string bytes(file->constData(), static_cast<size_t>(file->size()));
+    file->clear();  // one copy of a large file at a time
+    bridge_.invoke(command, Json::object({{"fileName", Json(fileName)}, {key, Json(std::move(bytes))}}), toastWhere(toast));
+}
+
 void NoteExporter::exportCurrentNote(const DocumentPtr& document, const ViewportReport& report,
                                      std::function<void(const std::string&)> toast) {
     if (!document || document->pages.empty()) return;
@@ -31,15 +42,8 @@ void NoteExporter::exportCurrentNote(const DocumentPtr& document, const Viewport
     worker_.post([this, document, note = currentPage(*document), report, fileName = std::move(fileName), toast = std::move(toast)] {
         // The UI's picture cache belongs to the UI thread; this one decodes where it paints.
         ImageCache images(ImageCache::Decoding::inPlace);
-        auto png = renderNotePng(*note->items, document->theme, note->background, report, document->measure, images);
-        if (!png) {
-            ui_.post([toast, error = png.error()] { toast("Export failed: " + error); });
-            return;
-        }
-        std::string bytes(png->constData(), static_cast<size_t>(png->size()));
-        png->clear();
-        bridge_.invoke("save_png_bytes", Json::object({{"fileName", Json(fileName)}, {"png", Json(std::move(bytes))}}),
-                       toastWhere(toast));
+        save("save_png_bytes", "png", fileName,
+             renderNotePng(*note->items, document->theme, note->background, report, document->measure, images), toast);
     });
 }
 
@@ -51,15 +55,7 @@ void NoteExporter::exportLesson(const DocumentPtr& document, const ViewportRepor
         // Each outline is painted once or twice: none is kept.
         RenderCaches caches;
         caches.keepInkPaths = false;
-        auto pdf = renderLessonPdf(*document, report, images, caches);
-        if (!pdf) {
-            ui_.post([toast, error = pdf.error()] { toast("Export failed: " + error); });
-            return;
-        }
-        std::string bytes(pdf->constData(), static_cast<size_t>(pdf->size()));
-        pdf->clear();
-        bridge_.invoke("save_pdf_bytes", Json::object({{"fileName", Json(fileName)}, {"pdf", Json(std::move(bytes))}}),
-                       toastWhere(toast));
+        save("save_pdf_bytes", "pdf", fileName, renderLessonPdf(*document, report, images, caches), toast);
     });
 }
 

@@ -6,6 +6,9 @@
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
+#include <QByteArray>
+
+#include <expected>
 #include <functional>
 #include <string>
 
@@ -29,6 +32,10 @@ public:
     void exportLesson(const DocumentPtr& document, const ViewportReport& report, std::function<void(const std::string&)> toast);
 
 private:
+    /// Hands `file` to the host with `command` (its bytes under `key`), or toasts why there is none.
+    void save(const char* command, const char* key, const std::string& fileName, std::expected<QByteArray, std::string> file,
+              const std::function<void(const std::string&)>& toast);
+
     CommandBridge& bridge_;
     Executor& worker_;
     Executor& ui_;
