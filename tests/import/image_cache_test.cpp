@@ -5,6 +5,7 @@
 #include "render/ItemPainter.h"
 
 #include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ TEST(ImageCache, PicturesOnScreenStayEvenPastTheBudget) {
     EXPECT_EQ(images.entryCount(), 3u);
     EXPECT_EQ(images.keptBytes(), 120'000);
     for (const std::string* source : {&red, &green, &blue}) EXPECT_TRUE(images.imageFor(*source).finished);
+}
+
+TEST(ImageCache, APictureNotShownForASecondGoesWhenTheBudgetIsPassed) {
+    const std::string red = picture(Qt::red), green = picture(Qt::green);
+    ImageCache images(ImageCache::Decoding::inBackground, 50'000);  // room for one
+    (void)images.imageFor(red);
+    ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    QThread::msleep(1100);
+    (void)images.imageFor(green);
+    ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    EXPECT_EQ(images.entryCount(), 1u);
+    EXPECT_EQ(images.keptBytes(), 40'000);
+    EXPECT_TRUE(images.imageFor(green).finished) << "green stays: it was just asked for";
 }
 
 TEST(ImageCache, ALargePictureShownSmallIsDrawnFromItsNearestHalf) {
