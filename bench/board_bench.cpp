@@ -1,14 +1,19 @@
 // Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
-// on an empty note and on one of 10,000 strokes, and per frame of a pinch zoom and of a pan by a mouse and by a finger.
+// on an empty note and on notes of 1,000 and 10,000 strokes: the frames after the pen lifts, an undo,
+// an erase stroke and a delete; per frame of a pinch zoom and of a pan by a mouse and by a finger;
+// and for the first frame, a wheel zoom step and a note switch, the longest time the UI thread was
+// held and the time until the whole view is sharp.
 //
 //   build/release/bench/board_bench
 #include "app/board/BoardView.h"
+#include "render/BoardCompositor.h"
 #include "render/ImageCache.h"
 
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-ItemListPtr note(int strokes) {
-    std::mt19937 rng(5);
+ItemListPtr note(int strokes, unsigned seed = 5) {
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<double> px(0, 3840), py(0, 2160), step(-4, 4);
     auto items = std::make_shared<ItemList>();
     for (int i = 0; i < strokes; ++i) {
@@ -47,17 +52,39 @@ ItemListPtr note(int strokes) {
 }
 
 struct Figures {
-    double median, p95, mean;
+    double median, p95, p99, mean;
 };
 
 Figures summarise(std::vector<double> t) {
     std::sort(t.begin(), t.end());
     double sum = 0;
     for (double v : t) sum += v;
-    return {t[t.size() / 2], t[t.size() * 95 / 100], sum / static_cast<double>(t.size())};
+    return {t[t.size() / 2], t[t.size() * 95 / 100], t[t.size() * 99 / 100], sum / static_cast<double>(t.size())};
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// A change that paints the layers afresh: how long the UI thread was held at most, by the change's
+/// own frame or by any turn of the event loop until the view is sharp, and when it was sharp.
+struct Sharpening {
+    double longestHold, toSharp;
+};
+
+template <class Change>
+Sharpening untilSharp(BoardView& view, Change change) {
+    const auto start = Clock::now();
+    change();
+    view.drawBoard();
+    QCoreApplication::processEvents();
+    double longest = ms(Clock::now() - start);
+    while (!view.compositor().sharp()) {
+        QThread::msleep(1);
+        const auto turn = Clock::now();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, ms(Clock::now() - turn));
+    }
+    return {longest, ms(Clock::now() - start)};
+}
 
 /// One frame as the event loop runs it: the input event, then the frame it asked for, then the paint.
 template <class Input>
@@ -98,7 +125,7 @@ int main(int argc, char** argv) {
     ImageCache images;
     QPointingDevice* screen = QTest::createTouchDevice();
     double empty = 0;
-    for (int strokes : {0, 10000}) {
+    for (int strokes : {0, 1000, 10000}) {
         BoardView view(images);
         view.resize(3840, 2160);
         view.show();
@@ -109,14 +136,13 @@ int main(int argc, char** argv) {
         in.tool = Tool{ToolKind::pen};
         view.setInputs(in);
         view.setOnCommit([](const BoardView::ItemsChange&) {});  // the note stays as it is between runs
-        const auto start = Clock::now();
-        view.drawBoard();
-        const double first = ms(Clock::now() - start);
+        const Sharpening first = untilSharp(view, [] {});
+        std::printf("first frame, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes, first.longestHold,
+                    first.toSharp);
         const Figures f = penStroke(view, stylus);
         if (strokes == 0) empty = f.median;
-        std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame (first full frame %.0f ms)%s\n",
-                    strokes, f.median, f.p95, f.mean, first,
-                    strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
+        std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame%s\n", strokes, f.median, f.p95,
+                    f.mean, strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
         // The frame after the pen lifts (the stroke joins the note), its undo, and a delete.
         {
             const ItemListPtr before = page->items;
@@ -130,6 +156,16 @@ int main(int argc, char** argv) {
             lifted->push_back(note(1)->front());
             const double commit = frame(view, [&] { withItems(lifted); });
             const double undo = frame(view, [&] { withItems(before); });
+            auto erasing = std::make_shared<ItemList>(*before);
+            auto eraseStroke = std::make_shared<Item>(*note(1)->front());
+            eraseStroke->id = newId();
+            eraseStroke->kind = ItemKind::erase;
+            eraseStroke->size = 36;
+            eraseStroke->pen = false;
+            eraseStroke->pointPairs = true;
+            erasing->push_back(eraseStroke);
+            const double erase = frame(view, [&] { withItems(erasing); });
+            frame(view, [&] { withItems(before); });
             double erased = 0;
             if (!before->empty()) {
                 auto fewer = std::make_shared<ItemList>(*before);
@@ -138,8 +174,26 @@ int main(int argc, char** argv) {
                 withItems(before);
                 view.drawBoard();
             }
-            std::printf("commit, %5d committed strokes: the frame after the pen lifts %.1f ms, undo %.1f ms, delete of one stroke %.1f ms\n",
-                        strokes, commit, undo, erased);
+            std::printf("commit, %5d committed strokes: the frame after the pen lifts %.1f ms, undo %.1f ms, erase stroke %.1f ms, delete of one "
+                        "stroke %.1f ms\n",
+                        strokes, commit, undo, erase, erased);
+            // A wheel zoom step, and a note switch to another note as full and back.
+            const Sharpening zoomIn = untilSharp(view, [&] { view.interaction().wheel({1920, 1080}, 0, -100, true); });
+            untilSharp(view, [&] { view.interaction().setView({0, 0, 1}); });
+            auto other = std::make_shared<Page>(*newPage(Background::grid));
+            other->items = note(strokes, 9);
+            const Sharpening toOther = untilSharp(view, [&] {
+                in.page = other;
+                view.setInputs(in);
+            });
+            const Sharpening back = untilSharp(view, [&] {
+                in.page = page;
+                view.setInputs(in);
+            });
+            std::printf("wheel zoom step, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
+                        zoomIn.longestHold, zoomIn.toSharp);
+            std::printf("note switch, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (%.1f ms, %.0f ms back)\n",
+                        strokes, toOther.longestHold, toOther.toSharp, back.longestHold, back.toSharp);
         }
         // Two fingers pinching apart (once they rest, the layers are painted afresh: a whole frame).
         in.tool = Tool{ToolKind::hand};
@@ -151,8 +205,7 @@ int main(int argc, char** argv) {
         QTest::touchEvent(&view, screen).release(0, QPoint(1740, 1000)).release(1, QPoint(2100, 1000));
         const Figures zoom = summarise(zooms);
         std::printf("pinch zoom, %5d committed strokes: median %.1f ms per frame while the fingers move\n", strokes, zoom.median);
-        view.interaction().setView({0, 0, 1});
-        view.drawBoard();
+        untilSharp(view, [&] { view.interaction().setView({0, 0, 1}); });
         in.tool = Tool{ToolKind::pen};
         view.setInputs(in);
         if (strokes) {
@@ -162,25 +215,26 @@ int main(int argc, char** argv) {
             QPointF at(1000, 1000);
             QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
             QCoreApplication::sendEvent(&view, &press);
-            for (int i = 1; i <= 10; ++i) {
-                at += QPointF(8, 3);
+            for (int i = 1; i <= 100; ++i) {
+                at += QPointF(i % 20 < 10 ? 8 : -8, 3);
                 times.push_back(frame(view, [&] {
                     QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, {});
                     QCoreApplication::sendEvent(&view, &move);
                 }));
             }
             const Figures p = summarise(times);
-            std::printf("pan by whole pixels (mouse), %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, p.median, p.p95);
+            std::printf("pan by whole pixels (mouse), %d committed strokes: median %.1f ms, p95 %.1f ms, p99 %.1f ms per frame\n", strokes,
+                        p.median, p.p95, p.p99);
             QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {});
             QCoreApplication::sendEvent(&view, &release);
             // A finger reports fractions of a pixel.
             times.clear();
             const ViewState from = view.interaction().pageView();
-            for (int i = 1; i <= 10; ++i)
-                times.push_back(frame(view, [&] { view.interaction().setView({from.x - i * 7.37, from.y - i * 2.61, from.zoom}); }));
+            for (int i = 1; i <= 100; ++i)
+                times.push_back(frame(view, [&] { view.interaction().setView({from.x - (i % 20) * 7.37, from.y - i * 2.61, from.zoom}); }));
             const Figures finger = summarise(times);
-            std::printf("pan by fractions (finger), %d committed strokes: median %.0f ms, p95 %.0f ms per frame\n", strokes, finger.median,
-                        finger.p95);
+            std::printf("pan by fractions (finger), %d committed strokes: median %.1f ms, p95 %.1f ms, p99 %.1f ms per frame\n", strokes,
+                        finger.median, finger.p95, finger.p99);
         }
     }
     return 0;

@@ -1,7 +1,9 @@
 // The board view offscreen: real Qt events in, frames out, compared with whole-frame composition.
 #include "QtWait.h"
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "app/board/BoardView.h"
+#include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 namespace quorvel {
 namespace {
@@ -168,7 +171,7 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
         view.interaction().setView({-13, 7, zoom});
         view.drawBoard();
         ASSERT_TRUE(sameAsWholeFrame()) << "zoom " << zoom;
-        const int rebuilds = view.layerRebuilds();
+        const int rebuilds = view.compositor().layerRebuilds();
         QPoint at(200, 150);
         QTest::mousePress(&view, Qt::LeftButton, {}, at);
         for (const QPoint step : {QPoint(8, 3), QPoint(-20, 0), QPoint(0, -15), QPoint(-7, -9), QPoint(150, 90), QPoint(1, 0)}) {
@@ -178,7 +181,7 @@ TEST_F(ViewFixture, PanningKeepsThePixelsOfAWholeFrame) {
             EXPECT_TRUE(sameAsWholeFrame()) << "zoom " << zoom << ", step " << step.x() << ", " << step.y();
         }
         QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
-        EXPECT_EQ(view.layerRebuilds(), rebuilds) << "zoom " << zoom;  // moved, never painted afresh
+        EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds) << "zoom " << zoom;  // moved, never painted afresh
     }
 }
 
@@ -252,7 +255,7 @@ TEST_F(ViewFixture, ALongWindingStrokeIsPaintedAlongItselfWithTheSamePixels) {
     view.drawBoard();
     for (const char* tool : {"pen", "highlighter", "eraser"}) {
         push(tool);
-        const int rebuilds = view.layerRebuilds(), partial = view.partialRepaints();
+        const int rebuilds = view.compositor().layerRebuilds(), partial = view.compositor().partialRepaints();
         QPoint at(30, 100);
         QTest::mousePress(&view, Qt::LeftButton, {}, at);
         for (int i = 1; i < 90; ++i) {
@@ -266,8 +269,8 @@ TEST_F(ViewFixture, ALongWindingStrokeIsPaintedAlongItselfWithTheSamePixels) {
         QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
         view.drawBoard();
         EXPECT_TRUE(sameAsWholeFrame()) << tool << " after it ends";
-        EXPECT_EQ(view.layerRebuilds(), rebuilds) << tool;  // painted on, around itself only
-        EXPECT_EQ(view.partialRepaints(), partial + 1) << tool;
+        EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds) << tool;  // painted on, around itself only
+        EXPECT_EQ(view.compositor().partialRepaints(), partial + 1) << tool;
     }
     EXPECT_EQ(commits, 3);
 }
@@ -309,29 +312,114 @@ TEST_F(ViewFixture, AChangeOfTheItemsRepaintsOnlyAroundThemWithTheSamePixels) {
         {"the note is cleared", [](const ItemList&) { return ItemList{}; }, false},
     };
     for (const auto& step : steps) {
-        const int rebuilds = view.layerRebuilds(), partial = view.partialRepaints();
+        const int rebuilds = view.compositor().layerRebuilds(), partial = view.compositor().partialRepaints();
         withItems(step.change(*page->items));
         view.drawBoard();
         EXPECT_TRUE(sameAsWholeFrame()) << step.name;
-        EXPECT_EQ(view.partialRepaints() - partial, step.partial ? 1 : 0) << step.name;
-        EXPECT_EQ(view.layerRebuilds() - rebuilds, step.partial ? 0 : 1) << step.name;
+        EXPECT_EQ(view.compositor().partialRepaints() - partial, step.partial ? 1 : 0) << step.name;
+        EXPECT_EQ(view.compositor().layerRebuilds() - rebuilds, step.partial ? 0 : 1) << step.name;
     }
+}
+
+TEST_F(ViewFixture, TilesPaintedOnWorkersReplaceAPreviewWithTheSamePixels) {
+    view.compositor().setTiledFrom(0);  // every note in tiles, however small
+    auto sharp = [&] { return test::waitUntil([&] { return view.compositor().sharp() && !images.busy(); }); };
+    add(stroke({{20, 20}, {380, 280}, {30, 260}}, "pen", 6));
+    add(stroke({{20, 280}, {380, 20}}, "highlighter", 12, "#f59e0b"));
+    add(test::imageItem(250, 30, 80, 60, test::pngAddress(QColor(200, 30, 30), {40, 30})));
+    add(shape("rect", {100, 60}, {250, 200}));
+    add(shape("ruler", {40, 150}, {360, 150}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    add(stroke({{10, 100}, {390, 110}}, "pen", 4));
+
+    // A note not shown before stands in as its bare board, not as half a frame or nothing.
+    view.drawBoard();
+    ASSERT_FALSE(view.compositor().sharp());
+    {
+        const PagePtr full = page;
+        auto bare = std::make_shared<Page>(*page);
+        bare->items = std::make_shared<const ItemList>();
+        page = bare;
+        EXPECT_TRUE(sameAsWholeFrame()) << "the preview of a note not shown before";
+        page = full;
+    }
+    ASSERT_TRUE(sharp());
+    EXPECT_TRUE(sameAsWholeFrame()) << "first frame";
+    const int first = view.compositor().layerRebuilds();
+
+    auto zoomStep = [&](double notches) {
+        view.interaction().wheel({150, 120}, 0, -100 * notches, true);
+        view.drawBoard();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"wheel zoom in", [&] { zoomStep(1); }},
+        {"two zoom steps before the first is sharp", [&] {
+             zoomStep(-0.5);
+             zoomStep(-0.3);
+         }},
+        {"a pan while tiles are painted", [&] {
+             zoomStep(0.2);
+             const ViewState v = view.interaction().pageView();
+             view.interaction().setView({v.x + 13, v.y - 7, v.zoom});
+             view.drawBoard();
+         }},
+        {"a stroke drawn while tiles are painted", [&] {
+             zoomStep(-0.4);
+             push("pen");
+             QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(60, 60));
+             for (const QPoint at : {QPoint(90, 80), QPoint(140, 120), QPoint(200, 110)}) {
+                 QTest::mouseMove(&view, at);
+                 view.drawBoard();
+             }
+             ASSERT_TRUE(sharp());
+             EXPECT_TRUE(sameAsWholeFrame()) << "with the stroke still live";
+             QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(200, 110));
+             view.drawBoard();
+         }},
+        {"the chalk theme", [&] {
+             BoardInputs in = view.inputs();
+             in.theme = Theme::chalk;
+             view.setInputs(in);
+             view.drawBoard();
+         }},
+        {"another note", [&] {
+             auto other = newPage(Background::lines);
+             auto next = std::make_shared<Page>(*other);
+             auto list = std::make_shared<ItemList>();
+             list->push_back(stroke({{30, 200}, {300, 40}}, "pen", 8, "#16a34a"));
+             list->push_back(shape("circle", {200, 150}, {260, 150}));
+             next->items = list;
+             page = next;
+             push();
+             view.drawBoard();
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_TRUE(sharp()) << step.name;
+        EXPECT_TRUE(sameAsWholeFrame()) << step.name;
+    }
+    EXPECT_GT(view.compositor().layerRebuilds(), first + 4);  // each step went through tiles
 }
 
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(shape("rect", {100, 60}, {250, 200}));
     view.drawBoard();
-    const int rebuilds = view.layerRebuilds();
+    const int rebuilds = view.compositor().layerRebuilds();
     for (const double x : {-0.3, -4.7, -9.45}) {
         view.interaction().setView({x, x / 3, 1});
         view.drawBoard();
     }
-    EXPECT_EQ(view.layerRebuilds(), rebuilds);  // the layers only moved while the finger did
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds);  // the layers only moved while the finger did
     EXPECT_EQ(report.view.x, -9.45);            // the view itself is exact
-    ASSERT_TRUE(test::waitUntil([&] { return view.layerRebuilds() > rebuilds; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().layerRebuilds() > rebuilds; }, 2000));
     view.drawBoard();
-    EXPECT_EQ(view.layerRebuilds(), rebuilds + 1);
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds + 1);
     EXPECT_TRUE(sameAsWholeFrame());
 }
 
@@ -340,7 +428,7 @@ TEST_F(ViewFixture, APinchShowsItsFirstPictureScaledAndPaintsAfreshOnceItRests) 
     add(shape("rect", {100, 60}, {250, 200}));
     push("hand");
     view.drawBoard();
-    const int rebuilds = view.layerRebuilds();
+    const int rebuilds = view.compositor().layerRebuilds();
     QPointingDevice* screen = QTest::createTouchDevice();
     QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
     for (int step = 1; step <= 4; ++step) {
@@ -348,7 +436,7 @@ TEST_F(ViewFixture, APinchShowsItsFirstPictureScaledAndPaintsAfreshOnceItRests) 
         view.drawBoard();
     }
     EXPECT_NEAR(view.interaction().pageView().zoom, 180.0 / 100, 1e-9);
-    EXPECT_EQ(view.layerRebuilds(), rebuilds);  // nothing painted afresh while the fingers move
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds);  // nothing painted afresh while the fingers move
     // The picture follows the fingers: the rectangle's left side, at x 100 before, is now at
     // 200 - (200 - 100) × 1.8 = 20 (the middle between the fingers stays put).
     const QImage shown = view.frame();
@@ -356,9 +444,9 @@ TEST_F(ViewFixture, APinchShowsItsFirstPictureScaledAndPaintsAfreshOnceItRests) 
     EXPECT_GT(qGray(shown.pixel(100, 150)), 128);
 
     QTest::touchEvent(&view, screen).release(0, QPoint(110, 150)).release(1, QPoint(290, 150));
-    ASSERT_TRUE(test::waitUntil([&] { return view.layerRebuilds() > rebuilds; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().layerRebuilds() > rebuilds; }, 2000));
     view.drawBoard();
-    EXPECT_EQ(view.layerRebuilds(), rebuilds + 1);
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds + 1);
     EXPECT_TRUE(sameAsWholeFrame());
 }
 

@@ -54,7 +54,7 @@ const ItemList& committedItems(const FrameInput& input) {
 
 }  // namespace
 
-void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageCache& images, QRect clip, int bandTop) {
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, int bandTop) {
     QPainter base(&target);
     base.setClipRect(clip);
     base.setRenderHint(QPainter::Antialiasing, true);
@@ -73,7 +73,7 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
             if (item->kind == ItemKind::image) paintImage(base, *item, images);
 }
 
-void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageCache& images, QRect clip,
+void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
                    int bandTop) {
     QPainter ink(&layer);
     ink.setClipRect(clip);
@@ -97,7 +97,7 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
             if (item->kind != ItemKind::image) paintItem(ink, item, input.theme, true, caches, images);
 }
 
-bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageCache& images,
+bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageSource& images,
                      QRect clip, int bandTop) {
     const BoardTheme& theme = boardTheme(input.theme);
     const MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
@@ -130,7 +130,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     return labelled;
 }
 
-void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageCache& images, FrameBand band) {
+void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images, FrameBand band) {
     const int bandTop = std::max(0, band.top);
     const int bandHeight = band.height < 0 ? target.height() - bandTop : std::min(band.height, target.height() - bandTop);
     if (bandHeight <= 0 || target.width() <= 0) return;

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-class ImageCache;
+class ImageSource;
 
 struct FrameInput {
     const ItemList* items = nullptr;  ///< the note's committed items, bottom first
@@ -53,16 +53,16 @@ enum class LayerItems { Committed, Live, All };
 /// The steps of a frame, for callers that keep the committed layers and redraw only where live
 /// items change. Each paints into `clip` (device pixels, in the layer's own coordinates) with
 /// the frame's world transform shifted up by `bandTop` rows.
-void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageCache& images, QRect clip, int bandTop = 0);
-void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageCache& images, QRect clip,
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, int bandTop = 0);
+void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
                    int bandTop = 0);
 /// Answers whether any label has been drawn, counting `labelled` (labels drawn before).
 [[nodiscard]] bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches,
-                                   ImageCache& images, QRect clip, int bandTop = 0);
+                                   ImageSource& images, QRect clip, int bandTop = 0);
 
 /// Draws the frame onto `target` (Format_ARGB32_Premultiplied or Format_RGB32, pixel size
 /// round(width × dpr) by round(height × dpr)).
-void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageCache& images,
+void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images,
                   FrameBand band = {});
 
 }  // namespace quorvel

@@ -29,6 +29,13 @@ struct CachedImage {
     [[nodiscard]] qsizetype bytes() const;
 };
 
+/// Where painting finds the decoded picture of an image item's source.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    [[nodiscard]] virtual const CachedImage& imageFor(const std::string& source) = 0;
+};
+
 /// `image`'s halves down to a longer side of 512 px, each scaled smoothly from the one before.
 [[nodiscard]] std::vector<QImage> halvedSizes(const QImage& image);
 
@@ -42,7 +49,7 @@ struct CachedImage {
 /// Decoded pictures beyond `budgetBytes` are let go, least recently asked for first (a PDF's pages
 /// are 14 MB each once decoded); one asked for in the last second stays, so what is on screen is
 /// never decoded over and over. A picture let go is decoded again when next asked for.
-class ImageCache {
+class ImageCache final : public ImageSource {
 public:
     enum class Decoding { inBackground, inPlace };
     static constexpr qsizetype defaultBudget = qsizetype{512} << 20;
@@ -52,7 +59,7 @@ public:
     ImageCache& operator=(const ImageCache&) = delete;
 
     /// The entry for `source`; the first request starts decoding it.
-    [[nodiscard]] const CachedImage& imageFor(const std::string& source);
+    [[nodiscard]] const CachedImage& imageFor(const std::string& source) override;
     /// Called on the UI thread whenever a picture finished decoding (successfully).
     void setOnImageLoaded(std::function<void()> hook);
     /// True while any picture is still being decoded.

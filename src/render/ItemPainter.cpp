@@ -98,7 +98,7 @@ std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, 
     return caches.inkPolygons.get(item, [&] { return flattened(inkPath(*item, false)); });
 }
 
-void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
+void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
     const QRectF rect(item.x.value_or(0), item.y.value_or(0), item.w.value_or(0), item.h.value_or(0));
     const CachedImage& picture = item.src ? images.imageFor(*item.src) : CachedImage{};
     if (picture.finished && !picture.image.isNull() && picture.image.width() > 0) {
@@ -112,7 +112,7 @@ void paintImage(QPainter& painter, const Item& item, ImageCache& images) {
     }
 }
 
-void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageCache& images) {
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images) {
     const Item& it = *item;
     if (it.kind == ItemKind::image) return paintImage(painter, it, images);
     if (it.kind == ItemKind::erase) return paintErase(painter, it);

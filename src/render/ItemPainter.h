@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-class ImageCache;
+class ImageSource;
 
 /// Bounds, finished ink outlines and shape drawing lists, each built once per committed item
 /// object. One per painter of a board (the board view, an export).
@@ -24,6 +24,12 @@ struct RenderCaches {
     BoundsCache bounds;
     ItemCache<QPolygonF> inkPolygons;
     ItemCache<ShapeGeometry> shapes;
+
+    /// Takes the outlines and drawing lists `other` built and this lacks (see `ItemCache::absorb`).
+    void absorb(const RenderCaches& other) {
+        inkPolygons.absorb(other.inkPolygons);
+        shapes.absorb(other.shapes);
+    }
 };
 
 /// A highlighter stroke's opacity: ink under it shows through.
@@ -35,9 +41,9 @@ inline constexpr double kHighlighterOpacity = 0.32;
 
 /// Paints `item` with the painter's current (world) transform. `live` marks an item still
 /// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.
-void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageCache& images);
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images);
 
 /// An image item's picture in its rectangle, or the grey placeholder while it is not decoded.
-void paintImage(QPainter& painter, const Item& item, ImageCache& images);
+void paintImage(QPainter& painter, const Item& item, ImageSource& images);
 
 }  // namespace quorvel

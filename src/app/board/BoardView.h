@@ -16,6 +16,7 @@ class QAbstractButton;
 
 namespace quorvel {
 
+class BoardCompositor;
 class ImageCache;
 struct RenderCaches;
 
@@ -53,10 +54,7 @@ public:
     [[nodiscard]] BoardInteraction& interaction();
     [[nodiscard]] const QImage& frame() const;
     [[nodiscard]] int framesDrawn() const;
-    /// How often the committed layers were painted afresh as a whole.
-    [[nodiscard]] int layerRebuilds() const;
-    /// How often a change of the items repainted only around the changed items.
-    [[nodiscard]] int partialRepaints() const;
+    [[nodiscard]] BoardCompositor& compositor();
     [[nodiscard]] QAbstractButton* zoomChip() const;
     [[nodiscard]] QWidget* angleHint() const;
     [[nodiscard]] RenderCaches& renderCaches();

@@ -40,6 +40,13 @@ public:
 
     [[nodiscard]] size_t size() const { return entries_.size(); }
 
+    /// Takes the values `other` keeps for items that still exist and this cache lacks; the values
+    /// are shared, not copied. Neither cache may be in use on another thread meanwhile.
+    void absorb(const ItemCache& other) {
+        for (const auto& [key, entry] : other.entries_)
+            if (!entry.owner.expired()) entries_.try_emplace(key, entry);
+    }
+
     /// Drops the entries whose items no longer exist.
     void sweep() {
         std::erase_if(entries_, [](const auto& kv) { return kv.second.owner.expired(); });

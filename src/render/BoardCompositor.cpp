@@ -1,0 +1,673 @@
+// The board's frames from kept layers, with tiles painted on worker threads.
+#include "render/BoardCompositor.h"
+
+#include "render/Background.h"
+#include "render/Colour.h"
+#include "render/ImageCache.h"
+
+#include <QBrush>
+#include <QObject>
+#include <QPainter>
+#include <QRegion>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Labels and arrowheads reach this far beyond an item's bounds (world units).
+constexpr double kOverhang = 80;
+// Samples after which the start of a live stroke no longer changes.
+constexpr size_t kSettledSamples = 16;
+// Device rows per tile: a 4K frame is 17 of them, enough to keep every worker busy and to show
+// the frame sharpening early.
+constexpr int kTileRows = 128;
+// From about 1440p on, even a bare board costs the UI thread more than a display frame to paint
+// whole: its layers come in tiles too.
+constexpr double kTiledFromPixels = 3.5e6;
+
+/// What the composed layers depend on besides live items: what they show, and the view they show
+/// it at (a pan or pinch changes only the view).
+struct LayerKey {
+    struct Content {
+        // Held, not just pointed at: a freed list's address can come back as a new list.
+        ItemListPtr items;
+        std::string noteId;
+        Background background = Background::plain;
+        Theme theme = Theme::light;
+        QSize pixels;
+        double dpr = 1;
+        bool show = false;
+        std::string unit;
+        std::unordered_set<std::string> hidden;
+        int imageGeneration = 0;
+        bool operator==(const Content&) const = default;
+    };
+    Content content;
+    ViewState view;
+    bool operator==(const LayerKey&) const = default;
+};
+
+void copyRect(QImage& to, const QImage& from, const QRect& r) {
+    QPainter p(&to);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r.topLeft(), from, r);
+}
+
+void clearRect(QImage& image, const QRect& r) {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(r, Qt::transparent);
+}
+
+/// Moves every pixel by (dx, dy), each less than the image's size; what comes into view is left
+/// as it was, for the caller to paint.
+void scrollPixels(QImage& image, int dx, int dy) {
+    constexpr int bytes = 4;  // the layers are 32-bit
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = image.height() - std::abs(dy);
+    const size_t count = static_cast<size_t>(image.width() - std::abs(dx)) * bytes;
+    uchar* bits = image.bits();
+    auto move = [&](int from, int to) {
+        std::memmove(bits + to * stride + std::max(0, dx) * bytes, bits + from * stride + std::max(0, -dx) * bytes, count);
+    };
+    if (dy > 0) {
+        for (int y = rows - 1; y >= 0; --y) move(y, y + dy);
+    } else {
+        for (int y = 0; y < rows; ++y) move(y - dy, y);
+    }
+}
+
+/// `picture`, which showed the view `from`, moved and scaled to show `to` on `target` (a frame
+/// of its own size), with nearest pixels: a moment's stand-in, where speed beats filtering (a 4K
+/// frame filtered took about 90 ms, against 20). Only what the picture leaves uncovered is filled
+/// with the board: every pass over a 4K frame costs several milliseconds.
+void drawMoved(QImage& target, const QImage& picture, const ViewState& from, const ViewState& to, double dpr, const QColor& board) {
+    const double scale = to.zoom / from.zoom;
+    const QTransform move =
+        QTransform::fromScale(scale, scale) * QTransform::fromTranslate((from.x - to.x) * to.zoom * dpr, (from.y - to.y) * to.zoom * dpr);
+    const QRectF covered = move.mapRect(QRectF(picture.rect()));
+    const QRect inside(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+                       QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
+    QPainter p(&target);
+    for (const QRect& r : QRegion(target.rect()) - inside) p.fillRect(r, board);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setTransform(move);
+    p.drawImage(0, 0, picture);
+}
+
+/// The board and its pattern, as a texture of one period of the pattern: in one pass, where
+/// painting the pattern's lines takes a span per line per row (over 100 ms at 4K). Exact where
+/// the period is a whole number of device pixels; close enough for a stand-in elsewhere.
+void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
+    const QColor board = parseColour(boardTheme(input.theme).board);
+    const double zoom = input.view.zoom;
+    const double spacing = patternSpacing(zoom);
+    const int period = static_cast<int>(std::lround(spacing * dpr));
+    if (input.background == Background::plain || period < 2) return target.fill(board);
+    // One period with the pattern's origin in its middle, so that dots are whole.
+    const int half = period / 2;
+    QImage tile(period, period, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&tile);
+        p.setTransform(QTransform::fromScale(dpr, dpr));
+        paintBackground(p, input.background, input.theme, {-half / dpr / zoom, -half / dpr / zoom, zoom}, period / dpr, period / dpr);
+    }
+    const double ox = std::fmod(std::fmod(-input.view.x * zoom, spacing) + spacing, spacing) * dpr;
+    const double oy = std::fmod(std::fmod(-input.view.y * zoom, spacing) + spacing, spacing) * dpr;
+    QBrush texture(tile);
+    texture.setTransform(QTransform::fromTranslate(std::round(ox) - half, std::round(oy) - half));
+    QPainter p(&target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(target.rect(), texture);
+}
+
+/// The pictures of a note's image items as they were when its tiles began: workers read these,
+/// never the cache, which belongs to the UI thread.
+class ImageSnapshot final : public ImageSource {
+public:
+    ImageSnapshot(const ItemList& items, ImageSource& images) {
+        for (const auto& item : items)
+            if (item->kind == ItemKind::image && item->src && !pictures_.contains(*item->src))
+                pictures_.emplace(*item->src, images.imageFor(*item->src));
+    }
+    const CachedImage& imageFor(const std::string& source) override {
+        const auto found = pictures_.find(source);
+        return found == pictures_.end() ? missing_ : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, CachedImage> pictures_;
+    CachedImage missing_;
+};
+
+/// The layers of committed items, kept between frames. Tiles are painted straight into their
+/// rows; a worker holds them until its tile is done, so they are never reallocated under it.
+struct KeptLayers {
+    QImage base, ink, labels;
+};
+
+/// A tile a worker has painted into the kept layers.
+struct Tile {
+    int generation = 0;
+    QRect rows;
+    bool labelled = false;
+};
+
+}  // namespace
+
+struct BoardCompositor::State {
+    State(RenderCaches& c, ImageCache& i) : caches(c), images(i), context(new QObject) {
+        const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
+        workers.setMaxThreadCount(threads);
+        // Tiles use what the UI thread leaves: on two cores, equal shares would make it stutter.
+        workers.setThreadPriority(QThread::IdlePriority);
+        for (int n = 0; n < threads; ++n) {
+            workerCaches.push_back(std::make_unique<RenderCaches>());
+            freeCaches.push_back(workerCaches.back().get());
+        }
+    }
+    ~State() {
+        ++generation;
+        workers.clear();
+        workers.waitForDone();
+        delete context;  // drops tiles posted but not yet taken
+    }
+
+    RenderCaches& caches;
+    ImageCache& images;
+    std::function<void()> onSharper;
+    size_t tiledFrom = 200;
+
+    double w = 0, h = 0, dpr = 1;
+    LayerKey key;
+    bool layersValid = false;
+    std::shared_ptr<KeptLayers> kept = std::make_shared<KeptLayers>();
+    QImage scratchInk, scratchLabels, frame;
+    bool labelled = false;
+    int layerRebuilds = 0;
+    int partialRepaints = 0;
+    // What the frame's pixels show, for a preview made from them.
+    std::optional<std::string> shownNote;
+    ViewState shownView;
+
+    // What the last frame drew of live items, in device pixels, to repaint where they were.
+    struct LiveTrace {
+        QRect whole;
+        size_t samples = 0;
+    };
+    std::unordered_map<const Item*, LiveTrace> traces;
+    // The frame as a pinch began; scaled and moved while the fingers zoom.
+    QImage pinchPicture;
+
+    // Layers being painted afresh in tiles: until a tile is taken, the preview stands in for it.
+    struct Tiling {
+        int generation = 0;
+        int remaining = 0;
+        QRegion ready;      // of the layers
+        QRegion sharpened;  // ready, not yet composed into the frame
+        // The preview as painted, kept once live items are drawn over it, to draw them afresh.
+        std::optional<QImage> preview;
+    };
+    std::optional<Tiling> tiling;
+    QThreadPool workers;
+    std::atomic<int> generation{0};
+    // One set of caches per worker: nothing on a tile's path is shared between threads.
+    std::mutex cachesLock;
+    std::vector<std::unique_ptr<RenderCaches>> workerCaches;
+    std::vector<RenderCaches*> freeCaches;
+    QObject* context;  // lives on the owner's thread; tiles are handed over through it
+
+    /// The surface in device pixels.
+    QSize pixelSize() const { return {static_cast<int>(std::floor(w * dpr + 0.5)), static_cast<int>(std::floor(h * dpr + 0.5))}; }
+
+    QRect toDevice(const Bounds& b, const ViewState& v, double grow) const {
+        const double k = v.zoom * dpr;
+        const double x0 = (b.minX - grow - v.x) * k, y0 = (b.minY - grow - v.y) * k;
+        const double x1 = (b.maxX + grow - v.x) * k, y1 = (b.maxY + grow - v.y) * k;
+        return QRect(QPoint(int(std::floor(x0)) - 2, int(std::floor(y0)) - 2), QPoint(int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2));
+    }
+
+    /// Where live items changed since the last frame.
+    QRect liveDamage(const FrameInput& input) {
+        QRect damage;
+        std::unordered_map<const Item*, LiveTrace> next;
+        for (const auto& item : input.live) {
+            const Bounds whole = computeItemBounds(*item);
+            const bool stroke = (isPenLike(*item) || item->kind == ItemKind::erase) && item->points && !item->points->empty();
+            LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0};
+            auto old = traces.find(item.get());
+            if (old != traces.end() && stroke && old->second.samples >= kSettledSamples && old->second.samples <= trace.samples) {
+                // A growing stroke changes only near its end once its start has settled (the
+                // simulated pressure is seeded from the first ten samples): the outline before
+                // the last few samples stays as it was drawn.
+                const auto& pts = *item->points;
+                const size_t from = old->second.samples > 4 ? old->second.samples - 4 : 0;
+                Bounds tail{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
+                for (size_t i = from; i < pts.size(); ++i) {
+                    tail.minX = std::min(tail.minX, pts[i].x);
+                    tail.minY = std::min(tail.minY, pts[i].y);
+                    tail.maxX = std::max(tail.maxX, pts[i].x);
+                    tail.maxY = std::max(tail.maxY, pts[i].y);
+                }
+                damage |= toDevice(tail, input.view, drawnWidth(*item) * 1.5 + 1);
+            } else {
+                damage |= trace.whole;
+                if (old != traces.end()) damage |= old->second.whole;
+            }
+            next[item.get()] = trace;
+        }
+        for (const auto& [item, trace] : traces)
+            if (!next.contains(item)) damage |= trace.whole;  // ended without a commit: wipe it
+        traces = std::move(next);
+        return damage;
+    }
+
+    /// Layers of `pixels`' size that no worker paints into any more.
+    void fitLayers(const QSize& pixels) {
+        if (kept.use_count() > 1) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
+        for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &scratchInk, &scratchLabels, &frame})
+            if (image->size() != pixels) *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+
+    void rebuildLayers(const FrameInput& input, const QSize& pixels) {
+        fitLayers(pixels);
+        ++layerRebuilds;
+        labelled = false;
+        paintCommitted(input, QRect(QPoint(0, 0), pixels));
+        traces.clear();
+    }
+
+    /// The kept layers inside `r` painted afresh with the committed items.
+    void paintCommitted(const FrameInput& input, const QRect& r) {
+        paintBaseLayer(kept->base, input, LayerItems::Committed, images, r);
+        clearRect(kept->ink, r);
+        paintInkLayer(kept->ink, input, LayerItems::Committed, caches, images, r);
+        clearRect(kept->labels, r);
+        labelled = paintLabelLayer(kept->labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
+    }
+
+    // Tiles ----------------------------------------------------------------------
+
+    /// The outlines the workers built, shared into the UI thread's caches once no worker runs:
+    /// otherwise the first pan or undo after tiles would build them all again.
+    void adoptWorkerCaches() {
+        std::lock_guard lock(cachesLock);
+        if (freeCaches.size() != workerCaches.size()) return;  // a cancelled tile is still being painted
+        for (const auto& own : workerCaches) caches.absorb(*own);
+    }
+
+    void cancelTiles() {
+        ++generation;
+        workers.clear();
+        tiling.reset();
+    }
+
+    /// Paints into the frame what can be shown at once while the layers are painted afresh: the
+    /// last frame moved and scaled to the view when it showed the same note in the same look,
+    /// otherwise the board with its pattern. One pass over the frame's pixels: at 4K every pass
+    /// costs several milliseconds.
+    void paintPreview(const FrameInput& input, const LayerKey& next) {
+        const LayerKey::Content& was = key.content;
+        const bool sameLook = shownNote == next.content.noteId && frame.size() == next.content.pixels && was.dpr == next.content.dpr &&
+                              was.theme == next.content.theme && was.background == next.content.background;
+        if (!sameLook) {
+            fitLayers(next.content.pixels);
+            paintBareBoard(frame, input, dpr);
+            return;
+        }
+        if (shownView == input.view) return;
+        std::swap(frame, scratchInk);  // the last frame, drawn from; the scratch layer is painted afresh before each use
+        drawMoved(frame, scratchInk, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board));
+    }
+
+    /// Paints the layers afresh in tiles on the workers; the preview stands in until each is taken.
+    void startTiles(const FrameInput& input, const LayerKey& next) {
+        paintPreview(input, next);
+        cancelTiles();
+        fitLayers(next.content.pixels);
+        ++layerRebuilds;
+        labelled = false;
+        traces.clear();
+        const int gen = generation.load();
+        const int width = next.content.pixels.width(), height = next.content.pixels.height();
+        tiling = Tiling{gen, (height + kTileRows - 1) / kTileRows, {}, {}, std::nullopt};
+
+        struct Job {
+            FrameInput input;
+            ItemListPtr items;
+            ImageSnapshot pictures;
+            std::shared_ptr<KeptLayers> into;
+            uchar* bits[3];
+            qsizetype stride;
+        };
+        auto job = std::make_shared<Job>(Job{input, next.content.items, ImageSnapshot(*next.content.items, images), kept,
+                                             {kept->base.bits(), kept->ink.bits(), kept->labels.bits()}, kept->base.bytesPerLine()});
+        job->input.items = job->items.get();
+        job->input.live.clear();
+        for (int top = 0; top < height; top += kTileRows) {
+            const int rows = std::min(kTileRows, height - top);
+            workers.start([this, job, gen, top, rows, width] {
+                if (generation.load() != gen) return;
+                RenderCaches* own = nullptr;
+                {
+                    std::lock_guard lock(cachesLock);
+                    own = freeCaches.back();
+                    freeCaches.pop_back();
+                }
+                // The tile's rows of each layer, painted in place.
+                auto rowsOf = [&](int layer) { return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied); };
+                QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
+                const QRect clip(0, 0, width, rows);
+                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, top);
+                ink.fill(Qt::transparent);
+                paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, top);
+                labels.fill(Qt::transparent);
+                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, top);
+                {
+                    std::lock_guard lock(cachesLock);
+                    freeCaches.push_back(own);
+                }
+                const Tile tile{gen, QRect(0, top, width, rows), anyLabel};
+                QMetaObject::invokeMethod(context, [this, tile] { takeTile(tile); }, Qt::QueuedConnection);
+            });
+        }
+    }
+
+    void takeTile(const Tile& tile) {
+        if (!tiling || tile.generation != tiling->generation) return;
+        labelled = labelled || tile.labelled;
+        tiling->ready += tile.rows;
+        tiling->sharpened += tile.rows;
+        --tiling->remaining;
+        if (onSharper) onSharper();
+    }
+
+    /// The frame inside `r`: the kept layers where they are painted, the preview elsewhere.
+    void composeAt(const FrameInput& input, const QRect& r) {
+        if (!tiling) return compose(input, r);
+        const QRegion ready = tiling->ready & r;
+        for (const QRect& part : ready) compose(input, part);
+        const QRegion waiting = QRegion(r) - ready;
+        if (waiting.isEmpty()) return;
+        if (!tiling->preview) {
+            if (input.live.empty()) return;  // the frame holds the preview as it was painted
+            tiling->preview = frame.copy();
+        }
+        for (const QRect& part : waiting) {
+            copyRect(frame, *tiling->preview, part);
+            paintLiveOver(input, part);
+        }
+    }
+
+    /// Live items straight onto the frame, as over a pinch's picture.
+    void paintLiveOver(const FrameInput& input, const QRect& clip) {
+        if (input.live.empty()) return;
+        QPainter p(&frame);
+        p.setClipRect(clip);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setTransform(worldTransform(input.view, dpr));
+        for (const auto& item : input.live)
+            if (item->kind != ItemKind::erase) paintItem(p, item, input.theme, true, caches, images);
+    }
+
+    // Changes that keep most of the layers -----------------------------------------
+
+    /// When only the note's items changed (a stroke ended, an undo, a delete, a move, an erase),
+    /// the device area the changed items cover, where the kept layers can be painted afresh with
+    /// the same pixels as whole layers. Nothing when anything else changed, when items kept their
+    /// place but not their order, or when the area is so large that painting afresh costs as much.
+    struct ItemsChangeArea {
+        QRegion area;
+        /// Set when items were only appended (no pictures among them): the layers can go on being
+        /// painted from this index, as a whole frame paints them one after another.
+        std::optional<size_t> appendedFrom;
+    };
+    std::optional<ItemsChangeArea> changedArea(const LayerKey& next, const QRect& all) {
+        if (!(next.view == key.view)) return std::nullopt;
+        LayerKey::Content rest = next.content;
+        rest.items = key.content.items;
+        if (!(rest == key.content)) return std::nullopt;
+        const ItemList& was = *key.content.items;
+        const ItemList& is = *next.content.items;
+        std::unordered_set<const Item*> before, after;
+        before.reserve(was.size());
+        after.reserve(is.size());
+        for (const auto& item : was) before.insert(item.get());
+        for (const auto& item : is) after.insert(item.get());
+        QRegion area;
+        double covered = 0;
+        const double most = 0.5 * all.width() * all.height();
+        auto add = [&](const ItemPtr& item) {
+            // Strokes, erase strokes and pictures paint only within their bounds; shapes' labels reach beyond.
+            const bool bare = isPenLike(*item) || item->kind == ItemKind::erase || item->kind == ItemKind::image;
+            const QRect r = toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all;
+            if (r.isEmpty()) return true;
+            area += r;
+            covered += double(r.width()) * r.height();
+            return covered <= 4 * most;  // overlaps counted more than once: the true area is asked at the end
+        };
+        // The items both lists hold must stand in the same order: an erase stroke cuts only what
+        // lies before it.
+        size_t j = 0;
+        for (const auto& item : was) {
+            if (!after.contains(item.get())) {
+                if (!add(item)) return std::nullopt;
+                continue;
+            }
+            while (j < is.size() && !before.contains(is[j].get())) {
+                if (!add(is[j])) return std::nullopt;
+                ++j;
+            }
+            if (j == is.size() || is[j] != item) return std::nullopt;
+            ++j;
+        }
+        for (; j < is.size(); ++j)
+            if (!add(is[j])) return std::nullopt;
+        double size = 0;
+        for (const QRect& r : area) size += double(r.width()) * r.height();
+        if (size > most) return std::nullopt;
+        ItemsChangeArea change{area, std::nullopt};
+        const bool appended = is.size() >= was.size() && std::equal(was.begin(), was.end(), is.begin()) &&
+                              std::none_of(is.begin() + static_cast<std::ptrdiff_t>(was.size()), is.end(),
+                                           [](const ItemPtr& i) { return i->kind == ItemKind::image; });
+        if (appended) change.appendedFrom = was.size();
+        return change;
+    }
+
+    /// A pan moves the kept layers by whole device pixels and paints only what comes into view,
+    /// with the same pixels as layers painted afresh. A pan by a fraction of a pixel (a finger)
+    /// leaves the layers up to half a pixel from the view until it rests, when they are painted
+    /// afresh. The composed frame moves with them, so only what came into view and where live
+    /// items were needs composing again. Sets `next.view` to the view the layers now show; the
+    /// answer is the frame's area to compose, or nothing when the layers must be rebuilt.
+    std::optional<QRegion> scrollLayers(const FrameInput& input, LayerKey& next) {
+        if (!(next.content == key.content) || next.view.zoom != key.view.zoom) return std::nullopt;
+        const double k = next.view.zoom * dpr;
+        const double fx = (key.view.x - next.view.x) * k, fy = (key.view.y - next.view.y) * k;
+        const double rx = std::round(fx), ry = std::round(fy);
+        const int dx = static_cast<int>(rx), dy = static_cast<int>(ry);
+        const int width = next.content.pixels.width(), height = next.content.pixels.height();
+        if (std::abs(dx) * 2 > width || std::abs(dy) * 2 > height) return std::nullopt;  // as cheap to paint afresh
+        const bool whole = std::abs(fx - rx) <= 1e-6 && std::abs(fy - ry) <= 1e-6;
+        if (!whole) next.view = {key.view.x - dx / k, key.view.y - dy / k, key.view.zoom};
+        FrameInput at = input;
+        at.view = next.view;
+        QRegion exposed;
+        if (dx > 0) exposed += QRect(0, 0, dx, height);
+        if (dx < 0) exposed += QRect(width + dx, 0, -dx, height);
+        if (dy > 0) exposed += QRect(0, 0, width, dy);
+        if (dy < 0) exposed += QRect(0, height + dy, width, -dy);
+        // Items are culled against the view: one that crossed its edge, or the edge of the label
+        // margin, now paints differently, so its surroundings are painted afresh as well. Strokes
+        // paint only within their bounds, so only shapes and their labels reach into the view so.
+        const double spanX = w / next.view.zoom, spanY = h / next.view.zoom;
+        auto culled = [&](const Bounds& b, const ViewState& v, double margin) {
+            return outside(b, v.x - margin, v.y - margin, v.x + spanX + margin, v.y + spanY + margin);
+        };
+        const QRect all(0, 0, width, height);
+        for (const auto& item : *next.content.items) {
+            if (item->kind == ItemKind::image || item->kind == ItemKind::erase || isPenLike(*item)) continue;
+            const Bounds& b = caches.bounds.itemBounds(item);
+            if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
+                exposed += toDevice(b, next.view, kOverhang) & all;
+        }
+        for (QImage* layer : {&kept->base, &kept->ink, &frame}) scrollPixels(*layer, dx, dy);
+        if (labelled) scrollPixels(kept->labels, dx, dy);  // otherwise clear, and clear it stays
+        for (const QRect& r : exposed) paintCommitted(at, r);
+        QRegion compose = exposed;
+        for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
+        traces.clear();
+        return compose;
+    }
+
+    /// While fingers pinch, the frame is the picture the pinch began with, scaled and moved to the
+    /// view, with live items drawn over it: painting a large note afresh at every step would make
+    /// the zoom trail the fingers. The layers are painted afresh once the pinch rests.
+    void previewPinch(const FrameInput& input) {
+        if (pinchPicture.isNull()) pinchPicture = frame.copy();
+        drawMoved(frame, pinchPicture, key.view, input.view, dpr, parseColour(boardTheme(input.theme).board));
+        paintLiveOver(input, frame.rect());
+        traces.clear();
+    }
+
+    /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
+    void compose(const FrameInput& input, const QRect& r) {
+        copyRect(frame, kept->base, r);
+        paintBaseLayer(frame, input, LayerItems::Live, images, r);
+        if (!labelled && !liveWithin(input, r)) {
+            // Nothing to add to the ink: it goes over the base as it is kept, two passes instead of five.
+            QPainter p(&frame);
+            p.drawImage(r.topLeft(), kept->ink, r);
+            return;
+        }
+        copyRect(scratchInk, kept->ink, r);
+        paintInkLayer(scratchInk, input, LayerItems::Live, caches, images, r);
+        copyRect(scratchLabels, kept->labels, r);
+        const bool anyLabel = paintLabelLayer(scratchLabels, input, LayerItems::Live, labelled, caches, images, r);
+        if (anyLabel) {
+            QPainter p(&scratchInk);
+            p.drawImage(r.topLeft(), scratchLabels, r);
+        }
+        QPainter p(&frame);
+        p.drawImage(r.topLeft(), scratchInk, r);
+    }
+
+    /// Whether a live item may paint inside `r` (device pixels), labels included.
+    bool liveWithin(const FrameInput& input, const QRect& r) const {
+        for (const auto& item : input.live)
+            if (toDevice(computeItemBounds(*item), input.view, kOverhang).intersects(r)) return true;
+        return false;
+    }
+
+    FrameUpdate draw(const FrameRequest& request) {
+        const FrameInput& input = request.input;
+        w = input.width;
+        h = input.height;
+        dpr = input.dpr;
+        const QSize pixels = pixelSize();
+        FrameUpdate out;
+        if (pixels.isEmpty() || !request.items) return out;
+        LayerKey next{{request.items, request.noteId, input.background, input.theme, pixels, dpr, input.measure && input.measure->show,
+                       input.measure ? input.measure->unit : std::string("cm"), input.hidden, request.imageGeneration},
+                      input.view};
+        const QRect all(QPoint(0, 0), pixels);
+        out.damage = all;
+        if (layersValid && request.pinching && next.view.zoom != key.view.zoom && next.content == key.content) {
+            previewPinch(input);
+            shownView = input.view;
+            out.approximate = true;
+            return out;
+        }
+        // The frame shows a scaled picture, not the layers, until it is composed whole again.
+        const bool previewed = !pinchPicture.isNull();
+        pinchPicture = QImage();
+        std::optional<ItemsChangeArea> changed;
+        bool composed = false;
+        if (layersValid && !tiling && !previewed && !(next == key)) changed = changedArea(next, all);
+        if (changed) {
+            if (changed->appendedFrom) {
+                // A stroke that ended is painted on, as a whole frame would paint it after the rest.
+                const ItemList& items = *next.content.items;
+                const ItemList added(items.begin() + static_cast<std::ptrdiff_t>(*changed->appendedFrom), items.end());
+                FrameInput more = input;
+                more.items = &added;
+                more.live.clear();
+                for (const QRect& r : changed->area) {
+                    paintInkLayer(kept->ink, more, LayerItems::Committed, caches, images, r);
+                    labelled = paintLabelLayer(kept->labels, more, LayerItems::Committed, labelled, caches, images, r);
+                }
+            } else {
+                // Only the changed items' surroundings are painted afresh.
+                for (const QRect& r : changed->area) paintCommitted(input, r);
+            }
+            key = std::move(next);
+            QRegion recompose = changed->area;
+            recompose += liveDamage(input) & all;
+            for (const QRect& r : recompose) compose(input, r);
+            out.damage = recompose.boundingRect();
+            composed = true;
+            ++partialRepaints;
+        } else if (!layersValid || !(next == key)) {
+            const std::optional<QRegion> scrolled = layersValid && !tiling ? scrollLayers(input, next) : std::nullopt;
+            if (!scrolled) {
+                if (request.items->size() >= tiledFrom || double(pixels.width()) * pixels.height() >= kTiledFromPixels) {
+                    startTiles(input, next);
+                } else {
+                    cancelTiles();
+                    rebuildLayers(input, pixels);
+                }
+            }
+            out.approximate = !(next.view == input.view);
+            key = std::move(next);
+            layersValid = true;
+            const QRect live = liveDamage(input) & all;
+            if (scrolled && !previewed) {
+                // Every pixel moved; only these are composed again.
+                QRegion recompose = *scrolled;
+                recompose += live;
+                for (const QRect& r : recompose) compose(input, r);
+                composed = true;
+            }
+        } else {
+            QRegion recompose = liveDamage(input) & all;
+            if (tiling) {
+                recompose += tiling->sharpened;
+                tiling->sharpened = {};
+                if (tiling->remaining == 0) {
+                    tiling.reset();  // every tile is in the layers
+                    adoptWorkerCaches();
+                }
+            }
+            for (const QRect& r : recompose) composeAt(input, r);
+            out.damage = recompose.boundingRect();
+            composed = true;
+        }
+        if (!composed && !out.damage.isEmpty()) composeAt(input, out.damage);
+        shownNote = key.content.noteId;
+        shownView = key.view;
+        return out;
+    }
+};
+
+BoardCompositor::BoardCompositor(RenderCaches& caches, ImageCache& images) : s_(std::make_unique<State>(caches, images)) {}
+BoardCompositor::~BoardCompositor() = default;
+
+void BoardCompositor::setOnSharper(std::function<void()> hook) { s_->onSharper = std::move(hook); }
+void BoardCompositor::setTiledFrom(size_t items) { s_->tiledFrom = items; }
+FrameUpdate BoardCompositor::draw(const FrameRequest& request) { return s_->draw(request); }
+void BoardCompositor::repaintAfresh() { s_->layersValid = false; }
+const QImage& BoardCompositor::frame() const { return s_->frame; }
+bool BoardCompositor::sharp() const { return !s_->tiling; }
+int BoardCompositor::layerRebuilds() const { return s_->layerRebuilds; }
+int BoardCompositor::partialRepaints() const { return s_->partialRepaints; }
+
+}  // namespace quorvel

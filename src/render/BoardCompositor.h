@@ -1,0 +1,78 @@
+// The board's frames: committed items kept in layers, repainted only where something changed, and
+// painted afresh in tiles on worker threads while a preview stands in for them.
+#pragma once
+
+#include "render/FrameComposer.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class ImageCache;
+
+/// One frame to draw.
+struct FrameRequest {
+    FrameInput input;  ///< `input.items` points into `items`
+    ItemListPtr items;
+    std::string noteId;
+    /// Changes whenever a picture finished decoding.
+    int imageGeneration = 0;
+    /// Fingers are zooming: a scaled picture of the last frame stands in until they rest.
+    bool pinching = false;
+};
+
+/// What a frame changed.
+struct FrameUpdate {
+    QRect damage;  ///< device pixels of the frame
+    /// Set when the frame shows the view only to a fraction of a pixel (true) or exactly (false):
+    /// the owner asks for `repaintAfresh` once input has rested.
+    std::optional<bool> approximate;
+};
+
+///   BoardCompositor compositor(caches, images);
+///   compositor.setOnSharper([&] { view.requestRedraw(); });
+///   const FrameUpdate update = compositor.draw(request);
+///   painter.drawImage(target, compositor.frame(), update.damage);
+///
+/// Everything runs on the owner's thread except the tiles, which worker threads paint with caches
+/// of their own; every frame has the same pixels as `composeFrame` of the same state, except
+/// while a preview or a pinch picture stands in, and the layers' tiles replace the preview as
+/// they are done.
+class BoardCompositor {
+public:
+    BoardCompositor(RenderCaches& caches, ImageCache& images);
+    ~BoardCompositor();
+    BoardCompositor(const BoardCompositor&) = delete;
+    BoardCompositor& operator=(const BoardCompositor&) = delete;
+
+    /// Called on the owner's thread when a tile is done: the next `draw` shows it.
+    void setOnSharper(std::function<void()> hook);
+    /// A note of at least this many committed items is painted afresh in tiles on worker threads;
+    /// a smaller one at once.
+    void setTiledFrom(size_t items);
+
+    [[nodiscard]] FrameUpdate draw(const FrameRequest& request);
+    /// The next frame paints the layers afresh (a pan by fractions or a pinch has rested).
+    void repaintAfresh();
+
+    [[nodiscard]] const QImage& frame() const;
+    /// No tile is being painted: the frame shows the layers, not a preview.
+    [[nodiscard]] bool sharp() const;
+    /// How often the committed layers were painted afresh as a whole (at once or in tiles).
+    [[nodiscard]] int layerRebuilds() const;
+    /// How often a change of the items repainted only around the changed items.
+    [[nodiscard]] int partialRepaints() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace quorvel
