@@ -230,8 +230,10 @@ int main(int argc, char** argv) {
             // A finger reports fractions of a pixel.
             times.clear();
             const ViewState from = view.interaction().pageView();
+            // Ten frames one way, ten back: a hand moving the board about.
+            auto there = [](int i) { return i % 20 < 10 ? i % 20 : 20 - i % 20; };
             for (int i = 1; i <= 100; ++i)
-                times.push_back(frame(view, [&] { view.interaction().setView({from.x - (i % 20) * 7.37, from.y - i * 2.61, from.zoom}); }));
+                times.push_back(frame(view, [&] { view.interaction().setView({from.x - there(i) * 7.37, from.y - i * 2.61, from.zoom}); }));
             const Figures finger = summarise(times);
             std::printf("pan by fractions (finger), %d committed strokes: median %.1f ms, p95 %.1f ms, p99 %.1f ms per frame\n", strokes,
                         finger.median, finger.p95, finger.p99);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -436,13 +437,17 @@ struct BoardCompositor::State {
         LayerKey::Content rest = next.content;
         rest.items = key.content.items;
         if (!(rest == key.content)) return std::nullopt;
-        const ItemList& was = *key.content.items;
-        const ItemList& is = *next.content.items;
+        const ItemList& wasAll = *key.content.items;
+        const ItemList& isAll = *next.content.items;
+        // A change is mostly one run of items: a stroke appended, undone, deleted or moved. What
+        // both lists share before and after it is the same, and is not hashed.
+        size_t head = 0, tail = 0;
+        while (head < wasAll.size() && head < isAll.size() && wasAll[head] == isAll[head]) ++head;
+        while (tail < wasAll.size() - head && tail < isAll.size() - head && wasAll[wasAll.size() - 1 - tail] == isAll[isAll.size() - 1 - tail])
+            ++tail;
+        const std::span<const ItemPtr> was(wasAll.data() + head, wasAll.size() - head - tail);
+        const std::span<const ItemPtr> is(isAll.data() + head, isAll.size() - head - tail);
         std::unordered_set<const Item*> before, after;
-        before.reserve(was.size());
-        after.reserve(is.size());
-        for (const auto& item : was) before.insert(item.get());
-        for (const auto& item : is) after.insert(item.get());
         QRegion area;
         double covered = 0;
         const double most = 0.5 * all.width() * all.height();
@@ -476,10 +481,9 @@ struct BoardCompositor::State {
         for (const QRect& r : area) size += double(r.width()) * r.height();
         if (size > most) return std::nullopt;
         ItemsChangeArea change{area, std::nullopt};
-        const bool appended = is.size() >= was.size() && std::equal(was.begin(), was.end(), is.begin()) &&
-                              std::none_of(is.begin() + static_cast<std::ptrdiff_t>(was.size()), is.end(),
-                                           [](const ItemPtr& i) { return i->kind == ItemKind::image; });
-        if (appended) change.appendedFrom = was.size();
+        const bool appended = was.empty() && tail == 0 &&
+                              std::none_of(is.begin(), is.end(), [](const ItemPtr& i) { return i->kind == ItemKind::image; });
+        if (appended) change.appendedFrom = head;
         return change;
     }
 

@@ -83,6 +83,39 @@ QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
     return out;
 }
 
+// The same for a committed stroke's kept outline, painted into a small area (a strip a pan brings
+// into view, the surroundings of an undone stroke, a tile): a straight run of edges beyond one
+// side of the area becomes one edge, so the rasteriser's work follows the part that shows.
+QPolygonF polygonWithin(const QPolygonF& polygon, const QRectF& keep) {
+    auto outcode = [&](const QPointF& p) {
+        return (p.x() < keep.left() ? 1 : 0) | (p.x() > keep.right() ? 2 : 0) | (p.y() < keep.top() ? 4 : 0) | (p.y() > keep.bottom() ? 8 : 0);
+    };
+    QPolygonF out;
+    if (polygon.isEmpty()) return out;
+    out.reserve(polygon.size());
+    out << polygon.front();
+    int from = outcode(polygon.front());
+    int run = 0;  // sides every point of the pending run lies beyond
+    QPointF runEnd;
+    for (qsizetype i = 1; i < polygon.size(); ++i) {
+        const QPointF& p = polygon[i];
+        const int end = outcode(p);
+        if (run && !(run & end)) {
+            out << runEnd;
+            run = 0;
+        }
+        if (const int beyond = (run ? run : from) & end) {
+            run = beyond;
+            runEnd = p;
+        } else {
+            out << p;
+        }
+        from = end;
+    }
+    if (run) out << runEnd;
+    return out;
+}
+
 // A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
 // its curves, and takes a third of the memory. Flattened at four times world resolution, so
 // the largest zoom shows no corners.
@@ -128,7 +161,14 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
         if (live) {
             painter.drawPath(painterPathWithin(inkPath(it, true), paintableArea(painter)));  // drawn once, never kept
         } else {
-            painter.drawPolygon(*inkFillPolygon(item, false, caches), Qt::WindingFill);
+            const auto polygon = inkFillPolygon(item, false, caches);
+            const QRectF area = paintableArea(painter);
+            const Bounds& b = caches.bounds.itemBounds(item);
+            if (area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)))) {
+                painter.drawPolygon(*polygon, Qt::WindingFill);
+            } else {
+                painter.drawPolygon(polygonWithin(*polygon, area), Qt::WindingFill);
+            }
         }
         painter.restore();
         return;
