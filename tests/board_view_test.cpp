@@ -3,6 +3,7 @@
 #include "TestItems.h"
 #include "TestPictures.h"
 #include "app/board/BoardView.h"
+#include "app/shell/BoardChrome.h"
 #include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
@@ -30,6 +31,7 @@ ItemPtr shape(std::string kind, Point a, Point b) { return test::shapeItem(std::
 struct ViewFixture : ::testing::Test {
     ImageCache images;
     BoardView view{images};
+    BoardChrome* chrome = new BoardChrome(&view);  // the view's child
     PagePtr page = newPage(Background::grid);
     ViewportReport report;
     int commits = 0;
@@ -553,7 +555,7 @@ TEST_F(ViewFixture, PenPressureAndTheEraserEnd) {
 }
 
 TEST_F(ViewFixture, WheelZoomChipAndReset) {
-    QAbstractButton* chip = view.zoomChip();
+    QAbstractButton* chip = chrome->zoomChip();
     EXPECT_FALSE(chip->isVisible());
     QWheelEvent wheel(QPointF(200, 150), view.mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                       Qt::NoScrollPhase, false);
@@ -587,9 +589,9 @@ TEST_F(ViewFixture, RightDragPansWithoutAMenuAndTheAngleHintShows) {
     QTest::mouseMove(&view, QPoint(180, 100));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(180, 100));
     view.drawBoard();
-    EXPECT_TRUE(view.angleHint()->isVisible());
-    EXPECT_EQ(view.angleHint()->accessibleName(), "Now drag the second arm — from anywhere");
-    EXPECT_TRUE(view.angleHint()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(chrome->angleHint()->isVisible());
+    EXPECT_EQ(chrome->angleHint()->accessibleName(), "Now drag the second arm — from anywhere");
+    EXPECT_TRUE(chrome->angleHint()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST_F(ViewFixture, AResizeRedrawsAtOnceAtTheNewPixelSize) {

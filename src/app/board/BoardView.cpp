@@ -5,10 +5,8 @@
 #include "render/Colour.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
-#include "render/PanelPalette.h"
 #include "core/model/Theme.h"
 
-#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -36,79 +34,6 @@ constexpr int kMousePointer = 1;
 constexpr int kPenPointer = 2;
 constexpr int kTouchPointerBase = 1000;
 
-/// "Reset zoom": shows the zoom and puts the note back at (0, 0, 1).
-class ZoomChip final : public QAbstractButton {
-public:
-    explicit ZoomChip(QWidget* parent) : QAbstractButton(parent) {
-        setToolTip("Reset zoom");
-        setAccessibleName("Reset zoom");
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        f.setStyleHint(QFont::SansSerif);
-        setFont(f);
-    }
-    void setTheme(Theme theme) {
-        const PanelPalette* next = &panelPalette(theme);
-        if (next == palette_) return;  // asked at every frame
-        palette_ = next;
-        update();
-    }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 32, 40}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(palette_->border, 1));
-        p.setBrush(palette_->panel);
-        p.drawRoundedRect(r, 20, 20);
-        p.setPen(palette_->text);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    const PanelPalette* palette_ = &panelPalette(Theme::light);
-};
-
-/// "Now drag the second arm — from anywhere": lets every touch through to the board.
-class AngleHint final : public QWidget {
-public:
-    explicit AngleHint(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-        resize(fontMetrics().horizontalAdvance(text) + 36, fontMetrics().height() + 20);
-    }
-    void setTheme(Theme theme) {
-        const PanelPalette* next = &panelPalette(theme);
-        if (next == palette_) return;  // asked at every frame
-        palette_ = next;
-        update();
-    }
-    static constexpr const char* text = "Now drag the second arm — from anywhere";
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette_->active);
-        p.drawRoundedRect(QRectF(rect()), 20, 20);
-        p.setPen(palette_->activeText);
-        p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(text));
-    }
-
-private:
-    const PanelPalette* palette_ = &panelPalette(Theme::light);
-};
-
 int buttonOf(Qt::MouseButton b) {
     switch (b) {
     case Qt::LeftButton: return 0;
@@ -125,9 +50,7 @@ struct BoardView::State {
         : owner(view),
           images(cache),
           interaction(caches.bounds, {}),
-          compositor(caches, cache),
-          chip(new ZoomChip(&view)),
-          hint(new AngleHint(&view)) {}
+          compositor(caches, cache) {}
 
     BoardView& owner;
     ImageCache& images;
@@ -152,8 +75,7 @@ struct BoardView::State {
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
     QTimer* settle;
-    ZoomChip* chip;
-    AngleHint* hint;
+    std::function<void()> onViewChange;
 
     // Which mouse button holds the mouse pointer, if any.
     std::optional<Qt::MouseButton> mouseButton;
@@ -262,19 +184,6 @@ struct BoardView::State {
         p.drawPath(cross);
     }
 
-    void refreshChrome() {
-        const double z = interaction.chipZoom();
-        const BoardInputs& in = interaction.inputs();
-        chip->setTheme(in.theme);
-        hint->setTheme(in.theme);
-        chip->setText(QString::number(static_cast<long long>(std::floor(z * 100 + 0.5))) + "%");
-        chip->resize(chip->sizeHint());
-        chip->move(owner.width() - 16 - chip->width(), 14);
-        chip->setVisible(std::abs(z - 1) > 0.01);
-        hint->move((owner.width() - hint->width()) / 2, 14);
-        hint->setVisible(interaction.angleHintShown());
-    }
-
     void updateCursor() {
         const Tool tool = interaction.inputs().tool;
         if (tool.is(ToolKind::hand)) owner.setCursor(Qt::OpenHandCursor);
@@ -313,7 +222,6 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
         },
         [this] { requestRedraw(); },
     });
-    QObject::connect(state_->chip, &QAbstractButton::clicked, this, [this] { state_->interaction.setView({0, 0, 1}); });
     state_->compositor.setOnSharper([this] { requestRedraw(); });
     images.setOnImageLoaded([this] {
         ++state_->imageGeneration;
@@ -326,8 +234,6 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
         state_->compositor.repaintAfresh();
         requestRedraw();
     });
-    state_->chip->hide();
-    state_->hint->hide();
     state_->updateCursor();
 }
 
@@ -337,7 +243,7 @@ void BoardView::setInputs(BoardInputs inputs) {
     const bool toolChanged = inputs.tool != state_->interaction.inputs().tool;
     state_->interaction.setInputs(std::move(inputs));
     if (toolChanged) state_->updateCursor();
-    state_->refreshChrome();
+    if (state_->onViewChange) state_->onViewChange();
 }
 
 const BoardInputs& BoardView::inputs() const { return state_->interaction.inputs(); }
@@ -349,8 +255,7 @@ BoardInteraction& BoardView::interaction() { return state_->interaction; }
 const QImage& BoardView::frame() const { return state_->compositor.frame(); }
 int BoardView::framesDrawn() const { return state_->framesDrawn; }
 BoardCompositor& BoardView::compositor() { return state_->compositor; }
-QAbstractButton* BoardView::zoomChip() const { return state_->chip; }
-QWidget* BoardView::angleHint() const { return state_->hint; }
+void BoardView::setOnViewChange(std::function<void()> onViewChange) { state_->onViewChange = std::move(onViewChange); }
 RenderCaches& BoardView::renderCaches() { return state_->caches; }
 
 void BoardView::requestRedraw() {
@@ -377,7 +282,7 @@ void BoardView::drawBoard() {
     State& s = *state_;
     s.redrawPending = false;
     s.sinceFrame.start();
-    s.refreshChrome();
+    if (s.onViewChange) s.onViewChange();
     const BoardInputs& in = s.interaction.inputs();
     if (s.pixelSize().isEmpty() || !in.page) return;
     FrameRequest request{s.frameInput(), in.page->items, in.page->id, s.imageGeneration, s.interaction.pinching()};

@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-class QAbstractButton;
-
 namespace quorvel {
 
 class BoardCompositor;
@@ -40,6 +38,8 @@ public:
     void setOnCommit(std::function<void(const ItemsChange&)> onCommit);
     /// Called first on every pointer down on the board (the main screen closes its popover).
     void setOnPointerStart(std::function<void()> onPointerStart);
+    /// Called at every frame and every change of the inputs, for chrome that follows the view.
+    void setOnViewChange(std::function<void()> onViewChange);
     /// Where the board leaves its viewport report after every frame; must outlive the board.
     void setViewportSlot(ViewportReport* slot);
     /// Deletes the selected item (the Delete key); false when nothing is selected.
@@ -55,8 +55,6 @@ public:
     [[nodiscard]] const QImage& frame() const;
     [[nodiscard]] int framesDrawn() const;
     [[nodiscard]] BoardCompositor& compositor();
-    [[nodiscard]] QAbstractButton* zoomChip() const;
-    [[nodiscard]] QWidget* angleHint() const;
     [[nodiscard]] RenderCaches& renderCaches();
 
 protected:

@@ -2,6 +2,7 @@
 #include "app/shell/MainScreen.h"
 
 #include "app/board/BoardView.h"
+#include "app/shell/BoardChrome.h"
 #include "core/model/DocumentStore.h"
 #include "app/shell/NoteExport.h"
 #include "core/model/Theme.h"
@@ -73,6 +74,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     board_->setOnCommit([this](const BoardView::ItemsChange& change) { services_.documents.commitItems(change); });
     board_->setOnPointerStart([this] { closePopover(); });
     board_->setViewportSlot(&viewport_);
+    new BoardChrome(board_);
     shadows_ = new ShadowLayer(this);
     brand_ = new Brand(this);
     dock_ = std::make_unique<Dock>(static_cast<ShellActions&>(*this), this);
