@@ -131,6 +131,19 @@ void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
     p.fillRect(target.rect(), texture);
 }
 
+/// `area` as few rectangles: a region of many overlapping ones is cut into hundreds of bands, and
+/// every rectangle composed or painted costs its own painters. Where it has many, each band of 64
+/// rows becomes the bounding box of what it holds.
+QRegion coarse(const QRegion& area) {
+    if (area.rectCount() <= 16) return area;
+    constexpr int kBand = 64;
+    const QRect bounds = area.boundingRect();
+    QRegion out;
+    for (int top = bounds.top() - bounds.top() % kBand; top <= bounds.bottom(); top += kBand)
+        out += (area & QRect(bounds.left(), top, bounds.width(), kBand)).boundingRect();
+    return out;
+}
+
 /// The pictures of a note's image items as they were when its tiles began: workers read these,
 /// never the cache, which belongs to the UI thread.
 class ImageSnapshot final : public ImageSource {
@@ -204,6 +217,7 @@ struct BoardCompositor::State {
     struct LiveTrace {
         QRect whole;
         size_t samples = 0;
+        ItemPtr item;  // held for one frame after it ends, to wipe it along itself
     };
     std::unordered_map<const Item*, LiveTrace> traces;
     // The frame as a pinch began; scaled and moved while the fingers zoom.
@@ -237,14 +251,42 @@ struct BoardCompositor::State {
         return QRect(QPoint(int(std::floor(x0)) - 2, int(std::floor(y0)) - 2), QPoint(int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2));
     }
 
+    /// Whether `item` paints only along its samples: a stroke, a highlighter or an erase stroke.
+    static bool alongSamples(const Item& item) {
+        return (isPenLike(item) || item.kind == ItemKind::erase) && item.points && item.points->size() > 1;
+    }
+
+    /// A stroke's device area as rectangles along it, each around a run of samples grown by more
+    /// than its outline reaches: a long stroke's bounding box can be most of the view, its outline a
+    /// sliver of it.
+    QRegion alongStroke(const Item& item, const ViewState& v) const {
+        constexpr size_t kRun = 16;
+        const auto& pts = *item.points;
+        const double grow = drawnWidth(item) * 1.5 + 1;
+        QRegion out;
+        for (size_t from = 0; from + 1 < pts.size(); from += kRun) {
+            const size_t to = std::min(pts.size(), from + kRun + 1);  // each run shares its last sample with the next
+            Bounds b{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
+            for (size_t i = from; i < to; ++i) {
+                b.minX = std::min(b.minX, pts[i].x);
+                b.minY = std::min(b.minY, pts[i].y);
+                b.maxX = std::max(b.maxX, pts[i].x);
+                b.maxY = std::max(b.maxY, pts[i].y);
+            }
+            out += toDevice(b, v, grow);
+        }
+        return out;
+    }
+
     /// Where live items changed since the last frame.
-    QRect liveDamage(const FrameInput& input) {
+    QRegion liveDamage(const FrameInput& input) {
         QRect damage;
+        QRegion ended;
         std::unordered_map<const Item*, LiveTrace> next;
         for (const auto& item : input.live) {
             const Bounds whole = computeItemBounds(*item);
             const bool stroke = (isPenLike(*item) || item->kind == ItemKind::erase) && item->points && !item->points->empty();
-            LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0};
+            LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0, item};
             auto old = traces.find(item.get());
             if (old != traces.end() && stroke && old->second.samples >= kSettledSamples && old->second.samples <= trace.samples) {
                 // A growing stroke changes only near its end once its start has settled (the
@@ -266,10 +308,17 @@ struct BoardCompositor::State {
             }
             next[item.get()] = trace;
         }
-        for (const auto& [item, trace] : traces)
-            if (!next.contains(item)) damage |= trace.whole;  // ended without a commit: wipe it
+        for (const auto& [item, trace] : traces) {
+            if (next.contains(item)) continue;
+            // Ended (committed, or not): wiped where it was drawn.
+            if (alongSamples(*trace.item)) {
+                ended += alongStroke(*trace.item, input.view);
+            } else {
+                damage |= trace.whole;
+            }
+        }
         traces = std::move(next);
-        return damage;
+        return ended + damage;
     }
 
     /// Layers of `pixels`' size that no worker paints into any more.
@@ -447,11 +496,24 @@ struct BoardCompositor::State {
             ++tail;
         const std::span<const ItemPtr> was(wasAll.data() + head, wasAll.size() - head - tail);
         const std::span<const ItemPtr> is(isAll.data() + head, isAll.size() - head - tail);
+        const bool appended = was.empty() && tail == 0 &&
+                              std::none_of(is.begin(), is.end(), [](const ItemPtr& i) { return i->kind == ItemKind::image; });
         std::unordered_set<const Item*> before, after;
+        before.reserve(was.size());
+        after.reserve(is.size());
+        for (const auto& item : was) before.insert(item.get());
+        for (const auto& item : is) after.insert(item.get());
         QRegion area;
         double covered = 0;
         const double most = 0.5 * all.width() * all.height();
         auto add = [&](const ItemPtr& item) {
+            if (appended && alongSamples(*item)) {
+                // Only painted on: along itself, however few rectangles that takes.
+                const QRegion along = alongStroke(*item, next.view) & all;
+                area += along;
+                for (const QRect& r : along) covered += double(r.width()) * r.height();
+                return covered <= 4 * most;
+            }
             // Strokes, erase strokes and pictures paint only within their bounds; shapes' labels reach beyond.
             const bool bare = isPenLike(*item) || item->kind == ItemKind::erase || item->kind == ItemKind::image;
             const QRect r = toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all;
@@ -480,9 +542,7 @@ struct BoardCompositor::State {
         double size = 0;
         for (const QRect& r : area) size += double(r.width()) * r.height();
         if (size > most) return std::nullopt;
-        ItemsChangeArea change{area, std::nullopt};
-        const bool appended = was.empty() && tail == 0 &&
-                              std::none_of(is.begin(), is.end(), [](const ItemPtr& i) { return i->kind == ItemKind::image; });
+        ItemsChangeArea change{coarse(area), std::nullopt};
         if (appended) change.appendedFrom = head;
         return change;
     }
@@ -614,10 +674,9 @@ struct BoardCompositor::State {
                 for (const QRect& r : changed->area) paintCommitted(input, r);
             }
             key = std::move(next);
-            QRegion recompose = changed->area;
-            recompose += liveDamage(input) & all;
+            QRegion recompose = coarse(changed->area + (liveDamage(input) & all));
             for (const QRect& r : recompose) compose(input, r);
-            out.damage = recompose.boundingRect();
+            out.damage = recompose;
             composed = true;
             ++partialRepaints;
         } else if (!layersValid || !(next == key)) {
@@ -633,7 +692,7 @@ struct BoardCompositor::State {
             out.approximate = !(next.view == input.view);
             key = std::move(next);
             layersValid = true;
-            const QRect live = liveDamage(input) & all;
+            const QRegion live = liveDamage(input) & all;
             if (scrolled && !previewed) {
                 // Every pixel moved; only these are composed again.
                 QRegion recompose = *scrolled;
@@ -642,7 +701,7 @@ struct BoardCompositor::State {
                 composed = true;
             }
         } else {
-            QRegion recompose = liveDamage(input) & all;
+            QRegion recompose = coarse(liveDamage(input) & all);
             if (tiling) {
                 recompose += tiling->sharpened;
                 tiling->sharpened = {};
@@ -652,10 +711,11 @@ struct BoardCompositor::State {
                 }
             }
             for (const QRect& r : recompose) composeAt(input, r);
-            out.damage = recompose.boundingRect();
+            out.damage = recompose;
             composed = true;
         }
-        if (!composed && !out.damage.isEmpty()) composeAt(input, out.damage);
+        if (!composed)
+            for (const QRect& r : out.damage) composeAt(input, r);
         shownNote = key.content.noteId;
         shownView = key.view;
         return out;

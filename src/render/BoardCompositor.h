@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include <cstddef>
 #include <functional>
@@ -30,7 +31,7 @@ struct FrameRequest {
 
 /// What a frame changed.
 struct FrameUpdate {
-    QRect damage;  ///< device pixels of the frame
+    QRegion damage;  ///< device pixels of the frame
     /// Set when the frame shows the view only to a fraction of a pixel (true) or exactly (false):
     /// the owner asks for `repaintAfresh` once input has rested.
     std::optional<bool> approximate;

@@ -291,15 +291,17 @@ void BoardView::drawBoard() {
         if (*drawn.approximate) s.settle->start();
         else s.settle->stop();
     }
-    const QRect& damage = drawn.damage;
     ++s.framesDrawn;
 
     // Repaint the changed part of the widget, overlays included (where they were and are).
     const QRect overlays = s.overlayArea();
-    QRect logical = QRectF(damage.x() / s.dpr, damage.y() / s.dpr, damage.width() / s.dpr, damage.height() / s.dpr).toAlignedRect();
-    logical |= overlays | s.overlayDamage;
+    QRegion logical;
+    for (const QRect& r : drawn.damage)
+        logical += QRectF(r.x() / s.dpr, r.y() / s.dpr, r.width() / s.dpr, r.height() / s.dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
+    logical += overlays.adjusted(-1, -1, 1, 1);
+    logical += s.overlayDamage.adjusted(-1, -1, 1, 1);
     s.overlayDamage = overlays;
-    if (!logical.isEmpty()) update(logical.adjusted(-1, -1, 1, 1));
+    if (!logical.isEmpty()) update(logical);
 
     const ViewState& view = request.input.view;
     if (s.viewportSlot) *s.viewportSlot = ViewportReport{view, s.w / view.zoom, s.h / view.zoom};
