@@ -306,6 +306,52 @@ TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     EXPECT_TRUE(whole == banded);
 }
 
+TEST(EraseOutline, AKeptOutlineCutsTheSamePixelsAsTheEraserPen) {
+    // A committed erase stroke is filled from an outline made once; it must cut exactly what the
+    // round pen stroking its samples cut, at any scale, whole or painted into a small area.
+    const ItemPtr strokes[] = {
+        erase({{20, 20}, {180, 130}}, 36),
+        erase({{10, 70}, {40, 20}, {70, 120}, {100, 20}, {130, 120}, {160, 20}, {190, 70}}, 30),
+        erase({{100, 75}, {101, 75.4}, {101.3, 76}, {100.2, 77}, {99, 75.5}}, 24),
+        erase({{30, 30}, {170, 30}, {170, 120}, {30, 120}, {30, 30}, {171, 121}}, 12),
+        erase({{0, 140}, {50, 10}, {60, 140}, {62, 10}}, 48),
+    };
+    const struct {
+        double scale, dx, dy;
+    } views[] = {{1, 0, 0}, {0.37, 11.5, 3.25}, {1.7, -40.3, -20.6}, {3.2, -150, -90}, {2, 0, 0}};
+    const QRectF areas[] = {QRectF(0, 0, 400, 300), QRectF(37, 41, 9, 130), QRectF(0, 88, 400, 5)};
+    for (size_t n = 0; n < std::size(strokes); ++n)
+        for (const auto& v : views)
+            for (const QRectF& area : areas) {
+                QImage kept(400, 300, QImage::Format_ARGB32_Premultiplied), pen(400, 300, QImage::Format_ARGB32_Premultiplied);
+                kept.fill(QColor(30, 30, 30));
+                pen.fill(QColor(30, 30, 30));
+                const QTransform t(v.scale, 0, 0, v.scale, v.dx, v.dy);
+                RenderCaches caches;
+                ImageCache images(ImageCache::Decoding::inPlace);
+                for (int pass = 0; pass < 2; ++pass) {  // the second from the kept outline
+                    QPainter p(&kept);
+                    p.setClipRect(area);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setTransform(t);
+                    paintItem(p, strokes[n], Theme::light, false, caches, images);
+                }
+                {
+                    QPainter p(&pen);
+                    p.setClipRect(area);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setTransform(t);
+                    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+                    p.setPen(QPen(Qt::black, strokes[n]->size.value_or(0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    QPolygonF line;
+                    for (const Sample& s : *strokes[n]->points) line << QPointF(s.x, s.y);
+                    p.drawPolyline(line);
+                    p.drawPolyline(line);
+                }
+                EXPECT_TRUE(kept == pen) << "stroke " << n << ", scale " << v.scale << ", area " << area.x() << "," << area.y();
+            }
+}
+
 TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {
     // 2025-03-14 09:05:42 UTC
     const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1741943142));

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPainter>
 #include <QRegion>
-#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -20,6 +19,12 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace quorvel {
 namespace {
@@ -131,6 +136,15 @@ void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
     p.fillRect(target.rect(), texture);
 }
 
+/// Lowers the calling thread's share of the processor: on two cores, tiles painted at the UI
+/// thread's priority make its frames stutter. Not the idle class, which would starve the tiles
+/// while any other program is busy. Linux keeps a nice value per thread.
+void yieldToTheUi() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
 /// `area` as few rectangles: a region of many overlapping ones is cut into hundreds of bands, and
 /// every rectangle composed or painted costs its own painters. Where it has many, each band of 64
 /// rows becomes the bounding box of what it holds.
@@ -182,8 +196,6 @@ struct BoardCompositor::State {
     State(RenderCaches& c, ImageCache& i) : caches(c), images(i), context(new QObject) {
         const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
         workers.setMaxThreadCount(threads);
-        // Tiles use what the UI thread leaves: on two cores, equal shares would make it stutter.
-        workers.setThreadPriority(QThread::IdlePriority);
         for (int n = 0; n < threads; ++n) {
             workerCaches.push_back(std::make_unique<RenderCaches>());
             freeCaches.push_back(workerCaches.back().get());
@@ -407,6 +419,7 @@ struct BoardCompositor::State {
             const int rows = std::min(kTileRows, height - top);
             workers.start([this, job, gen, top, rows, width] {
                 if (generation.load() != gen) return;
+                yieldToTheUi();
                 RenderCaches* own = nullptr;
                 {
                     std::lock_guard lock(cachesLock);

@@ -9,6 +9,7 @@
 #include "render/ImageCache.h"
 #include "render/PaintableArea.h"
 
+#include <QPainterPathStroker>
 #include <QPolygonF>
 
 #include <cmath>
@@ -25,20 +26,94 @@ QPolygonF polygonOf(const Item& item) {
     return polygon;
 }
 
-void paintErase(QPainter& painter, const Item& item) {
-    if (!item.points || item.points->empty()) return;
-    const double size = item.size.value_or(0);
+QPen erasePen(const Item& item) { return QPen(Qt::black, item.size.value_or(0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+}  // namespace
+
+namespace {
+
+// An erase stroke painted into a small area: as `polygonWithin`, for an outline with curves (the
+// round joins and caps). A cubic segment whose four points all lie beyond one side of the area
+// lies there too, so it can join a run.
+QPainterPath pathWithin(const QPainterPath& path, const QRectF& keep) {
+    auto outcode = [&](QPointF p) {
+        return (p.x() < keep.left() ? 1 : 0) | (p.x() > keep.right() ? 2 : 0) | (p.y() < keep.top() ? 4 : 0) | (p.y() > keep.bottom() ? 8 : 0);
+    };
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    out.reserve(path.elementCount());
+    int from = 0, run = 0;
+    QPointF runEnd;
+    auto flush = [&] {
+        if (run) out.lineTo(runEnd);
+        run = 0;
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            flush();
+            out.moveTo(e);
+            from = outcode(e);
+            continue;
+        }
+        QPointF c1, c2, end = e;
+        int segment = outcode(end);
+        const bool curve = e.isCurveTo();
+        if (curve) {
+            c1 = e;
+            c2 = path.elementAt(i + 1);
+            end = path.elementAt(i + 2);
+            i += 2;
+            segment = outcode(c1) & outcode(c2) & outcode(end);
+        }
+        if (run && !(run & segment)) flush();
+        if (const int beyond = (run ? run : from) & segment) {
+            run = beyond;
+            runEnd = end;
+        } else if (curve) {
+            out.cubicTo(c1, c2, end);
+        } else {
+            out.lineTo(end);
+        }
+        from = outcode(end);
+    }
+    flush();
+    return out;
+}
+
+void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches& caches) {
+    const Item& it = *item;
+    if (!it.points || it.points->empty()) return;
+    const double size = it.size.value_or(0);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    if (item.points->size() == 1) {
-        const Sample& p = item.points->front();
+    if (it.points->size() == 1) {
+        const Sample& p = it.points->front();
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawEllipse(QPointF(p.x, p.y), size / 2, size / 2);
-    } else {
-        painter.setPen(QPen(Qt::black, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else if (live) {
+        painter.setPen(erasePen(it));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygonOf(item));
+        painter.drawPolyline(polygonOf(it));
+    } else {
+        // The outline the pen would stroke, made once: stroking it afresh at every paint cost most of
+        // a partial repaint, and a small area gets only the part of it that shows.
+        const auto outline = caches.eraseOutlines.get(item, [&] {
+            QPainterPath line;
+            line.addPolygon(polygonOf(it));
+            QPainterPathStroker stroker(erasePen(it));
+            return stroker.createStroke(line);
+        });
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        const QRectF area = paintableArea(painter);
+        const Bounds& b = caches.bounds.itemBounds(item);
+        if (area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)))) {
+            painter.drawPath(*outline);
+        } else {
+            painter.drawPath(pathWithin(*outline, area));
+        }
     }
     painter.restore();
 }
@@ -148,7 +223,7 @@ void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
 void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images) {
     const Item& it = *item;
     if (it.kind == ItemKind::image) return paintImage(painter, it, images);
-    if (it.kind == ItemKind::erase) return paintErase(painter, it);
+    if (it.kind == ItemKind::erase) return paintErase(painter, item, live, caches);
 
     const QColor colour = parseColour(resolveColor(it.color.value_or("ink"), boardTheme(theme)));
     const double size = it.size.value_or(0);

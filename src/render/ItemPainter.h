@@ -24,11 +24,14 @@ struct RenderCaches {
     BoundsCache bounds;
     ItemCache<QPolygonF> inkPolygons;
     ItemCache<ShapeGeometry> shapes;
+    /// Erase strokes' outlines, as the eraser's round pen strokes them.
+    ItemCache<QPainterPath> eraseOutlines;
 
     /// Takes the outlines and drawing lists `other` built and this lacks (see `ItemCache::absorb`).
     void absorb(const RenderCaches& other) {
         inkPolygons.absorb(other.inkPolygons);
         shapes.absorb(other.shapes);
+        eraseOutlines.absorb(other.eraseOutlines);
     }
 };
 
