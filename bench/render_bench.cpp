@@ -1,12 +1,15 @@
-// Prints frame and export figures: 10,000 pen strokes (plus highlighter and erase strokes) on a 3840 × 2160 surface.
+// Prints frame and export figures: 10,000 pen strokes (plus highlighter and erase strokes) on a 3840 × 2160 surface,
+// composed on one thread and by the board's compositor in tiles on its workers.
 //
 //   build/release/bench/render_bench
 #include "RandomStrokes.h"
+#include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
 
 #include <QGuiApplication>
+#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -75,6 +78,23 @@ int main(int argc, char** argv) {
             composeFrame(target, input, layers, caches, images);
             std::printf("composeFrame 3840x2160, 10,000 pen + 500 highlighter + 500 erase, %s, frame %d: %.1f ms\n", c.name, frame,
                         ms(Clock::now() - start));
+        }
+        // The same frame as the board paints it afresh: in tiles on the compositor's workers, until sharp.
+        auto held = std::make_shared<const ItemList>(items);
+        RenderCaches uiCaches;
+        BoardCompositor compositor(uiCaches, images);
+        for (int frame = 1; frame <= 3; ++frame) {
+            FrameRequest request{input, held, "note " + std::to_string(frame), 0, false};
+            request.input.items = held.get();
+            auto start = Clock::now();
+            (void)compositor.draw(request);
+            while (!compositor.sharp()) {
+                QThread::msleep(1);
+                QCoreApplication::processEvents();
+                (void)compositor.draw(request);
+            }
+            std::printf("BoardCompositor 3840x2160, same note, %s, in tiles on %d workers, frame %d: sharp after %.1f ms\n", c.name,
+                        QThread::idealThreadCount(), frame, ms(Clock::now() - start));
         }
     }
     std::fflush(stdout);

@@ -181,6 +181,10 @@ private:
 /// rows; a worker holds them until its tile is done, so they are never reallocated under it.
 struct KeptLayers {
     QImage base, ink, labels;
+    /// Tiles being painted into them, under `State::cachesLock`: a tile counts itself in only while
+    /// its start is still current, and out once its pixels are written, so the owner that finds
+    /// none under the same lock may write the layers again.
+    int painting = 0;
 };
 
 /// A tile a worker has painted into the kept layers.
@@ -335,7 +339,14 @@ struct BoardCompositor::State {
 
     /// Layers of `pixels`' size that no worker paints into any more.
     void fitLayers(const QSize& pixels) {
-        if (kept.use_count() > 1) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
+        bool painted = false;
+        {
+            // Not `kept.use_count()`: that count is read without ordering, so a tile that had just
+            // let go of the layers could still have its last pixels in flight.
+            std::lock_guard lock(cachesLock);
+            painted = kept->painting > 0;
+        }
+        if (painted) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
         for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &scratchInk, &scratchLabels, &frame})
             if (image->size() != pixels) *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
@@ -418,11 +429,14 @@ struct BoardCompositor::State {
         for (int top = 0; top < height; top += kTileRows) {
             const int rows = std::min(kTileRows, height - top);
             workers.start([this, job, gen, top, rows, width] {
-                if (generation.load() != gen) return;
                 yieldToTheUi();
                 RenderCaches* own = nullptr;
                 {
+                    // Under the lock the owner reads `painting` with: a start cancelled before
+                    // this is seen here, and a tile counted here is seen there.
                     std::lock_guard lock(cachesLock);
+                    if (generation.load() != gen) return;
+                    ++job->into->painting;
                     own = freeCaches.back();
                     freeCaches.pop_back();
                 }
@@ -438,6 +452,7 @@ struct BoardCompositor::State {
                 {
                     std::lock_guard lock(cachesLock);
                     freeCaches.push_back(own);
+                    --job->into->painting;
                 }
                 const Tile tile{gen, QRect(0, top, width, rows), anyLabel};
                 QMetaObject::invokeMethod(context, [this, tile] { takeTile(tile); }, Qt::QueuedConnection);
