@@ -350,6 +350,22 @@ TEST(EraseOutline, AKeptOutlineCutsTheSamePixelsAsTheEraserPen) {
                 }
                 EXPECT_TRUE(kept == pen) << "stroke " << n << ", scale " << v.scale << ", area " << area.x() << "," << area.y();
             }
+    // A one-time picture keeps no outline, as it keeps no ink outline, and cuts the same.
+    RenderCaches once;
+    once.keepInkPaths = false;
+    ImageCache images(ImageCache::Decoding::inPlace);
+    QImage a(400, 300, QImage::Format_ARGB32_Premultiplied), b(400, 300, QImage::Format_ARGB32_Premultiplied);
+    a.fill(QColor(30, 30, 30));
+    b.fill(QColor(30, 30, 30));
+    RenderCaches kept;
+    for (auto [image, caches] : {std::pair{&a, &once}, std::pair{&b, &kept}}) {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        paintItem(p, strokes[1], Theme::light, false, *caches, images);
+    }
+    EXPECT_EQ(once.eraseOutlines.size(), 0u);
+    EXPECT_EQ(kept.eraseOutlines.size(), 1u);
+    EXPECT_TRUE(a == b);
 }
 
 TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {

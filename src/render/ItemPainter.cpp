@@ -28,17 +28,20 @@ QPolygonF polygonOf(const Item& item) {
 
 QPen erasePen(const Item& item) { return QPen(Qt::black, item.size.value_or(0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-}  // namespace
+/// The sides of `keep` that (x, y) lies beyond, one bit each.
+int outcode(double x, double y, const QRectF& keep) {
+    return (x < keep.left() ? 1 : 0) | (x > keep.right() ? 2 : 0) | (y < keep.top() ? 4 : 0) | (y > keep.bottom() ? 8 : 0);
+}
 
-namespace {
+/// Whether a committed item lies wholly inside the area the painter can change: then it is painted
+/// whole, otherwise cut to that area first.
+bool wholeInside(const QRectF& area, const Bounds& b) { return area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY))); }
 
 // An erase stroke painted into a small area: as `polygonWithin`, for an outline with curves (the
 // round joins and caps). A cubic segment whose four points all lie beyond one side of the area
 // lies there too, so it can join a run.
 QPainterPath pathWithin(const QPainterPath& path, const QRectF& keep) {
-    auto outcode = [&](QPointF p) {
-        return (p.x() < keep.left() ? 1 : 0) | (p.x() > keep.right() ? 2 : 0) | (p.y() < keep.top() ? 4 : 0) | (p.y() > keep.bottom() ? 8 : 0);
-    };
+    auto outcode = [&](QPointF p) { return quorvel::outcode(p.x(), p.y(), keep); };
     QPainterPath out;
     out.setFillRule(path.fillRule());
     out.reserve(path.elementCount());
@@ -99,21 +102,17 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
     } else {
         // The outline the pen would stroke, made once: stroking it afresh at every paint cost most of
         // a partial repaint, and a small area gets only the part of it that shows.
-        const auto outline = caches.eraseOutlines.get(item, [&] {
+        auto build = [&] {
             QPainterPath line;
             line.addPolygon(polygonOf(it));
-            QPainterPathStroker stroker(erasePen(it));
-            return stroker.createStroke(line);
-        });
+            return QPainterPathStroker(erasePen(it)).createStroke(line);
+        };
+        // Not kept for a one-time picture, as its ink outlines are not.
+        const auto outline = caches.keepInkPaths ? caches.eraseOutlines.get(item, build) : std::make_shared<const QPainterPath>(build());
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         const QRectF area = paintableArea(painter);
-        const Bounds& b = caches.bounds.itemBounds(item);
-        if (area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)))) {
-            painter.drawPath(*outline);
-        } else {
-            painter.drawPath(pathWithin(*outline, area));
-        }
+        painter.drawPath(wholeInside(area, caches.bounds.itemBounds(item)) ? *outline : pathWithin(*outline, area));
     }
     painter.restore();
 }
@@ -128,9 +127,7 @@ namespace {
 // replaces lies in that half-plane, so the winding inside the area, and every pixel there, stays
 // exactly as it was, and the cost follows the visible part of the stroke, not its length.
 QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
-    auto outcode = [&](const Point& p) {
-        return (p[0] < keep.left() ? 1 : 0) | (p[0] > keep.right() ? 2 : 0) | (p[1] < keep.top() ? 4 : 0) | (p[1] > keep.bottom() ? 8 : 0);
-    };
+    auto outcode = [&](const Point& p) { return quorvel::outcode(p[0], p[1], keep); };
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     if (fill.empty()) return out;
@@ -162,9 +159,7 @@ QPainterPath painterPathWithin(const FillPath& fill, const QRectF& keep) {
 // into view, the surroundings of an undone stroke, a tile): a straight run of edges beyond one
 // side of the area becomes one edge, so the rasteriser's work follows the part that shows.
 QPolygonF polygonWithin(const QPolygonF& polygon, const QRectF& keep) {
-    auto outcode = [&](const QPointF& p) {
-        return (p.x() < keep.left() ? 1 : 0) | (p.x() > keep.right() ? 2 : 0) | (p.y() < keep.top() ? 4 : 0) | (p.y() > keep.bottom() ? 8 : 0);
-    };
+    auto outcode = [&](const QPointF& p) { return quorvel::outcode(p.x(), p.y(), keep); };
     QPolygonF out;
     if (polygon.isEmpty()) return out;
     out.reserve(polygon.size());
@@ -238,12 +233,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
         } else {
             const auto polygon = inkFillPolygon(item, false, caches);
             const QRectF area = paintableArea(painter);
-            const Bounds& b = caches.bounds.itemBounds(item);
-            if (area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)))) {
-                painter.drawPolygon(*polygon, Qt::WindingFill);
-            } else {
-                painter.drawPolygon(polygonWithin(*polygon, area), Qt::WindingFill);
-            }
+            painter.drawPolygon(wholeInside(area, caches.bounds.itemBounds(item)) ? *polygon : polygonWithin(*polygon, area), Qt::WindingFill);
         }
         painter.restore();
         return;
