@@ -136,6 +136,21 @@ void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
     p.fillRect(target.rect(), texture);
 }
 
+/// The bounds of samples [from, to) of a stroke.
+Bounds samplesBounds(const std::vector<Sample>& pts, size_t from, size_t to) {
+    Bounds b{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
+    for (size_t i = from; i < to; ++i) {
+        b.minX = std::min(b.minX, pts[i].x);
+        b.minY = std::min(b.minY, pts[i].y);
+        b.maxX = std::max(b.maxX, pts[i].x);
+        b.maxY = std::max(b.maxY, pts[i].y);
+    }
+    return b;
+}
+
+/// How far beyond its samples a stroke's outline may reach (world units), with room to spare.
+double strokeReach(const Item& item) { return drawnWidth(item) * 1.5 + 1; }
+
 /// Lowers the calling thread's share of the processor: on two cores, tiles painted at the UI
 /// thread's priority make its frames stutter. Not the idle class, which would starve the tiles
 /// while any other program is busy. Linux keeps a nice value per thread.
@@ -278,19 +293,9 @@ struct BoardCompositor::State {
     QRegion alongStroke(const Item& item, const ViewState& v) const {
         constexpr size_t kRun = 16;
         const auto& pts = *item.points;
-        const double grow = drawnWidth(item) * 1.5 + 1;
         QRegion out;
-        for (size_t from = 0; from + 1 < pts.size(); from += kRun) {
-            const size_t to = std::min(pts.size(), from + kRun + 1);  // each run shares its last sample with the next
-            Bounds b{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
-            for (size_t i = from; i < to; ++i) {
-                b.minX = std::min(b.minX, pts[i].x);
-                b.minY = std::min(b.minY, pts[i].y);
-                b.maxX = std::max(b.maxX, pts[i].x);
-                b.maxY = std::max(b.maxY, pts[i].y);
-            }
-            out += toDevice(b, v, grow);
-        }
+        for (size_t from = 0; from + 1 < pts.size(); from += kRun)  // each run shares its last sample with the next
+            out += toDevice(samplesBounds(pts, from, std::min(pts.size(), from + kRun + 1)), v, strokeReach(item));
         return out;
     }
 
@@ -310,14 +315,7 @@ struct BoardCompositor::State {
                 // the last few samples stays as it was drawn.
                 const auto& pts = *item->points;
                 const size_t from = old->second.samples > 4 ? old->second.samples - 4 : 0;
-                Bounds tail{pts[from].x, pts[from].y, pts[from].x, pts[from].y};
-                for (size_t i = from; i < pts.size(); ++i) {
-                    tail.minX = std::min(tail.minX, pts[i].x);
-                    tail.minY = std::min(tail.minY, pts[i].y);
-                    tail.maxX = std::max(tail.maxX, pts[i].x);
-                    tail.maxY = std::max(tail.maxY, pts[i].y);
-                }
-                damage |= toDevice(tail, input.view, drawnWidth(*item) * 1.5 + 1);
+                damage |= toDevice(samplesBounds(pts, from, pts.size()), input.view, strokeReach(*item));
             } else {
                 damage |= trace.whole;
                 if (old != traces.end()) damage |= old->second.whole;
@@ -351,12 +349,17 @@ struct BoardCompositor::State {
             if (image->size() != pixels) *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
 
-    void rebuildLayers(const FrameInput& input, const QSize& pixels) {
+    /// Layers about to be painted afresh as a whole, at once or in tiles.
+    void beginRebuild(const QSize& pixels) {
         fitLayers(pixels);
         ++layerRebuilds;
         labelled = false;
-        paintCommitted(input, QRect(QPoint(0, 0), pixels));
         traces.clear();
+    }
+
+    void rebuildLayers(const FrameInput& input, const QSize& pixels) {
+        beginRebuild(pixels);
+        paintCommitted(input, QRect(QPoint(0, 0), pixels));
     }
 
     /// The kept layers inside `r` painted afresh with the committed items.
@@ -387,16 +390,10 @@ struct BoardCompositor::State {
     /// Paints into the frame what can be shown at once while the layers are painted afresh: the
     /// last frame moved and scaled to the view when it showed the same note in the same look,
     /// otherwise the board with its pattern. One pass over the frame's pixels: at 4K every pass
-    /// costs several milliseconds.
-    void paintPreview(const FrameInput& input, const LayerKey& next) {
-        const LayerKey::Content& was = key.content;
-        const bool sameLook = shownNote == next.content.noteId && frame.size() == next.content.pixels && was.dpr == next.content.dpr &&
-                              was.theme == next.content.theme && was.background == next.content.background;
-        if (!sameLook) {
-            fitLayers(next.content.pixels);
-            paintBareBoard(frame, input, dpr);
-            return;
-        }
+    /// costs several milliseconds. Whether it is the same look is asked before the layers are
+    /// fitted to the new size.
+    void paintPreview(const FrameInput& input, bool sameLook) {
+        if (!sameLook) return paintBareBoard(frame, input, dpr);
         if (shownView == input.view) return;
         std::swap(frame, scratchInk);  // the last frame, drawn from; the scratch layer is painted afresh before each use
         drawMoved(frame, scratchInk, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board));
@@ -404,12 +401,12 @@ struct BoardCompositor::State {
 
     /// Paints the layers afresh in tiles on the workers; the preview stands in until each is taken.
     void startTiles(const FrameInput& input, const LayerKey& next) {
-        paintPreview(input, next);
+        const LayerKey::Content& was = key.content;
+        const bool sameLook = shownNote == next.content.noteId && frame.size() == next.content.pixels && was.dpr == next.content.dpr &&
+                              was.theme == next.content.theme && was.background == next.content.background;
         cancelTiles();
-        fitLayers(next.content.pixels);
-        ++layerRebuilds;
-        labelled = false;
-        traces.clear();
+        beginRebuild(next.content.pixels);
+        paintPreview(input, sameLook);
         const int gen = generation.load();
         const int width = next.content.pixels.width(), height = next.content.pixels.height();
         tiling = Tiling{gen, (height + kTileRows - 1) / kTileRows, {}, {}, std::nullopt};
