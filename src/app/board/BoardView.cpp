@@ -1,4 +1,4 @@
-// The board surface: Qt input turned into board events, frames composed from kept layers.
+// The board surface: Qt input turned into board events, the compositor's frames shown.
 #include "app/board/BoardView.h"
 
 #include "render/BoardCompositor.h"
@@ -22,10 +22,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quorvel {
 namespace {
