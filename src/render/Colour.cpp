@@ -46,4 +46,9 @@ QColor parseColour(std::string_view text) {
     return QColor::fromString(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+QColor itemColour(const Item& item, Theme theme) {
+    const bool ink = !item.color || *item.color == "ink";
+    return parseColour(ink ? std::string_view(boardTheme(theme).ink) : std::string_view(*item.color));
+}
+
 }  // namespace quorvel

@@ -120,7 +120,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
         const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
         if (outside(b, v.left - kLabelMargin, v.top - kLabelMargin, v.right + kLabelMargin, v.bottom + kLabelMargin)) return;
         if (outside(b, c.left, c.top, c.right, c.bottom)) return;
-        drawMeasurements(labels, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
+        drawMeasurements(labels, *item, itemColour(*item, input.theme), style);
         labelled = true;
     };
     if (which != LayerItems::Live)

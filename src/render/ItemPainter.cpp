@@ -88,7 +88,8 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
     const Item& it = *item;
     if (!it.points || it.points->empty()) return;
     const double size = it.size.value_or(0);
-    painter.save();
+    // Only what this changes is put back: a save and restore per item is a sixth of a frame.
+    const QPainter::CompositionMode mode = painter.compositionMode();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     if (it.points->size() == 1) {
         const Sample& p = it.points->front();
@@ -114,7 +115,7 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
         const QRectF area = paintableArea(painter);
         painter.drawPath(wholeInside(area, caches.bounds.itemBounds(item)) ? *outline : pathWithin(*outline, area));
     }
-    painter.restore();
+    painter.setCompositionMode(mode);
 }
 
 }  // namespace
@@ -191,7 +192,7 @@ QPolygonF polygonWithin(const QPolygonF& polygon, const QRectF& keep) {
 // the largest zoom shows no corners.
 QPolygonF flattened(const FillPath& fill) {
     constexpr double kFineness = 4;
-    return QTransform::fromScale(1 / kFineness, 1 / kFineness).map(toPainterPath(fill).toFillPolygon(QTransform::fromScale(kFineness, kFineness)));
+    return flattenedFillPath(fill, kFineness);
 }
 
 }  // namespace
@@ -220,12 +221,13 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
     if (it.kind == ItemKind::image) return paintImage(painter, it, images);
     if (it.kind == ItemKind::erase) return paintErase(painter, item, live, caches);
 
-    const QColor colour = parseColour(resolveColor(it.color.value_or("ink"), boardTheme(theme)));
+    const QColor colour = itemColour(it, theme);
     const double size = it.size.value_or(0);
     if (it.kind == ItemKind::angle) return drawAngleItem(painter, it, colour);
     if (isPenLike(it)) {
-        painter.save();
-        if (it.kind == ItemKind::highlighter) painter.setOpacity(kHighlighterOpacity);
+        // Every item sets the pen and brush it paints with; only the opacity is put back.
+        const double opacity = painter.opacity();
+        if (it.kind == ItemKind::highlighter) painter.setOpacity(opacity * kHighlighterOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         if (live) {
@@ -235,18 +237,16 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
             const QRectF area = paintableArea(painter);
             painter.drawPolygon(wholeInside(area, caches.bounds.itemBounds(item)) ? *polygon : polygonWithin(*polygon, area), Qt::WindingFill);
         }
-        painter.restore();
+        painter.setOpacity(opacity);
         return;
     }
     if (it.kind == ItemKind::polygon) {
         if (!it.pts || it.pts->empty()) return;
         QPolygonF polygon;
         for (const Point& p : *it.pts) polygon << QPointF(p[0], p[1]);
-        painter.save();
         painter.setPen(QPen(colour, size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(polygon);
-        painter.restore();
         return;
     }
     if (!it.a || !it.b) return;

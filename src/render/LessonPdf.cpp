@@ -139,7 +139,7 @@ private:
         painter_.resetTransform();
         if (item->kind == ItemKind::highlighter) painter_.setOpacity(kHighlighterOpacity);
         painter_.setPen(Qt::NoPen);
-        painter_.setBrush(parseColour(resolveColor(item->color.value_or("ink"), boardTheme(document_.theme))));
+        painter_.setBrush(itemColour(*item, document_.theme));
         painter_.drawPolygon(device, Qt::WindingFill);
         painter_.restore();
     }
@@ -186,7 +186,7 @@ private:
                 painter_.setClipPath(kept.subtracted(area), Qt::IntersectClip);
             }
             for (const Item* item : run.items)
-                drawMeasurements(painter_, *item, parseColour(resolveColor(item->color.value_or("ink"), theme)), style);
+                drawMeasurements(painter_, *item, itemColour(*item, document_.theme), style);
             painter_.restore();
         }
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace quorvel {
 namespace {
@@ -211,6 +212,49 @@ TEST(FillInkPath, FillsTheStrokeRibbon) {
     EXPECT_FALSE(painted(image, 150, 110));
     EXPECT_TRUE(painted(image, 250, 100));  // the end cap reaches the last point
     EXPECT_FALSE(painted(image, 270, 100));
+}
+
+// The committed ink is kept as this polygon; it must be the very polygon the path flattens to, or
+// every kept stroke would change its pixels.
+TEST(FlattenedFillPath, GivesThePathsOwnFlatteningPointForPoint) {
+    auto viaPath = [](const FillPath& fill, double fineness) {
+        return QTransform::fromScale(1 / fineness, 1 / fineness).map(toPainterPath(fill).toFillPolygon(QTransform::fromScale(fineness, fineness)));
+    };
+    struct Case {
+        const char* name;
+        FillPath fill;
+    };
+    std::vector<Case> cases;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> step(-6, 6), pressure(0.05, 1);
+    for (const auto& [kind, size] : {std::pair{ItemKind::pen, 6.0}, {ItemKind::pen, 40.0}, {ItemKind::highlighter, 18.0}, {ItemKind::pen, 0.4}})
+        for (int n : {1, 2, 5, 60, 400}) {
+            Item stroke;
+            stroke.kind = kind;
+            stroke.size = size;
+            stroke.pen = kind == ItemKind::pen;
+            std::vector<Sample> pts;
+            double x = 1000 * pressure(rng), y = -500 * pressure(rng);
+            for (int i = 0; i < n; ++i) pts.push_back({x += step(rng) + 2, y += step(rng), pressure(rng)});
+            stroke.points = pts;
+            cases.push_back({"stroke", inkPath(stroke, false)});
+        }
+    // Hand-made: an end that nearly meets the start is moved onto it; empty curves add nothing.
+    cases.push_back({"end a hair from the start", FillPath{{10, 10}, {{{20, 0}, {30, 10}}, {{20, 20}, {10.000000000000002, 10}}}}});
+    cases.push_back({"end on the start", FillPath{{10, 10}, {{{20, 0}, {30, 10}}, {{20, 20}, {10, 10}}}}});
+    cases.push_back({"empty curves", FillPath{{5, 5}, {{{5, 5}, {5, 5}}, {{9, 1}, {12, 5}}, {{12, 5}, {12, 5}}, {{8, 9}, {5, 7}}}}});
+    cases.push_back({"only empty curves", FillPath{{5, 5}, {{{5, 5}, {5, 5}}}}});
+    cases.push_back({"a long gentle curve", FillPath{{0, 0}, {{{5000, 1}, {10000, 0}}, {{5000, 3000}, {0, 0}}}}});
+    cases.push_back({"no curves", FillPath{{1, 1}, {}}});
+    for (const Case& c : cases)
+        for (double fineness : {4.0, 1.0, 0.5}) {
+            const QPolygonF expected = viaPath(c.fill, fineness), actual = flattenedFillPath(c.fill, fineness);
+            ASSERT_EQ(actual.size(), expected.size()) << c.name << " at " << fineness;
+            for (qsizetype i = 0; i < actual.size(); ++i) {
+                ASSERT_EQ(actual[i].x(), expected[i].x()) << c.name << " at " << fineness << ", point " << i;
+                ASSERT_EQ(actual[i].y(), expected[i].y()) << c.name << " at " << fineness << ", point " << i;
+            }
+        }
 }
 
 }  // namespace
