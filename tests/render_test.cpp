@@ -7,6 +7,7 @@
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
+#include "render/LargeImage.h"
 #include "core/geom/ItemGeometry.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +420,67 @@ TEST(NoteExport, DrawsOnTheWorkerAndToastsWhereThePictureWent) {
         worker.runAll();
         bridge.deliver();
         EXPECT_EQ(toasts, std::vector<std::string>{c.toast}) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Frame-sized images live on a buffer of their own; they must behave as Qt's own images do, through
+// painting, copies that detach and the copy made for a preview.
+TEST(LargeImage, LaysOutPaintsCopiesAndDetachesAsAQtImageDoes) {
+    struct Case {
+        QSize size;
+        QImage::Format format;
+    };
+    for (const Case c : {Case{{3840, 2160}, QImage::Format_ARGB32_Premultiplied}, Case{{3841, 2161}, QImage::Format_RGB32},
+                         Case{{4001, 1201}, QImage::Format_Grayscale8}, Case{{64, 48}, QImage::Format_ARGB32_Premultiplied}}) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
+        QImage image = largeImage(c.size, c.format);
+        const QImage own(c.size, c.format);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), own.bytesPerLine());
+
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.fillRect(QRect(c.size.width() - 10, c.size.height() - 10, 10, 10), Qt::black);
+        }
+        const QPoint corner(c.size.width() - 1, c.size.height() - 1);
+        EXPECT_EQ(image.pixelColor(corner), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+
+        image.setDevicePixelRatio(2);
+        const QImage copy = largeCopy(image);
+        EXPECT_EQ(copy, image);
+        EXPECT_EQ(copy.devicePixelRatio(), 2);
+        QImage shared = image;
+        shared.setPixelColor(0, 0, Qt::black);  // detaches: the large buffer is untouched
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_EQ(copy.pixelColor(0, 0), QColor(Qt::white));
+    }
+    EXPECT_TRUE(largeImage(QSize(0, 10)).isNull());
+}
+
+// Buffers let go of are handed out again; never one buffer to two images at once.
+TEST(LargeImage, AKeptBufferGoesToOneImageAtATime) {
+    const QSize size(3840, 2160);
+    std::vector<QImage> released;
+    for (int i = 0; i < 3; ++i) released.push_back(largeImage(size));
+    released.clear();
+    std::vector<QImage> live;
+    for (int i = 0; i < 4; ++i) {
+        live.push_back(largeImage(size));
+        live.back().fill(QColor(i, 0, 0));
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(live[size_t(i)].pixelColor(1919, 1079), QColor(i, 0, 0)) << i;
+        for (int j = 0; j < i; ++j) EXPECT_NE(live[size_t(i)].constBits(), live[size_t(j)].constBits());
     }
 }
 

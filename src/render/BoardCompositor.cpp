@@ -4,6 +4,7 @@
 #include "render/Background.h"
 #include "render/Colour.h"
 #include "render/ImageCache.h"
+#include "render/LargeImage.h"
 
 #include <QBrush>
 #include <QObject>
@@ -346,7 +347,7 @@ struct BoardCompositor::State {
         }
         if (painted) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
         for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &scratchInk, &scratchLabels, &frame})
-            if (image->size() != pixels) *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            if (image->size() != pixels) *image = largeImage(pixels);
     }
 
     /// Layers about to be painted afresh as a whole, at once or in tiles.
@@ -475,7 +476,7 @@ struct BoardCompositor::State {
         if (waiting.isEmpty()) return;
         if (!tiling->preview) {
             if (input.live.empty()) return;  // the frame holds the preview as it was painted
-            tiling->preview = frame.copy();
+            tiling->preview = largeCopy(frame);
         }
         for (const QRect& part : waiting) {
             copyRect(frame, *tiling->preview, part);
@@ -622,7 +623,7 @@ struct BoardCompositor::State {
     /// view, with live items drawn over it: painting a large note afresh at every step would make
     /// the zoom trail the fingers. The layers are painted afresh once the pinch rests.
     void previewPinch(const FrameInput& input) {
-        if (pinchPicture.isNull()) pinchPicture = frame.copy();
+        if (pinchPicture.isNull()) pinchPicture = largeCopy(frame);
         drawMoved(frame, pinchPicture, key.view, input.view, dpr, parseColour(boardTheme(input.theme).board));
         paintLiveOver(input, frame.rect());
         traces.clear();

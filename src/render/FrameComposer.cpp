@@ -6,6 +6,7 @@
 #include "render/Background.h"
 #include "render/Colour.h"
 #include "render/ImageCache.h"
+#include "render/LargeImage.h"
 
 namespace quorvel {
 namespace {
@@ -24,8 +25,8 @@ QTransform worldTransform(const ViewState& view, double dpr, int bandTop) {
 }
 
 void FrameLayers::fit(QSize size) {
-    if (ink.size() != size) ink = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    if (measure.size() != size) measure = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (ink.size() != size) ink = largeImage(size);
+    if (measure.size() != size) measure = largeImage(size);
 }
 
 namespace {

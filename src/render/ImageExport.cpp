@@ -3,6 +3,7 @@
 
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
+#include "render/LargeImage.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -67,7 +68,7 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Them
         return std::unexpected(std::string("the note reaches too far to be drawn as one picture"));
     QByteArray png;
     {
-        QImage picture(frame.pixelWidth, frame.pixelHeight, QImage::Format_RGB32);
+        QImage picture = largeImage(QSize(frame.pixelWidth, frame.pixelHeight), QImage::Format_RGB32);
         if (picture.isNull()) return std::unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
                                                      std::to_string(frame.pixelHeight) + " pixels");
         FrameInput input;

@@ -1,0 +1,108 @@
+// Frame-sized images in large pages.
+#include "render/LargeImage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace quorvel {
+namespace {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargeFrom = size_t{4} << 20;
+// Buffers up to a 4K layer's size are kept for the next image instead of going back to the system:
+// a preview or pinch picture made afresh would otherwise touch every page of it again.
+constexpr size_t kKeptUpTo = size_t{64} << 20;
+constexpr size_t kKeptAtMost = 2;
+
+struct Buffer {
+    void* pixels;
+    size_t bytes;
+};
+
+struct Kept {
+    std::mutex lock;
+    std::vector<Buffer> buffers;
+};
+
+Kept& kept() {
+    // Shared by every thread that makes images, under its lock; never destroyed, so an image let go
+    // of after main has returned still finds it.
+    static Kept* instance = new Kept;
+    return *instance;
+}
+
+void* take(size_t bytes) {
+    Kept& k = kept();
+    std::lock_guard guard(k.lock);
+    for (auto it = k.buffers.begin(); it != k.buffers.end(); ++it)
+        if (it->bytes == bytes) {
+            void* pixels = it->pixels;
+            k.buffers.erase(it);
+            return pixels;
+        }
+    return nullptr;
+}
+
+void giveBack(Buffer b) {
+    if (b.bytes <= kKeptUpTo) {
+        Kept& k = kept();
+        std::lock_guard guard(k.lock);
+        k.buffers.push_back(b);
+        if (k.buffers.size() <= kKeptAtMost) return;
+        b = k.buffers.front();  // the longest unused goes
+        k.buffers.erase(k.buffers.begin());
+    }
+    std::free(b.pixels);
+}
+
+}  // namespace
+
+QImage largeImage(QSize size, QImage::Format format) {
+    if (size.isEmpty() || format == QImage::Format_Invalid) return QImage(size, format);
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    // Rows padded to 32 bits, as QImage pads its own.
+    const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    if (bytes < qint64(kLargeFrom) || bytesPerLine > std::numeric_limits<int>::max() || bytes > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return QImage(size, format);
+    const size_t rounded = (size_t(bytes) + kLargePage - 1) / kLargePage * kLargePage;
+    void* pixels = take(rounded);
+    if (!pixels) {
+        pixels = std::aligned_alloc(kLargePage, rounded);
+        if (!pixels) return QImage(size, format);
+#ifdef __linux__
+        ::madvise(pixels, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are small
+#endif
+    }
+    auto* buffer = new Buffer{pixels, rounded};
+    QImage image(
+        static_cast<uchar*>(pixels), size.width(), size.height(), qsizetype(bytesPerLine), format,
+        [](void* b) {
+            giveBack(*static_cast<Buffer*>(b));
+            delete static_cast<Buffer*>(b);
+        },
+        buffer);
+    if (image.isNull()) {
+        std::free(pixels);
+        delete buffer;
+    }
+    return image;
+}
+
+QImage largeCopy(const QImage& image) {
+    QImage out = largeImage(image.size(), image.format());
+    if (out.isNull() || image.isNull()) return image.copy();
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    const qsizetype row = std::min(out.bytesPerLine(), image.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y) std::memcpy(out.scanLine(y), image.constScanLine(y), size_t(row));
+    return out;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,18 @@
+// Frame-sized images whose pixels sit in large pages where the kernel allows it.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace quorvel {
+
+/// A `format` image of `size`, its pixels uninitialised as `QImage(size, format)`'s are. From a few
+/// megabytes up, the buffer is aligned to 2 MB and offered to the kernel for transparent huge
+/// pages: the first touch of a 4K layer in 4 KB pages took 130 ms here, in 2 MB pages 3 ms. Smaller
+/// images, and any the large form cannot be made for, are ordinary ones. Null if neither fits.
+[[nodiscard]] QImage largeImage(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
+/// A copy of `image` in a `largeImage`.
+[[nodiscard]] QImage largeCopy(const QImage& image);
+
+}  // namespace quorvel
