@@ -7,6 +7,8 @@
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
+#include "render/InkDrawing.h"
+#include "core/geom/InkPath.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -57,6 +59,23 @@ int main(int argc, char** argv) {
         std::printf("export 8000 x 8000 px: %.0f ms, %.1f MB PNG, peak memory %ld MB (%ld MB before)\n", ms(Clock::now() - start),
                     png ? png->size() / 1e6 : 0.0, maxRssMb(), before);
         return png ? 0 : 1;
+    }
+
+    {
+        // What a first frame spends on outlines before it fills any: the kept polygon of every ink
+        // stroke, cut from its curves through a QPainterPath as before, and directly.
+        const ItemList items = note(3840, 2160);
+        std::vector<FillPath> fills;
+        for (const auto& item : items)
+            if (item->kind != ItemKind::erase) fills.push_back(inkPath(*item, false));
+        size_t points = 0;
+        auto start = Clock::now();
+        for (const FillPath& f : fills) points += QTransform::fromScale(.25, .25).map(toPainterPath(f).toFillPolygon(QTransform::fromScale(4, 4))).size();
+        const double viaPath = ms(Clock::now() - start);
+        start = Clock::now();
+        for (const FillPath& f : fills) points -= flattenedFillPath(f, 4).size();
+        std::printf("outlines of %zu ink strokes: through a QPainterPath %.1f ms, direct %.1f ms%s\n", fills.size(), viaPath, ms(Clock::now() - start),
+                    points ? " (different points!)" : "");
     }
 
     struct Case {
