@@ -2,6 +2,7 @@
 // composed on one thread and by the board's compositor in tiles on its workers.
 //
 //   build/release/bench/render_bench
+#include "platform/files/LargePages.h"
 #include "RandomStrokes.h"
 #include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
@@ -46,6 +47,7 @@ long maxRssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    restartWithLargePages(argv);  // as the program and the tool start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ImageCache images;

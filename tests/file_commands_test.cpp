@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/base/Base64.h"
 #include "platform/files/FileCommands.h"
+#include "platform/files/LargePages.h"
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,31 @@ TEST_F(FilesFixture, BrokenBase64WritesNothing) {
     EXPECT_FALSE(answer.error().empty());
     EXPECT_TRUE(fs::is_directory(home.path() / "Pictures/Quorvel"));
     EXPECT_FALSE(fs::exists(home.path() / "Pictures/Quorvel/pic.png"));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The program starts again with the allocator's huge pages asked for, keeping whatever else the
+// environment tunes, and leaving a choice about huge pages made there alone.
+TEST(LargePages, TheTunableIsAddedToWhatIsThereUnlessItIsChosenAlready) {
+    struct Case {
+        const char* current;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", std::nullopt},
+        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", std::nullopt},
+        {"glibc.malloc.hugetlb", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(largePagesTunables(c.current), c.expected) << (c.current ? c.current : "(not set)");
 }
 
 }  // namespace

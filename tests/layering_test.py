@@ -27,7 +27,7 @@ ALLOWED = {
                   "platform/host", "platform/media", "app/board"},
     "app": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
             "platform/files", "platform/host", "platform/media", "app/board", "app/shell"},
-    "tool": {"core/base", "core/model", "core/geom", "render"},
+    "tool": {"core/base", "core/model", "core/geom", "render", "platform/files"},
 }
 # Folders that must compile without Qt.
 PLAIN = {f for f in ALLOWED if f.startswith("core/")} | {"platform/files"}
