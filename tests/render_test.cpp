@@ -8,6 +8,7 @@
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
 #include "render/LargeImage.h"
+#include "render/FramePacer.h"
 #include "core/geom/ItemGeometry.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +482,53 @@ TEST(LargeImage, AKeptBufferGoesToOneImageAtATime) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(live[size_t(i)].pixelColor(1919, 1079), QColor(i, 0, 0)) << i;
         for (int j = 0; j < i; ++j) EXPECT_NE(live[size_t(i)].constBits(), live[size_t(j)].constBits());
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// One frame per display frame, however often a frame is asked for; the first at once.
+TEST(FramePacer, AsksForOneFramePerDisplayFrame) {
+    using std::chrono::nanoseconds;
+    auto at = [](double ms) { return nanoseconds(static_cast<long long>(ms * 1e6)); };
+    struct Step {
+        const char* what;
+        double now;       // ms
+        double hz;        // of the display; 0 where it tells none
+        bool draw;        // a frame is drawn at `now` instead of asked for
+        std::optional<double> wait;  // ms, for a request
+    };
+    const Step steps[] = {
+        {"the first frame, at once", 0, 60, false, 0.0},
+        {"asked again before it is drawn", 1, 60, false, std::nullopt},
+        {"drawn", 2, 60, true, {}},
+        {"asked 4 ms after it: the rest of the display frame", 6, 60, false, 1000.0 / 60 - 4},
+        {"drawn when the wait is over", 18.7, 60, true, {}},
+        {"asked a whole display frame later: at once", 40, 60, false, 0.0},
+        {"drawn straight away, not asked for (a resize)", 41, 60, true, {}},
+        {"the request before was answered by that frame", 45, 120, false, 1000.0 / 120 - 4},
+        {"drawn", 50, 120, true, {}},
+        {"a display that tells no rate counts as 60 Hz", 51, 0, false, 1000.0 / 60 - 1},
+    };
+    FramePacer pacer;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.draw) {
+            pacer.drawn(at(s.now));
+            EXPECT_FALSE(pacer.waiting());
+            continue;
+        }
+        const auto wait = pacer.request(at(s.now), s.hz);
+        ASSERT_EQ(wait.has_value(), s.wait.has_value());
+        if (wait) {
+            const double waited = static_cast<double>(wait->count()) / 1e6;
+            EXPECT_NEAR(waited, *s.wait, 1e-6);
+        }
+        EXPECT_TRUE(pacer.waiting());
     }
 }
 

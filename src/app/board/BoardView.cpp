@@ -4,6 +4,7 @@
 #include "render/BoardCompositor.h"
 #include "render/Colour.h"
 #include "render/FrameComposer.h"
+#include "render/FramePacer.h"
 #include "render/ImageCache.h"
 #include "core/model/Theme.h"
 
@@ -67,8 +68,8 @@ struct BoardView::State {
     std::unordered_map<int, QPointF> touches;
     QRect overlayDamage;
 
-    bool redrawPending = false;
-    QElapsedTimer sinceFrame;  // since the last frame was drawn
+    FramePacer pacer;
+    QElapsedTimer clock;  // started with the view: the pacer's times
     int framesDrawn = 0;
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
@@ -220,6 +221,7 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
         },
         [this] { requestRedraw(); },
     });
+    state_->clock.start();
     state_->compositor.setOnSharper([this] { requestRedraw(); });
     images.setOnImageLoaded([this] {
         ++state_->imageGeneration;
@@ -257,29 +259,22 @@ void BoardView::setOnViewChange(std::function<void()> onViewChange) { state_->on
 RenderCaches& BoardView::renderCaches() { return state_->caches; }
 
 void BoardView::requestRedraw() {
-    if (state_->redrawPending) return;
-    state_->redrawPending = true;
+    const double hz = screen() ? screen()->refreshRate() : 0;
+    const auto delay = state_->pacer.request(std::chrono::nanoseconds(state_->clock.nsecsElapsed()), hz);
+    if (!delay) return;  // a frame is waiting already
     auto draw = [this] {
-        if (!state_->redrawPending) return;
-        state_->redrawPending = false;
-        drawBoard();
+        if (state_->pacer.waiting()) drawBoard();  // unless a frame was drawn meanwhile
     };
-    // At most one frame per display frame: a pen delivers samples far more often, each in its own
-    // turn of the event loop, and one frame shows them all.
-    const double hz = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const qint64 interval = static_cast<qint64>(1e9 / hz);
-    const qint64 since = state_->sinceFrame.isValid() ? state_->sinceFrame.nsecsElapsed() : interval;
-    if (since >= interval) {
+    if (delay->count() == 0) {
         QMetaObject::invokeMethod(this, draw, Qt::QueuedConnection);
     } else {
-        QTimer::singleShot(std::chrono::milliseconds((interval - since + 999'999) / 1'000'000), Qt::PreciseTimer, this, draw);
+        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(*delay), Qt::PreciseTimer, this, draw);
     }
 }
 
 void BoardView::drawBoard() {
     State& s = *state_;
-    s.redrawPending = false;
-    s.sinceFrame.start();
+    s.pacer.drawn(std::chrono::nanoseconds(s.clock.nsecsElapsed()));
     if (s.onViewChange) s.onViewChange();
     const BoardInputs& in = s.interaction.inputs();
     if (s.pixelSize().isEmpty() || !in.page) return;
