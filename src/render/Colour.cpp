@@ -1,6 +1,8 @@
 // Colour texts of the board as QColor.
 #include "render/Colour.h"
 
+#include "core/geom/ItemGeometry.h"
+
 #include <charconv>
 #include <string>
 
@@ -47,8 +49,7 @@ QColor parseColour(std::string_view text) {
 }
 
 QColor itemColour(const Item& item, Theme theme) {
-    const bool ink = !item.color || *item.color == "ink";
-    return parseColour(ink ? std::string_view(boardTheme(theme).ink) : std::string_view(*item.color));
+    return parseColour(resolveColor(item.color ? std::string_view(*item.color) : std::string_view("ink"), boardTheme(theme)));
 }
 
 }  // namespace quorvel

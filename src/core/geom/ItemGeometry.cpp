@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-std::string resolveColor(const std::string& color, const BoardTheme& theme) { return color == "ink" ? theme.ink : color; }
+std::string_view resolveColor(std::string_view color, const BoardTheme& theme) { return color == "ink" ? std::string_view(theme.ink) : color; }
 
 double drawnWidth(const Item& item) {
     if (item.kind == ItemKind::image) return 0;

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -24,8 +25,9 @@ struct Bounds {
     return b.maxX < left || b.minX > right || b.maxY < top || b.minY > bottom;
 }
 
-/// "ink" gives the theme's ink colour; any other colour is itself.
-[[nodiscard]] std::string resolveColor(const std::string& color, const BoardTheme& theme);
+/// "ink" gives the theme's ink colour; any other colour is itself. Nothing is copied: it is asked
+/// for every item of every frame. The answer lives as long as `color` and the theme.
+[[nodiscard]] std::string_view resolveColor(std::string_view color, const BoardTheme& theme);
 
 /// How wide an item's marks are: 0 for images, three times the size for a highlighter.
 [[nodiscard]] double drawnWidth(const Item& item);
