@@ -87,7 +87,8 @@ QPolygonF flattenedFillPath(const FillPath& path, double fineness) {
     const double back = 1 / fineness;
     auto device = [&](const QPointF& p) { return QPointF(p.x() * fineness, p.y() * fineness); };
     const QPointF start(path.start[0], path.start[1]);
-    out.append(QPointF(start.x() * fineness * back, start.y() * fineness * back));
+    const QPointF startBack(start.x() * fineness * back, start.y() * fineness * back);  // as the path maps it there and back
+    out.append(startBack);
     // Each curve is cut one step late: closing may still move the last one's end onto the start.
     std::optional<std::array<QPointF, 4>> pending;
     auto flush = [&] {
@@ -113,7 +114,7 @@ QPolygonF flattenedFillPath(const FillPath& path, double fineness) {
     const bool near = qFuzzyCompare(current.x(), start.x()) && qFuzzyCompare(current.y(), start.y());
     if (apart && near) (*pending)[3] = start;
     flush();
-    if (apart && !near) out.append(QPointF(start.x() * fineness * back, start.y() * fineness * back));
+    if (apart && !near) out.append(startBack);
     return out;
 }
 

@@ -9,7 +9,7 @@
 namespace quorvel {
 namespace {
 
-constexpr std::string_view kVariable = "GLIBC_TUNABLES";
+constexpr const char* kVariable = "GLIBC_TUNABLES";
 constexpr std::string_view kTunable = "glibc.malloc.hugetlb";
 
 }  // namespace
@@ -30,9 +30,9 @@ std::optional<std::string> largePagesTunables(const char* current) {
 
 void restartWithLargePages(char** argv) {
 #ifdef __linux__
-    const auto tunables = largePagesTunables(std::getenv(std::string(kVariable).c_str()));
+    const auto tunables = largePagesTunables(std::getenv(kVariable));
     if (!tunables || !argv || !argv[0]) return;
-    if (::setenv(std::string(kVariable).c_str(), tunables->c_str(), 1) != 0) return;
+    if (::setenv(kVariable, tunables->c_str(), 1) != 0) return;
     ::execv("/proc/self/exe", argv);
     // Not started again (the program file replaced meanwhile, say): go on as it is; the variable
     // set above then stops any later start of this process from trying again.
