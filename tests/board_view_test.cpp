@@ -455,6 +455,30 @@ TEST_F(ViewFixture, APinchShowsItsFirstPictureScaledAndPaintsAfreshOnceItRests) 
     EXPECT_TRUE(sameAsWholeFrame());
 }
 
+// Pinched smaller, the first picture leaves margins: they show the bare board, not what the frame
+// showed there before.
+TEST_F(ViewFixture, APinchToZoomOutShowsTheBoardWhereThePictureNoLongerReaches) {
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    push("hand");
+    view.drawBoard();
+    const QImage before = view.frame();
+    ASSERT_LT(qGray(before.pixel(377, 278)), 128);  // the stroke's far end
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
+    for (int step = 1; step <= 2; ++step) {
+        QTest::touchEvent(&view, screen).move(0, QPoint(150 + 10 * step, 150)).move(1, QPoint(250 - 10 * step, 150));
+        view.drawBoard();
+    }
+    EXPECT_NEAR(view.interaction().pageView().zoom, 60.0 / 100, 1e-9);
+    // The middle between the fingers stays put, and the far end moved inwards: x 200 + 180 × 0.6.
+    const QImage shown = view.frame();
+    EXPECT_LT(qGray(shown.pixel(200, 150)), 128);
+    EXPECT_LT(qGray(shown.pixel(307, 228)), 128);
+    EXPECT_EQ(shown.pixel(377, 278), before.pixel(5, 295));  // a margin: the board colour
+    EXPECT_EQ(shown.pixel(398, 5), before.pixel(5, 295));
+    QTest::touchEvent(&view, screen).release(0, QPoint(170, 150)).release(1, QPoint(230, 150));
+}
+
 TEST_F(ViewFixture, ManyEventsMakeOneFrame) {
     settle();
     const int before = view.framesDrawn();
