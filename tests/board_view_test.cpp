@@ -349,7 +349,7 @@ TEST_F(ViewFixture, TilesPaintedOnWorkersReplaceAPreviewWithTheSamePixels) {
     EXPECT_TRUE(sameAsWholeFrame()) << "first frame";
     // The workers' outlines are the board's once they are done: none is built again for a pan or an undo.
     EXPECT_EQ(view.renderCaches().inkPolygons.size(), 3u);  // two pen strokes and the highlighter
-    EXPECT_EQ(view.renderCaches().eraseOutlines.size(), 1u);
+    EXPECT_EQ(view.renderCaches().eraseFills.size(), 1u);
     const int first = view.compositor().layerRebuilds();
 
     auto zoomStep = [&](double notches) {

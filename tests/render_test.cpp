@@ -8,6 +8,7 @@
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
 #include "render/LargeImage.h"
+#include "render/OutlineFill.h"
 #include "render/FramePacer.h"
 #include "core/geom/ItemGeometry.h"
 
@@ -368,6 +369,114 @@ TEST(EraseOutline, AKeptOutlineCutsTheSamePixelsAsTheEraserPen) {
     EXPECT_EQ(once.eraseOutlines.size(), 0u);
     EXPECT_EQ(kept.eraseOutlines.size(), 1u);
     EXPECT_TRUE(a == b);
+}
+
+TEST(DirectFill, CoversEachPixelByTheAreaTheOutlineEnclosesThere) {
+    // A square on half pixels: whole pixels inside, halves along the sides, quarters at corners;
+    // a second square turning the other way inside it is a hole, one turning the same way is not.
+    QImage layer(32, 32, QImage::Format_ARGB32_Premultiplied);
+    const std::vector<QPointF> points = {{4.5, 4.5}, {24.5, 4.5}, {24.5, 24.5}, {4.5, 24.5},  // clockwise on screen
+                                         {10, 10},   {10, 16},   {16, 16},   {16, 10},         // the other way: a hole
+                                         {18, 18},   {22, 18},   {22, 22},   {18, 22}};        // the same way: wound twice
+    const int ends[] = {4, 8, 12};
+    layer.fill(Qt::transparent);
+    auto fill = DirectFill::of(layer, layer.rect());
+    ASSERT_TRUE(fill);
+    ASSERT_TRUE(fill->fill(points, ends, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
+    const struct {
+        int x, y, alpha;
+    } expected[] = {{3, 3, 0},   {4, 4, 64},   {5, 4, 128},  {4, 5, 128},   {5, 5, 255},   {24, 24, 64}, {24, 12, 128},
+                    {25, 12, 0}, {12, 12, 0},  {9, 12, 255}, {10, 12, 0},   {19, 19, 255}, {22, 19, 255}, {23, 19, 255}};
+    for (const auto& e : expected) EXPECT_EQ(qAlpha(layer.pixel(e.x, e.y)), e.alpha) << e.x << "," << e.y;
+    EXPECT_EQ(layer.pixel(6, 6), qRgba(200, 0, 0, 255));
+
+    // Cutting takes away what it covers; the clip keeps the rest; scaling and moving apply.
+    layer.fill(QColor(0, 0, 255));
+    auto clipped = DirectFill::of(layer, QRect(0, 0, 32, 8));
+    const int one[] = {4};
+    ASSERT_TRUE(clipped->fill(std::span(points).first(4), one, QTransform(0.5, 0, 0, 0.5, 1.75, 1.75), qRgba(0, 0, 0, 255), FillBlend::cut));
+    EXPECT_EQ(qAlpha(layer.pixel(5, 5)), 0);           // (4.5, 4.5)–(24.5, 24.5) became (4, 4)–(14, 14)
+    EXPECT_EQ(qAlpha(layer.pixel(3, 5)), 255);         // left of it
+    EXPECT_EQ(qAlpha(layer.pixel(5, 9)), 255);         // below the clip
+    EXPECT_EQ(layer.pixel(15, 5), qRgb(0, 0, 255));    // right of it
+
+    // What it does not take is left to the painter, untouched.
+    layer.fill(Qt::transparent);
+    std::vector<QPointF> far = points;
+    far[1] = {std::nan(""), 3};
+    EXPECT_FALSE(fill->fill(far, one, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
+    QTransform perspective;
+    perspective.setMatrix(1, 0, 0.001, 0, 1, 0, 0, 0, 1);
+    EXPECT_FALSE(fill->fill(points, one, perspective, qRgba(200, 0, 0, 255), FillBlend::over));
+    EXPECT_EQ(layer, [] { QImage empty(32, 32, QImage::Format_ARGB32_Premultiplied); empty.fill(Qt::transparent); return empty; }());
+    QImage rgb(8, 8, QImage::Format_RGB32);
+    EXPECT_FALSE(DirectFill::of(rgb, rgb.rect()));
+}
+
+TEST(DirectFill, CommittedStrokesLookAsThePainterFillsThem) {
+    // Committed strokes filled straight into a layer's pixels must look as the painter's fill of
+    // the same outline: each pixel within a few levels (the painter works on a 1/64 pixel grid,
+    // and flattens an erase outline's round joins for the pixel size, a little inside the curve),
+    // at any scale, whole or cut to a small area. The direct run's painter has no clip: nothing
+    // outside the area changes only if the strokes were not left to it.
+    const ItemPtr strokes[] = {
+        pen({{20, 20}, {60, 80}, {120, 40}, {180, 130}}, 6),
+        pen({{100, 75}, {101, 75.4}, {101.3, 76}, {100.2, 77}, {99, 75.5}}, 14),  // folds over itself
+        pen({{10, 140}, {190, 10}, {10, 10}, {190, 140}}, 9, "highlighter", "#facc15"),
+        pen({{-60, 50}, {460, 60}}, 30, "pen", "ink"),  // beyond both sides of the layer
+        pen({{150, -80}, {160, 400}}, 4),                // beyond the top and bottom
+        erase({{20, 20}, {180, 130}}, 36),
+        erase({{10, 70}, {40, 20}, {70, 120}, {100, 20}, {130, 120}, {160, 20}, {190, 70}}, 30),
+        erase({{30, 30}, {170, 30}, {170, 120}, {30, 120}, {30, 30}, {171, 121}}, 12),
+    };
+    const struct {
+        double scale, dx, dy;
+    } views[] = {{1, 0, 0}, {0.37, 11.5, 3.25}, {1.7, -40.3, -20.6}, {3.2, -150, -90}};
+    const QRect areas[] = {QRect(0, 0, 400, 300), QRect(37, 41, 9, 130), QRect(0, 88, 400, 5), QRect(390, 0, 10, 300)};
+    const QRgb under = qPremultiply(qRgba(30, 90, 30, 200));
+    for (size_t n = 0; n < std::size(strokes); ++n)
+        for (const auto& v : views)
+            for (const QRect& area : areas) {
+                QImage direct(400, 300, QImage::Format_ARGB32_Premultiplied), painted(400, 300, QImage::Format_ARGB32_Premultiplied);
+                for (QImage* layer : {&direct, &painted}) {
+                    layer->fill(Qt::transparent);
+                    QPainter(layer).fillRect(QRect(0, 0, 200, 300), QColor::fromRgba(qUnpremultiply(under)));  // for an eraser to cut
+                }
+                const QTransform t(v.scale, 0, 0, v.scale, v.dx, v.dy);
+                RenderCaches caches;
+                ImageCache images(ImageCache::Decoding::inPlace);
+                for (int pass = 0; pass < 2; ++pass) {  // the second from the kept outline
+                    std::optional<DirectFill> fill = DirectFill::of(direct, area);
+                    QPainter d(&direct);
+                    d.setRenderHint(QPainter::Antialiasing, true);
+                    d.setTransform(t);
+                    paintItem(d, strokes[n], Theme::light, false, caches, images, &*fill);
+                    QPainter p(&painted);
+                    p.setClipRect(area);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setTransform(t);
+                    paintItem(p, strokes[n], Theme::light, false, caches, images);
+                }
+                const std::string where = "stroke " + std::to_string(n) + ", scale " + std::to_string(v.scale) + ", area " +
+                                          std::to_string(area.x()) + "," + std::to_string(area.y());
+                int largest = 0, changed = 0;
+                long total = 0;
+                for (int y = 0; y < 300; ++y)
+                    for (int x = 0; x < 400; ++x) {
+                        const QRgb a = direct.pixel(x, y), b = painted.pixel(x, y);
+                        if (!area.contains(x, y)) {
+                            ASSERT_EQ(a, b) << where << ": outside the area at " << x << "," << y;
+                            continue;
+                        }
+                        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                                std::abs(qAlpha(a) - qAlpha(b))});
+                        largest = std::max(largest, d);
+                        total += d;
+                        changed += b != (x < 200 ? under : 0u);
+                    }
+                EXPECT_LE(largest, strokes[n]->kind == ItemKind::erase ? 32 : 6) << where;
+                EXPECT_LE(total, 1.6 * changed) << where << ": " << changed << " pixels painted";
+            }
 }
 
 TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {

@@ -76,6 +76,7 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
 
 void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
                    int bandTop) {
+    std::optional<DirectFill> direct = DirectFill::of(layer, clip);
     QPainter ink(&layer);
     ink.setClipRect(clip);
     ink.setRenderHint(QPainter::Antialiasing, true);
@@ -90,7 +91,7 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
             const Bounds& b = caches.bounds.itemBounds(item);
             const ViewRect& c = isPenLike(*item) || item->kind == ItemKind::erase ? strokes : shapes;
             if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, c.left, c.top, c.right, c.bottom)) continue;
-            paintItem(ink, item, input.theme, false, caches, images);
+            paintItem(ink, item, input.theme, false, caches, images, direct ? &*direct : nullptr);
         }
     }
     if (which != LayerItems::Committed)
@@ -105,6 +106,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     const bool show = input.measure && input.measure->show;
     const ViewRect v = viewRect(input);
     const ViewRect c = clipArea(input, clip, bandTop, kLabelMargin);
+    std::optional<DirectFill> direct = DirectFill::of(layer, clip);
     QPainter labels(&layer);
     labels.setClipRect(clip);
     labels.setRenderHint(QPainter::Antialiasing, true);
@@ -114,7 +116,7 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
         if (input.hidden.contains(item->id) || item->kind == ItemKind::image) return;
         if (item->kind == ItemKind::erase) {
             // Only labels drawn before an erase stroke can be cut by it.
-            if (labelled) paintItem(labels, item, input.theme, live, caches, images);
+            if (labelled) paintItem(labels, item, input.theme, live, caches, images, direct ? &*direct : nullptr);
             return;
         }
         if (!show && !isAlwaysMeasured(*item)) return;

@@ -84,9 +84,31 @@ QPainterPath pathWithin(const QPainterPath& path, const QRectF& keep) {
     return out;
 }
 
-void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches& caches) {
+QPainterPath eraseOutline(const Item& it) {
+    QPainterPath line;
+    line.addPolygon(polygonOf(it));
+    return QPainterPathStroker(erasePen(it)).createStroke(line);
+}
+
+// Its round joins and caps flattened as finely as ink outlines are.
+Outline flattenedErase(const QPainterPath& outline) {
+    constexpr double kFineness = 4;
+    Outline out;
+    for (const QPolygonF& polygon : outline.toSubpathPolygons(QTransform::fromScale(kFineness, kFineness))) {
+        for (const QPointF& p : polygon) out.points.push_back(p / kFineness);
+        out.ends.push_back(static_cast<int>(out.points.size()));
+    }
+    return out;
+}
+
+void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches& caches, DirectFill* direct) {
     const Item& it = *item;
     if (!it.points || it.points->empty()) return;
+    if (direct && !live && it.points->size() > 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto build = [&] { return flattenedErase(eraseOutline(it)); };
+        const auto outline = caches.keepInkPaths ? caches.eraseFills.get(item, build) : std::make_shared<const Outline>(build());
+        if (direct->fill(outline->points, outline->ends, painter.transform(), qRgba(0, 0, 0, 255), FillBlend::cut)) return;
+    }
     const double size = it.size.value_or(0);
     // Only what this changes is put back: a save and restore per item is a sixth of a frame.
     const QPainter::CompositionMode mode = painter.compositionMode();
@@ -103,11 +125,7 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
     } else {
         // The outline the pen would stroke, made once: stroking it afresh at every paint cost most of
         // a partial repaint, and a small area gets only the part of it that shows.
-        auto build = [&] {
-            QPainterPath line;
-            line.addPolygon(polygonOf(it));
-            return QPainterPathStroker(erasePen(it)).createStroke(line);
-        };
+        auto build = [&] { return eraseOutline(it); };
         // Not kept for a one-time picture, as its ink outlines are not.
         const auto outline = caches.keepInkPaths ? caches.eraseOutlines.get(item, build) : std::make_shared<const QPainterPath>(build());
         painter.setPen(Qt::NoPen);
@@ -216,24 +234,38 @@ void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
     }
 }
 
-void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images) {
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images,
+               DirectFill* direct) {
     const Item& it = *item;
     if (it.kind == ItemKind::image) return paintImage(painter, it, images);
-    if (it.kind == ItemKind::erase) return paintErase(painter, item, live, caches);
+    if (it.kind == ItemKind::erase) return paintErase(painter, item, live, caches, direct);
 
     const QColor colour = itemColour(it, theme);
     const double size = it.size.value_or(0);
     if (it.kind == ItemKind::angle) return drawAngleItem(painter, it, colour);
     if (isPenLike(it)) {
-        // Every item sets the pen and brush it paints with; only the opacity is put back.
         const double opacity = painter.opacity();
-        if (it.kind == ItemKind::highlighter) painter.setOpacity(opacity * kHighlighterOpacity);
+        const double itemOpacity = it.kind == ItemKind::highlighter ? opacity * kHighlighterOpacity : opacity;
+        std::shared_ptr<const QPolygonF> polygon;
+        if (!live) {
+            polygon = inkFillPolygon(item, false, caches);
+            if (direct && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+                // The opacity as the painter's raster engine applies it to a solid colour.
+                const QRgb rgba = colour.rgba();
+                const int alpha = (qAlpha(rgba) * static_cast<int>(itemOpacity * 256)) >> 8;
+                const int ends[] = {static_cast<int>(polygon->size())};
+                if (direct->fill(*polygon, ends, painter.transform(), qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha)),
+                                 FillBlend::over))
+                    return;
+            }
+        }
+        // Every item sets the pen and brush it paints with; only the opacity is put back.
+        painter.setOpacity(itemOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         if (live) {
             painter.drawPath(painterPathWithin(inkPath(it, true), paintableArea(painter)));  // drawn once, never kept
         } else {
-            const auto polygon = inkFillPolygon(item, false, caches);
             const QRectF area = paintableArea(painter);
             painter.drawPolygon(wholeInside(area, caches.bounds.itemBounds(item)) ? *polygon : polygonWithin(*polygon, area), Qt::WindingFill);
         }

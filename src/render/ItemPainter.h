@@ -4,6 +4,7 @@
 #include "core/geom/ItemCache.h"
 #include "core/geom/ShapeGeometry.h"
 #include "core/geom/ItemGeometry.h"
+#include "render/OutlineFill.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,12 +27,15 @@ struct RenderCaches {
     ItemCache<ShapeGeometry> shapes;
     /// Erase strokes' outlines, as the eraser's round pen strokes them.
     ItemCache<QPainterPath> eraseOutlines;
+    /// The same, flattened, for filling a layer's pixels directly.
+    ItemCache<Outline> eraseFills;
 
     /// Takes the outlines and drawing lists `other` built and this lacks (see `ItemCache::absorb`).
     void absorb(const RenderCaches& other) {
         inkPolygons.absorb(other.inkPolygons);
         shapes.absorb(other.shapes);
         eraseOutlines.absorb(other.eraseOutlines);
+        eraseFills.absorb(other.eraseFills);
     }
 };
 
@@ -44,7 +48,10 @@ inline constexpr double kHighlighterOpacity = 0.32;
 
 /// Paints `item` with the painter's current (world) transform. `live` marks an item still
 /// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.
-void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images);
+/// With `direct`, the pixels of the layer the painter paints on, committed strokes are filled
+/// there without the painter (the same coverage, a fraction of the time).
+void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images,
+               DirectFill* direct = nullptr);
 
 /// An image item's picture in its rectangle, or the grey placeholder while it is not decoded.
 void paintImage(QPainter& painter, const Item& item, ImageSource& images);

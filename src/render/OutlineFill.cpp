@@ -1,0 +1,162 @@
+// Filling committed outlines straight into a layer's pixels.
+//
+// Each pixel's coverage is the exact area of it the outline encloses, under the non-zero rule:
+// every edge adds, to the cells of the rows it crosses, how much of each cell lies to its right,
+// signed by its direction, and a running sum along each row gives the winding area of every
+// pixel. QPainter's antialiased fill takes its coverage the same way; doing it here saves its
+// per-fill setup, its sorted cell lists and the hand-over of large fills to other threads, which
+// were most of a frame.
+#include "render/OutlineFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+// Beyond this many device pixels from the origin, points go to QPainter, which clips them first.
+constexpr double kFar = 1 << 22;
+// Wider outlines (a long stroke far zoomed in) go to QPainter too; the choice depends on the
+// outline alone, so a tile and the whole frame make the same one.
+constexpr int kWidest = 16384;
+// The cells kept at a time: 4 MB.
+constexpr int kCells = 1 << 20;
+
+/// x · a / 255 per channel, rounded, as Qt's raster engine multiplies premultiplied pixels.
+inline uint byteMul(uint x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+/// An antiderivative of the part of a cell right of a vertical line at `u` from the cell's left side.
+inline double rightOf(double u) { return u <= 0 ? u : u >= 1 ? 0.5 : u - u * u / 2; }
+
+/// Adds a piece of an edge within one row, from x `a` to `b` (both in [0, width]), `d` the
+/// signed height it spans, to the row's cells.
+inline void addToRow(float* row, double a, double b, double d) {
+    const double x0 = std::min(a, b), x1 = std::max(a, b);
+    const int i0 = static_cast<int>(x0), i1 = static_cast<int>(x1);
+    if (i0 == i1 || x1 - x0 < 1e-9) {
+        const double mid = (x0 + x1) / 2 - i0;
+        row[i0] += static_cast<float>(d * (1 - mid));
+        row[i0 + 1] += static_cast<float>(d * mid);
+        return;
+    }
+    const double s = 1 / (x1 - x0);
+    double before = 0;  // what the cell left of this one covers
+    for (int i = i0; i <= i1; ++i) {
+        const double covered = s * (rightOf(x1 - i) - rightOf(x0 - i));
+        row[i] += static_cast<float>(d * (covered - before));
+        before = covered;
+    }
+    row[i1 + 1] += static_cast<float>(d * (1 - before));
+}
+
+struct Cells {
+    float* cells;
+    int stride;  // width + 2: the edges' last cells, never summed
+    int width, height;
+
+    /// An edge in [0, width] across; only the rows in [0, height) are kept.
+    void add(double ax, double ay, double bx, double by) const {
+        if (ay == by || (ay < 0 && by < 0) || (ay >= height && by >= height)) return;
+        const double dir = ay < by ? 1 : -1;
+        if (ay > by) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const double dxdy = (bx - ax) / (by - ay);
+        const int first = std::max(0, static_cast<int>(std::floor(ay))), end = std::min(height, static_cast<int>(std::ceil(by)));
+        for (int y = first; y < end; ++y) {
+            const double top = std::max<double>(y, ay), bottom = std::min<double>(y + 1, by);
+            if (bottom <= top) continue;
+            const double xa = std::clamp(ax + (top - ay) * dxdy, 0.0, double(width));
+            const double xb = std::clamp(ax + (bottom - ay) * dxdy, 0.0, double(width));
+            addToRow(cells + static_cast<qsizetype>(y) * stride, xa, xb, dir * (bottom - top));
+        }
+    }
+};
+
+/// Sums the rows of `area` and blends columns [from, to) of them into the layer at (left, top).
+void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, int from, int to, int left, QRgb colour, FillBlend blend) {
+    const uint alpha = qAlpha(colour);
+    for (int y = 0; y < area.height; ++y) {
+        float* row = area.cells + static_cast<qsizetype>(y) * area.stride;
+        auto* pixels = reinterpret_cast<uint*>(bits + static_cast<qsizetype>(top + y) * bytesPerLine) + left;
+        float winding = 0;
+        for (int x = 0; x < from; ++x) winding += row[x];
+        for (int x = from; x < to; ++x) {
+            winding += row[x];
+            const float covered = std::abs(winding);
+            const uint c = covered >= 1 ? 255 : static_cast<uint>(covered * 256);
+            if (c == 0) continue;
+            uint& p = pixels[x];
+            if (blend == FillBlend::cut) {
+                p = byteMul(p, 255 - c);
+            } else if (c == 255 && alpha == 255) {
+                p = colour;
+            } else {
+                const uint src = c == 255 ? colour : byteMul(colour, c);
+                p = src + byteMul(p, 255 - qAlpha(src));
+            }
+        }
+        std::fill(row, row + area.stride, 0.0f);
+    }
+}
+
+}  // namespace
+
+std::optional<DirectFill> DirectFill::of(QImage& layer, QRect clip) {
+    if (layer.format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+    return DirectFill(layer.bits(), layer.bytesPerLine(), clip & layer.rect());
+}
+
+bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QTransform& transform, QRgb colour, FillBlend blend) {
+    if (transform.type() > QTransform::TxShear) return false;
+    mapped_.resize(points.size());
+    double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QPointF m = transform.map(points[i]);
+        if (!(std::abs(m.x()) < kFar && std::abs(m.y()) < kFar)) return false;  // NaN too
+        // On the painter's grid of 1/64 pixel, so that both cover a pixel alike.
+        const QPointF p(std::round(m.x() * 64) / 64, std::round(m.y() * 64) / 64);
+        mapped_[i] = p;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    // Each row is summed from the outline's own left side, wherever the clip begins, so a pixel
+    // comes out the same in a tile, a strip or the whole frame.
+    const int left0 = static_cast<int>(std::floor(left)), width = static_cast<int>(std::ceil(right)) - left0;
+    if (width > kWidest) return false;
+    const int x0 = std::max(clip_.left(), left0), x1 = std::min(clip_.right() + 1, left0 + width);
+    const int y0 = std::max(clip_.top(), static_cast<int>(std::floor(top)));
+    const int y1 = std::min(clip_.bottom() + 1, static_cast<int>(std::ceil(bottom)));
+    if (x0 >= x1 || y0 >= y1) return true;
+
+    // In bands of rows, so that the cells of a large outline stay small.
+    const int stride = width + 2, bandRows = std::min(y1 - y0, std::max(1, kCells / stride));
+    const size_t needed = static_cast<size_t>(stride) * bandRows;
+    if (cells_.size() < needed) cells_.resize(needed);  // all zero between fills
+    for (int band = y0; band < y1; band += bandRows) {
+        const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band)};
+        int from = 0;
+        for (const int end : ends) {
+            for (int i = from; i < end; ++i) {
+                const QPointF a = mapped_[i], b = mapped_[i + 1 < end ? i + 1 : from];
+                area.add(a.x() - left0, a.y() - band, b.x() - left0, b.y() - band);
+            }
+            from = end;
+        }
+        blendRows(area, bits_, stride_, band, x0 - left0, x1 - left0, left0, colour, blend);
+    }
+    return true;
+}
+
+}  // namespace quorvel

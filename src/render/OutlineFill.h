@@ -1,0 +1,52 @@
+// Filling committed outlines straight into a layer's pixels, without QPainter's rasteriser.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QTransform>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quorvel {
+
+/// Closed outlines to fill with the non-zero rule: `points`, cut into outlines that end before
+/// each of `ends` (each closed back to its first point).
+struct Outline {
+    std::vector<QPointF> points;
+    std::vector<int> ends;
+};
+
+/// How a fill meets what the layer holds.
+enum class FillBlend {
+    over,  ///< the colour over the layer
+    cut,   ///< the layer's pixels taken away, as far as the outline covers them
+};
+
+/// A premultiplied ARGB32 layer being painted, and the device rectangle this painting may change.
+/// Holds the scratch of its fills: one per painting thread, never shared.
+class DirectFill {
+public:
+    /// Null when `layer` is not premultiplied ARGB32. Takes the pixels before a painter is opened on it.
+    [[nodiscard]] static std::optional<DirectFill> of(QImage& layer, QRect clip);
+
+    /// Fills the outlines that end before each of `ends` in `points`, mapped by `transform`
+    /// (scaling and moving only), with `colour` (premultiplied) or cutting the layer. Coverage is
+    /// each pixel's exact area, as QPainter's antialiased fill takes it. Answers false, having
+    /// painted nothing, for what it does not take: a rotated or perspective transform, or points
+    /// so far away that the painter's own clipping must handle them.
+    bool fill(std::span<const QPointF> points, std::span<const int> ends, const QTransform& transform, QRgb colour, FillBlend blend);
+
+private:
+    DirectFill(uchar* bits, qsizetype stride, QRect clip) : bits_(bits), stride_(stride), clip_(clip) {}
+
+    uchar* bits_;
+    qsizetype stride_;
+    QRect clip_;
+    std::vector<QPointF> mapped_;
+    std::vector<float> cells_;
+};
+
+}  // namespace quorvel
