@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 namespace {
@@ -21,6 +22,16 @@ constexpr double kFar = 1 << 22;
 constexpr int kWidest = 16384;
 // The cells kept at a time: 4 MB.
 constexpr int kCells = 1 << 20;
+
+// Plain conversions: the C library's floor and round are calls here, and these run per point.
+inline int floorInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i);
+}
+inline int ceilInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i);
+}
 
 /// x · a / 255 per channel, rounded, as Qt's raster engine multiplies premultiplied pixels.
 inline uint byteMul(uint x, uint a) {
@@ -57,27 +68,37 @@ inline void addToRow(float* row, double a, double b, double d) {
     row[i1 + 1] += static_cast<float>(d * (1 - before));
 }
 
+constexpr int kUntouched[2] = {std::numeric_limits<int>::max(), -1};
+
 struct Cells {
     float* cells;
     int stride;  // width + 2: the edges' last cells, never summed
     int width, height;
+    int* reach;  // per row, the first and last cell an edge touched, or kUntouched
 
     /// An edge in [0, width] across; only the rows in [0, height) are kept.
     void add(double ax, double ay, double bx, double by) const {
-        if (ay == by || (ay < 0 && by < 0) || (ay >= height && by >= height)) return;
-        const double dir = ay < by ? 1 : -1;
+        double dir = 1;
         if (ay > by) {
             std::swap(ax, bx);
             std::swap(ay, by);
+            dir = -1;
         }
-        const double dxdy = (bx - ax) / (by - ay);
-        const int first = std::max(0, static_cast<int>(std::floor(ay))), end = std::min(height, static_cast<int>(std::ceil(by)));
-        for (int y = first; y < end; ++y) {
-            const double top = std::max<double>(y, ay), bottom = std::min<double>(y + 1, by);
-            if (bottom <= top) continue;
-            const double xa = std::clamp(ax + (top - ay) * dxdy, 0.0, double(width));
-            const double xb = std::clamp(ax + (bottom - ay) * dxdy, 0.0, double(width));
-            addToRow(cells + static_cast<qsizetype>(y) * stride, xa, xb, dir * (bottom - top));
+        if (ay == by || by <= 0 || ay >= height) return;
+        const double dxdy = (bx - ax) / (by - ay), w = width;
+        int y = std::max(0, floorInt(ay));
+        const int end = std::min(height, ceilInt(by));
+        double top = std::max<double>(y, ay);
+        double xa = std::clamp(ax + (top - ay) * dxdy, 0.0, w);
+        for (float* row = cells + static_cast<qsizetype>(y) * stride; y < end; ++y, row += stride) {
+            const double bottom = std::min<double>(y + 1, by);
+            const double xb = std::clamp(ax + (bottom - ay) * dxdy, 0.0, w);
+            addToRow(row, xa, xb, dir * (bottom - top));
+            int* r = reach + 2 * y;
+            r[0] = std::min(r[0], static_cast<int>(std::min(xa, xb)));
+            r[1] = std::max(r[1], static_cast<int>(std::max(xa, xb)) + 1);
+            top = bottom;
+            xa = xb;
         }
     }
 };
@@ -88,9 +109,15 @@ void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, 
     for (int y = 0; y < area.height; ++y) {
         float* row = area.cells + static_cast<qsizetype>(y) * area.stride;
         auto* pixels = reinterpret_cast<uint*>(bits + static_cast<qsizetype>(top + y) * bytesPerLine) + left;
+        // Cells left of what edges touched hold nothing, and right of it the row's winding is back at zero.
+        int* r = area.reach + 2 * y;
+        const int first = r[0], touched = r[1], last = std::min(touched, area.width);
+        r[0] = kUntouched[0];
+        r[1] = kUntouched[1];
+        if (touched < first) continue;
         float winding = 0;
-        for (int x = 0; x < from; ++x) winding += row[x];
-        for (int x = from; x < to; ++x) {
+        for (int x = first; x < from; ++x) winding += row[x];
+        for (int x = std::max(from, first), end = std::min(to, last); x < end; ++x) {
             winding += row[x];
             const float covered = std::abs(winding);
             const uint c = covered >= 1 ? 255 : static_cast<uint>(covered * 256);
@@ -105,7 +132,7 @@ void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, 
                 p = src + byteMul(p, 255 - qAlpha(src));
             }
         }
-        std::fill(row, row + area.stride, 0.0f);
+        std::fill(row + first, row + touched + 1, 0.0f);
     }
 }
 
@@ -117,14 +144,16 @@ std::optional<DirectFill> DirectFill::of(QImage& layer, QRect clip) {
 }
 
 bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QTransform& transform, QRgb colour, FillBlend blend) {
-    if (transform.type() > QTransform::TxShear) return false;
+    const QTransform& t = transform;
+    if (t.type() > QTransform::TxShear) return false;
     mapped_.resize(points.size());
     double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
     for (size_t i = 0; i < points.size(); ++i) {
-        const QPointF m = transform.map(points[i]);
-        if (!(std::abs(m.x()) < kFar && std::abs(m.y()) < kFar)) return false;  // NaN too
+        const double x = t.m11() * points[i].x() + t.m21() * points[i].y() + t.dx();
+        const double y = t.m12() * points[i].x() + t.m22() * points[i].y() + t.dy();
+        if (!(std::abs(x) < kFar && std::abs(y) < kFar)) return false;  // NaN too
         // On the painter's grid of 1/64 pixel, so that both cover a pixel alike.
-        const QPointF p(std::round(m.x() * 64) / 64, std::round(m.y() * 64) / 64);
+        const QPointF p(floorInt(x * 64 + 0.5) / 64.0, floorInt(y * 64 + 0.5) / 64.0);
         mapped_[i] = p;
         left = std::min(left, p.x());
         right = std::max(right, p.x());
@@ -133,19 +162,19 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
     }
     // Each row is summed from the outline's own left side, wherever the clip begins, so a pixel
     // comes out the same in a tile, a strip or the whole frame.
-    const int left0 = static_cast<int>(std::floor(left)), width = static_cast<int>(std::ceil(right)) - left0;
+    const int left0 = floorInt(left), width = ceilInt(right) - left0;
     if (width > kWidest) return false;
     const int x0 = std::max(clip_.left(), left0), x1 = std::min(clip_.right() + 1, left0 + width);
-    const int y0 = std::max(clip_.top(), static_cast<int>(std::floor(top)));
-    const int y1 = std::min(clip_.bottom() + 1, static_cast<int>(std::ceil(bottom)));
+    const int y0 = std::max(clip_.top(), floorInt(top)), y1 = std::min(clip_.bottom() + 1, ceilInt(bottom));
     if (x0 >= x1 || y0 >= y1) return true;
 
     // In bands of rows, so that the cells of a large outline stay small.
     const int stride = width + 2, bandRows = std::min(y1 - y0, std::max(1, kCells / stride));
     const size_t needed = static_cast<size_t>(stride) * bandRows;
     if (cells_.size() < needed) cells_.resize(needed);  // all zero between fills
+    while (reach_.size() < 2 * static_cast<size_t>(bandRows)) reach_.insert(reach_.end(), std::begin(kUntouched), std::end(kUntouched));
     for (int band = y0; band < y1; band += bandRows) {
-        const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band)};
+        const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band), reach_.data()};
         int from = 0;
         for (const int end : ends) {
             for (int i = from; i < end; ++i) {

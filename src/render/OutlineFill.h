@@ -47,6 +47,7 @@ private:
     QRect clip_;
     std::vector<QPointF> mapped_;
     std::vector<float> cells_;
+    std::vector<int> reach_;
 };
 
 }  // namespace quorvel
