@@ -47,34 +47,43 @@ inline uint byteMul(uint x, uint a) {
 /// An antiderivative of the part of a cell right of a vertical line at `u` from the cell's left side.
 inline double rightOf(double u) { return u <= 0 ? u : u >= 1 ? 0.5 : u - u * u / 2; }
 
+// Coverage in whole units of 1/65536: sums in whole numbers come out the same in any order and
+// grouping, so an edge wholly left of the area painted may count as one number per row.
+constexpr double kOne = 65536;
+inline int fixed(double v) { return floorInt(v * kOne + 0.5); }
+
 /// Adds a piece of an edge within one row, from x `a` to `b` (both in [0, width]), `d` the
-/// signed height it spans, to the row's cells.
-inline void addToRow(float* row, double a, double b, double d) {
+/// signed height it spans, to the row's cells: in all, exactly `fixed(d)`.
+inline void addToRow(int* row, double a, double b, double d) {
     const double x0 = std::min(a, b), x1 = std::max(a, b);
     const int i0 = static_cast<int>(x0), i1 = static_cast<int>(x1);
+    const int whole = fixed(d);
     if (i0 == i1 || x1 - x0 < 1e-9) {
-        const double mid = (x0 + x1) / 2 - i0;
-        row[i0] += static_cast<float>(d * (1 - mid));
-        row[i0 + 1] += static_cast<float>(d * mid);
+        const int left = fixed(d * (1 - ((x0 + x1) / 2 - i0)));
+        row[i0] += left;
+        row[i0 + 1] += whole - left;
         return;
     }
     const double s = 1 / (x1 - x0);
-    double before = 0;  // what the cell left of this one covers
+    int before = 0;  // what the cells so far hold of it
     for (int i = i0; i <= i1; ++i) {
-        const double covered = s * (rightOf(x1 - i) - rightOf(x0 - i));
-        row[i] += static_cast<float>(d * (covered - before));
+        const int covered = fixed(d * s * (rightOf(x1 - i) - rightOf(x0 - i)));
+        row[i] += covered - before;
         before = covered;
     }
-    row[i1 + 1] += static_cast<float>(d * (1 - before));
+    row[i1 + 1] += whole - before;
 }
 
 constexpr int kUntouched[2] = {std::numeric_limits<int>::max(), -1};
 
 struct Cells {
-    float* cells;
+    int* cells;
     int stride;  // width + 2: the edges' last cells, never summed
     int width, height;
-    int* reach;  // per row, the first and last cell an edge touched, or kUntouched
+    int from, to;  // the columns painted
+    int* reach;    // per row, the first and last cell an edge touched, or kUntouched
+    int* carry;    // per row, the winding of edges wholly left of `from`
+    bool* beyond;  // whether an edge wholly right of `to` was left out
 
     /// An edge in [0, width] across; only the rows in [0, height) are kept.
     void add(double ax, double ay, double bx, double by) const {
@@ -85,13 +94,23 @@ struct Cells {
             dir = -1;
         }
         if (ay == by || by <= 0 || ay >= height) return;
+        if (std::min(ax, bx) >= to) {
+            *beyond = true;  // it winds nothing painted
+            return;
+        }
+        const bool left = std::max(ax, bx) <= from;
         const double dxdy = (bx - ax) / (by - ay), w = width;
         int y = std::max(0, floorInt(ay));
         const int end = std::min(height, ceilInt(by));
         double top = std::max<double>(y, ay);
         double xa = std::clamp(ax + (top - ay) * dxdy, 0.0, w);
-        for (float* row = cells + static_cast<qsizetype>(y) * stride; y < end; ++y, row += stride) {
+        for (int* row = cells + static_cast<qsizetype>(y) * stride; y < end; ++y, row += stride) {
             const double bottom = std::min<double>(y + 1, by);
+            if (left) {
+                carry[y] += fixed(dir * (bottom - top));
+                top = bottom;
+                continue;
+            }
             const double xb = std::clamp(ax + (bottom - ay) * dxdy, 0.0, w);
             addToRow(row, xa, xb, dir * (bottom - top));
             int* r = reach + 2 * y;
@@ -103,24 +122,31 @@ struct Cells {
     }
 };
 
-/// Sums the rows of `area` and blends columns [from, to) of them into the layer at (left, top).
-void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, int from, int to, int left, QRgb colour, FillBlend blend) {
+/// Sums the rows of `area` and blends its columns [from, to) into the layer at (left, top).
+void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, int left, QRgb colour, FillBlend blend) {
     const uint alpha = qAlpha(colour);
     for (int y = 0; y < area.height; ++y) {
-        float* row = area.cells + static_cast<qsizetype>(y) * area.stride;
+        int* row = area.cells + static_cast<qsizetype>(y) * area.stride;
         auto* pixels = reinterpret_cast<uint*>(bits + static_cast<qsizetype>(top + y) * bytesPerLine) + left;
-        // Cells left of what edges touched hold nothing, and right of it the row's winding is back at zero.
         int* r = area.reach + 2 * y;
-        const int first = r[0], touched = r[1], last = std::min(touched, area.width);
+        const int first = r[0], touched = r[1];
+        int winding = area.carry[y];
         r[0] = kUntouched[0];
         r[1] = kUntouched[1];
-        if (touched < first) continue;
-        float winding = 0;
-        for (int x = first; x < from; ++x) winding += row[x];
-        for (int x = std::max(from, first), end = std::min(to, last); x < end; ++x) {
-            winding += row[x];
-            const float covered = std::abs(winding);
-            const uint c = covered >= 1 ? 255 : static_cast<uint>(covered * 256);
+        area.carry[y] = 0;
+        if (touched < first && winding == 0) continue;
+        // Cells left of what edges touched hold nothing; right of it, unless an edge was left out
+        // there, the row's winding is back at zero.
+        int x = area.from;
+        if (touched >= first) {
+            for (int i = first; i < area.from; ++i) winding += row[i];
+            if (winding == 0) x = std::max(x, first);  // nothing wound before the first touched cell
+        }
+        const int end = *area.beyond || touched < first ? area.to : std::min(area.to, touched);
+        for (; x < end; ++x) {
+            if (x >= first && x <= touched) winding += row[x];
+            const int covered = std::abs(winding);
+            const uint c = covered >= kOne ? 255 : static_cast<uint>(covered >> 8);
             if (c == 0) continue;
             uint& p = pixels[x];
             if (blend == FillBlend::cut) {
@@ -132,7 +158,7 @@ void blendRows(const Cells& area, uchar* bits, qsizetype bytesPerLine, int top, 
                 p = src + byteMul(p, 255 - qAlpha(src));
             }
         }
-        std::fill(row + first, row + touched + 1, 0.0f);
+        if (touched >= first) std::fill(row + first, row + touched + 1, 0);
     }
 }
 
@@ -172,9 +198,12 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
     const int stride = width + 2, bandRows = std::min(y1 - y0, std::max(1, kCells / stride));
     const size_t needed = static_cast<size_t>(stride) * bandRows;
     if (cells_.size() < needed) cells_.resize(needed);  // all zero between fills
+    if (carry_.size() < static_cast<size_t>(bandRows)) carry_.resize(bandRows);
     while (reach_.size() < 2 * static_cast<size_t>(bandRows)) reach_.insert(reach_.end(), std::begin(kUntouched), std::end(kUntouched));
     for (int band = y0; band < y1; band += bandRows) {
-        const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band), reach_.data()};
+        bool beyond = false;
+        const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band), x0 - left0, x1 - left0,
+                         reach_.data(),  carry_.data(), &beyond};
         int from = 0;
         for (const int end : ends) {
             for (int i = from; i < end; ++i) {
@@ -183,7 +212,7 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
             }
             from = end;
         }
-        blendRows(area, bits_, stride_, band, x0 - left0, x1 - left0, left0, colour, blend);
+        blendRows(area, bits_, stride_, band, left0, colour, blend);
     }
     return true;
 }

@@ -46,8 +46,9 @@ private:
     qsizetype stride_;
     QRect clip_;
     std::vector<QPointF> mapped_;
-    std::vector<float> cells_;
+    std::vector<int> cells_;
     std::vector<int> reach_;
+    std::vector<int> carry_;
 };
 
 }  // namespace quorvel
