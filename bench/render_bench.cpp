@@ -100,6 +100,12 @@ int main(int argc, char** argv) {
             std::printf("composeFrame 3840x2160, 10,000 pen + 500 highlighter + 500 erase, %s, frame %d: %.1f ms\n", c.name, frame,
                         ms(Clock::now() - start));
         }
+        // What a pan by 8 pixels paints at the right edge, where the most strokes cross.
+        for (int strip = 1; strip <= (getenv("STRIPS") ? 300 : 3); ++strip) {
+            auto start = Clock::now();
+            paintInkLayer(layers.ink, input, LayerItems::Committed, caches, images, QRect(3832, 0, 8, 2160));
+            std::printf("a strip 8 px wide at the right edge, %s, %d: %.2f ms\n", c.name, strip, ms(Clock::now() - start));
+        }
         // The same frame as the board paints it afresh: in tiles on the compositor's workers, until sharp.
         auto held = std::make_shared<const ItemList>(items);
         RenderCaches uiCaches;

@@ -382,7 +382,8 @@ TEST(DirectFill, CoversEachPixelByTheAreaTheOutlineEnclosesThere) {
     layer.fill(Qt::transparent);
     auto fill = DirectFill::of(layer, layer.rect());
     ASSERT_TRUE(fill);
-    ASSERT_TRUE(fill->fill(points, ends, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
+    const QRectF bounds(4.5, 4.5, 20, 20);
+    ASSERT_TRUE(fill->fill(points, ends, bounds, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
     const struct {
         int x, y, alpha;
     } expected[] = {{3, 3, 0},   {4, 4, 64},   {5, 4, 128},  {4, 5, 128},   {5, 5, 255},   {24, 24, 64}, {24, 12, 128},
@@ -394,7 +395,8 @@ TEST(DirectFill, CoversEachPixelByTheAreaTheOutlineEnclosesThere) {
     layer.fill(QColor(0, 0, 255));
     auto clipped = DirectFill::of(layer, QRect(0, 0, 32, 8));
     const int one[] = {4};
-    ASSERT_TRUE(clipped->fill(std::span(points).first(4), one, QTransform(0.5, 0, 0, 0.5, 1.75, 1.75), qRgba(0, 0, 0, 255), FillBlend::cut));
+    ASSERT_TRUE(clipped->fill(std::span(points).first(4), one, bounds, QTransform(0.5, 0, 0, 0.5, 1.75, 1.75), qRgba(0, 0, 0, 255),
+                              FillBlend::cut));
     EXPECT_EQ(qAlpha(layer.pixel(5, 5)), 0);           // (4.5, 4.5)–(24.5, 24.5) became (4, 4)–(14, 14)
     EXPECT_EQ(qAlpha(layer.pixel(3, 5)), 255);         // left of it
     EXPECT_EQ(qAlpha(layer.pixel(5, 9)), 255);         // below the clip
@@ -402,12 +404,12 @@ TEST(DirectFill, CoversEachPixelByTheAreaTheOutlineEnclosesThere) {
 
     // What it does not take is left to the painter, untouched.
     layer.fill(Qt::transparent);
-    std::vector<QPointF> far = points;
-    far[1] = {std::nan(""), 3};
-    EXPECT_FALSE(fill->fill(far, one, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
+    const QRectF refused[] = {QRectF(4.5, 4.5, std::nan(""), 20), QRectF(4.5, 4.5, 1e9, 20), QRectF(-40000, 0, 80000, 2)};
+    for (const QRectF& far : refused) EXPECT_FALSE(fill->fill(points, one, far, QTransform(), qRgba(200, 0, 0, 255), FillBlend::over));
     QTransform perspective;
     perspective.setMatrix(1, 0, 0.001, 0, 1, 0, 0, 0, 1);
-    EXPECT_FALSE(fill->fill(points, one, perspective, qRgba(200, 0, 0, 255), FillBlend::over));
+    for (const QTransform& t : {perspective, QTransform().rotate(30), QTransform::fromScale(-1, 1)})
+        EXPECT_FALSE(fill->fill(points, one, bounds, t, qRgba(200, 0, 0, 255), FillBlend::over));
     EXPECT_EQ(layer, [] { QImage empty(32, 32, QImage::Format_ARGB32_Premultiplied); empty.fill(Qt::transparent); return empty; }());
     QImage rgb(8, 8, QImage::Format_RGB32);
     EXPECT_FALSE(DirectFill::of(rgb, rgb.rect()));

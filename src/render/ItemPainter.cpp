@@ -35,7 +35,8 @@ int outcode(double x, double y, const QRectF& keep) {
 
 /// Whether a committed item lies wholly inside the area the painter can change: then it is painted
 /// whole, otherwise cut to that area first.
-bool wholeInside(const QRectF& area, const Bounds& b) { return area.contains(QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY))); }
+QRectF boundsRect(const Bounds& b) { return QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)); }
+bool wholeInside(const QRectF& area, const Bounds& b) { return area.contains(boundsRect(b)); }
 
 // An erase stroke painted into a small area: as `polygonWithin`, for an outline with curves (the
 // round joins and caps). A cubic segment whose four points all lie beyond one side of the area
@@ -107,7 +108,9 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
     if (direct && !live && it.points->size() > 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto build = [&] { return flattenedErase(eraseOutline(it)); };
         const auto outline = caches.keepInkPaths ? caches.eraseFills.get(item, build) : std::make_shared<const Outline>(build());
-        if (direct->fill(outline->points, outline->ends, painter.transform(), qRgba(0, 0, 0, 255), FillBlend::cut)) return;
+        if (direct->fill(outline->points, outline->ends, boundsRect(caches.bounds.itemBounds(item)), painter.transform(), qRgba(0, 0, 0, 255),
+                         FillBlend::cut))
+            return;
     }
     const double size = it.size.value_or(0);
     // Only what this changes is put back: a save and restore per item is a sixth of a frame.
@@ -254,8 +257,8 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
                 const QRgb rgba = colour.rgba();
                 const int alpha = (qAlpha(rgba) * static_cast<int>(itemOpacity * 256)) >> 8;
                 const int ends[] = {static_cast<int>(polygon->size())};
-                if (direct->fill(*polygon, ends, painter.transform(), qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha)),
-                                 FillBlend::over))
+                if (direct->fill(*polygon, ends, boundsRect(caches.bounds.itemBounds(item)), painter.transform(),
+                                 qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha)), FillBlend::over))
                     return;
             }
         }

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvel {
 namespace {
 
@@ -50,14 +54,25 @@ inline double rightOf(double u) { return u <= 0 ? u : u >= 1 ? 0.5 : u - u * u /
 // Coverage in whole units of 1/65536: sums in whole numbers come out the same in any order and
 // grouping, so an edge wholly left of the area painted may count as one number per row.
 constexpr double kOne = 65536;
-inline int fixed(double v) { return floorInt(v * kOne + 0.5); }
+/// `v` to the nearest whole number, in one instruction where there is one.
+inline int nearest(double v) {
+#ifdef __SSE2__
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<int>(std::lrint(v));
+#endif
+}
+inline int fixed(double v) { return nearest(v * kOne); }
+
+/// Where `v` lies in row `y`, in whole units: what an edge spans in a row is the difference of
+/// two of these, so the pieces of a chain of edges add up to what its ends span, exactly.
+inline int inRow(double v, int y) { return fixed(std::clamp(v - y, 0.0, 1.0)); }
 
 /// Adds a piece of an edge within one row, from x `a` to `b` (both in [0, width]), `d` the
-/// signed height it spans, to the row's cells: in all, exactly `fixed(d)`.
-inline void addToRow(int* row, double a, double b, double d) {
+/// signed height it spans, to the row's cells: in all, exactly `whole`.
+inline void addToRow(int* row, double a, double b, double d, int whole) {
     const double x0 = std::min(a, b), x1 = std::max(a, b);
     const int i0 = static_cast<int>(x0), i1 = static_cast<int>(x1);
-    const int whole = fixed(d);
     if (i0 == i1 || x1 - x0 < 1e-9) {
         const int left = fixed(d * (1 - ((x0 + x1) / 2 - i0)));
         row[i0] += left;
@@ -85,20 +100,27 @@ struct Cells {
     int* carry;    // per row, the winding of edges wholly left of `from`
     bool* beyond;  // whether an edge wholly right of `to` was left out
 
+    /// An edge wholly left of the columns painted: it winds all of them by what it spans in
+    /// each row, as its cells would sum to.
+    void carryEdge(double ay, double by) const {
+        const int low = std::max(0, floorInt(std::min(ay, by))), high = std::min(height, ceilInt(std::max(ay, by)));
+        for (int y = low; y < high; ++y) carry[y] += inRow(by, y) - inRow(ay, y);
+    }
+
     /// An edge in [0, width] across; only the rows in [0, height) are kept.
     void add(double ax, double ay, double bx, double by) const {
-        double dir = 1;
-        if (ay > by) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-            dir = -1;
-        }
-        if (ay == by || by <= 0 || ay >= height) return;
+        if (ay == by || (ay <= 0 && by <= 0) || (ay >= height && by >= height)) return;
         if (std::min(ax, bx) >= to) {
             *beyond = true;  // it winds nothing painted
             return;
         }
-        const bool left = std::max(ax, bx) <= from;
+        if (std::max(ax, bx) < from) return carryEdge(ay, by);
+        const double dir = ay < by ? 1 : -1;
+        const int sign = ay < by ? 1 : -1;
+        if (ay > by) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
         const double dxdy = (bx - ax) / (by - ay), w = width;
         int y = std::max(0, floorInt(ay));
         const int end = std::min(height, ceilInt(by));
@@ -106,13 +128,8 @@ struct Cells {
         double xa = std::clamp(ax + (top - ay) * dxdy, 0.0, w);
         for (int* row = cells + static_cast<qsizetype>(y) * stride; y < end; ++y, row += stride) {
             const double bottom = std::min<double>(y + 1, by);
-            if (left) {
-                carry[y] += fixed(dir * (bottom - top));
-                top = bottom;
-                continue;
-            }
             const double xb = std::clamp(ax + (bottom - ay) * dxdy, 0.0, w);
-            addToRow(row, xa, xb, dir * (bottom - top));
+            addToRow(row, xa, xb, dir * (bottom - top), sign * (fixed(bottom - y) - fixed(top - y)));  // inRow, within the row
             int* r = reach + 2 * y;
             r[0] = std::min(r[0], static_cast<int>(std::min(xa, xb)));
             r[1] = std::max(r[1], static_cast<int>(std::max(xa, xb)) + 1);
@@ -169,30 +186,28 @@ std::optional<DirectFill> DirectFill::of(QImage& layer, QRect clip) {
     return DirectFill(layer.bits(), layer.bytesPerLine(), clip & layer.rect());
 }
 
-bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QTransform& transform, QRgb colour, FillBlend blend) {
-    const QTransform& t = transform;
-    if (t.type() > QTransform::TxShear) return false;
-    mapped_.resize(points.size());
-    double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const double x = t.m11() * points[i].x() + t.m21() * points[i].y() + t.dx();
-        const double y = t.m12() * points[i].x() + t.m22() * points[i].y() + t.dy();
-        if (!(std::abs(x) < kFar && std::abs(y) < kFar)) return false;  // NaN too
-        // On the painter's grid of 1/64 pixel, so that both cover a pixel alike.
-        const QPointF p(floorInt(x * 64 + 0.5) / 64.0, floorInt(y * 64 + 0.5) / 64.0);
-        mapped_[i] = p;
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    // Each row is summed from the outline's own left side, wherever the clip begins, so a pixel
-    // comes out the same in a tile, a strip or the whole frame.
-    const int left0 = floorInt(left), width = ceilInt(right) - left0;
+bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform,
+                      QRgb colour, FillBlend blend) {
+    if (transform.type() > QTransform::TxScale || transform.m11() <= 0 || transform.m22() <= 0) return false;
+    const double sx = transform.m11(), sy = transform.m22(), dx = transform.dx(), dy = transform.dy();
+    const double left = sx * bounds.left() + dx, right = sx * bounds.right() + dx;
+    const double top = sy * bounds.top() + dy, bottom = sy * bounds.bottom() + dy;
+    if (!(std::abs(left) < kFar && std::abs(right) < kFar && std::abs(top) < kFar && std::abs(bottom) < kFar)) return false;  // NaN too
+    const int left0 = floorInt(left) - 1, width = ceilInt(right) + 1 - left0;
     if (width > kWidest) return false;
     const int x0 = std::max(clip_.left(), left0), x1 = std::min(clip_.right() + 1, left0 + width);
-    const int y0 = std::max(clip_.top(), floorInt(top)), y1 = std::min(clip_.bottom() + 1, ceilInt(bottom));
+    const int y0 = std::max(clip_.top(), floorInt(top) - 1), y1 = std::min(clip_.bottom() + 1, ceilInt(bottom) + 1);
     if (x0 >= x1 || y0 >= y1) return true;
+
+    // On the painter's grid of 1/64 pixel, so that both cover a pixel alike; kept in range
+    // should a point lie outside the bounds it was given.
+    auto device = [](double v) { return nearest((v > -kFar ? std::min(v, kFar) : -kFar) * 64) / 64.0; };
+    // Points wholly left of the painted columns, right of them, above or below the rows: an edge
+    // between two right, two above or two below winds nothing painted, and a chain of edges
+    // between left ones winds the columns as one edge between its ends would. What a pan strip
+    // at the screen's edge paints is mostly such chains.
+    const double leftOf = (x0 - 1 - dx) / sx, rightOf = (x1 + 1 - dx) / sx;
+    enum : int { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8 };
 
     // In bands of rows, so that the cells of a large outline stay small.
     const int stride = width + 2, bandRows = std::min(y1 - y0, std::max(1, kCells / stride));
@@ -204,11 +219,44 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
         bool beyond = false;
         const Cells area{cells_.data(), stride, width, std::min(bandRows, y1 - band), x0 - left0, x1 - left0,
                          reach_.data(),  carry_.data(), &beyond};
+        const double above = (band - 1 - dy) / sy, below = (band + area.height + 1 - dy) / sy;
+        const bool whole = x0 == left0 && x1 == left0 + width && band == y0 && area.height == y1 - y0;
+        auto where = [&](const QPointF& p) {
+            if (whole) return 0;
+            return (p.x() < leftOf ? kLeft : 0) | (p.x() > rightOf ? kRight : 0) | (p.y() < above ? kAbove : 0) | (p.y() > below ? kBelow : 0);
+        };
+        auto x = [&](const QPointF& p) { return device(sx * p.x() + dx) - left0; };
+        auto y = [&](const QPointF& p) { return device(sy * p.y() + dy) - band; };
         int from = 0;
         for (const int end : ends) {
-            for (int i = from; i < end; ++i) {
-                const QPointF a = mapped_[i], b = mapped_[i + 1 < end ? i + 1 : from];
-                area.add(a.x() - left0, a.y() - band, b.x() - left0, b.y() - band);
+            if (end - from >= 2) {
+                const QPointF* chain = nullptr;  // where a chain of edges between left points began
+                int was = where(points[from]);
+                int mapped = -1;  // the point whose device position is (mx, my)
+                double mx = 0, my = 0;
+                for (int i = from; i < end; ++i) {
+                    const int j = i + 1 < end ? i + 1 : from;
+                    const int is = where(points[j]), both = was & is;
+                    was = is;
+                    if (both & kLeft) {
+                        if (!chain) chain = &points[i];
+                        continue;
+                    }
+                    if (chain) {
+                        area.carryEdge(y(*chain), y(points[i]));
+                        chain = nullptr;
+                    }
+                    if (both & kRight) {
+                        beyond = true;
+                    } else if (!(both & (kAbove | kBelow))) {
+                        const double ax = mapped == i ? mx : x(points[i]), ay = mapped == i ? my : y(points[i]);
+                        mx = x(points[j]);
+                        my = y(points[j]);
+                        mapped = j;
+                        area.add(ax, ay, mx, my);
+                    }
+                }
+                if (chain) area.carryEdge(y(*chain), y(points[from]));
             }
             from = end;
         }

@@ -32,12 +32,14 @@ public:
     /// Null when `layer` is not premultiplied ARGB32. Takes the pixels before a painter is opened on it.
     [[nodiscard]] static std::optional<DirectFill> of(QImage& layer, QRect clip);
 
-    /// Fills the outlines that end before each of `ends` in `points`, mapped by `transform`
-    /// (scaling and moving only), with `colour` (premultiplied) or cutting the layer. Coverage is
-    /// each pixel's exact area, as QPainter's antialiased fill takes it. Answers false, having
-    /// painted nothing, for what it does not take: a rotated or perspective transform, or points
-    /// so far away that the painter's own clipping must handle them.
-    bool fill(std::span<const QPointF> points, std::span<const int> ends, const QTransform& transform, QRgb colour, FillBlend blend);
+    /// Fills the outlines that end before each of `ends` in `points`, which lie within `bounds`,
+    /// mapped by `transform` (scaling and moving only), with `colour` (premultiplied) or cutting
+    /// the layer. Coverage is each pixel's exact area, as QPainter's antialiased fill takes it,
+    /// and a pixel comes out the same whatever the clip. Answers false, having painted nothing,
+    /// for what it does not take: a rotated or mirrored transform, or bounds so far away or so
+    /// wide that the painter's own clipping must handle them.
+    bool fill(std::span<const QPointF> points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform, QRgb colour,
+              FillBlend blend);
 
 private:
     DirectFill(uchar* bits, qsizetype stride, QRect clip) : bits_(bits), stride_(stride), clip_(clip) {}
@@ -45,7 +47,6 @@ private:
     uchar* bits_;
     qsizetype stride_;
     QRect clip_;
-    std::vector<QPointF> mapped_;
     std::vector<int> cells_;
     std::vector<int> reach_;
     std::vector<int> carry_;
