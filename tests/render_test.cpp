@@ -415,13 +415,9 @@ TEST(DirectFill, CoversEachPixelByTheAreaTheOutlineEnclosesThere) {
     EXPECT_FALSE(DirectFill::of(rgb, rgb.rect()));
 }
 
-TEST(DirectFill, CommittedStrokesLookAsThePainterFillsThem) {
-    // Committed strokes filled straight into a layer's pixels must look as the painter's fill of
-    // the same outline: each pixel within a few levels (the painter works on a 1/64 pixel grid,
-    // and flattens an erase outline's round joins for the pixel size, a little inside the curve),
-    // at any scale, whole or cut to a small area. The direct run's painter has no clip: nothing
-    // outside the area changes only if the strokes were not left to it.
-    const ItemPtr strokes[] = {
+/// Strokes for the direct fill: pen, highlighter and erase, folded, and reaching past the layer.
+std::vector<ItemPtr> directFillStrokes() {
+    return {
         pen({{20, 20}, {60, 80}, {120, 40}, {180, 130}}, 6),
         pen({{100, 75}, {101, 75.4}, {101.3, 76}, {100.2, 77}, {99, 75.5}}, 14),  // folds over itself
         pen({{10, 140}, {190, 10}, {10, 10}, {190, 140}}, 9, "highlighter", "#facc15"),
@@ -431,9 +427,56 @@ TEST(DirectFill, CommittedStrokesLookAsThePainterFillsThem) {
         erase({{10, 70}, {40, 20}, {70, 120}, {100, 20}, {130, 120}, {160, 20}, {190, 70}}, 30),
         erase({{30, 30}, {170, 30}, {170, 120}, {30, 120}, {30, 30}, {171, 121}}, 12),
     };
-    const struct {
-        double scale, dx, dy;
-    } views[] = {{1, 0, 0}, {0.37, 11.5, 3.25}, {1.7, -40.3, -20.6}, {3.2, -150, -90}};
+}
+
+struct DirectFillView {
+    double scale, dx, dy;
+};
+constexpr DirectFillView kDirectFillViews[] = {{1, 0, 0}, {0.37, 11.5, 3.25}, {1.7, -40.3, -20.6}, {3.2, -150, -90}};
+
+TEST(DirectFill, APixelComesOutTheSameInAStripATileOrTheWholeLayer) {
+    // The board paints the strips a pan brings into view, the surroundings of an undone stroke
+    // and tiles on workers into layers painted whole before: every pixel must come out alike,
+    // or seams would show where they meet.
+    for (const ItemPtr& stroke : directFillStrokes())
+        for (const DirectFillView& v : kDirectFillViews) {
+            const QTransform t(v.scale, 0, 0, v.scale, v.dx, v.dy);
+            auto paint = [&](const std::vector<QRect>& pieces) {
+                QImage layer(400, 300, QImage::Format_ARGB32_Premultiplied);
+                layer.fill(Qt::transparent);
+                QPainter(&layer).fillRect(QRect(0, 0, 200, 300), QColor(30, 90, 30, 200));
+                RenderCaches caches;
+                ImageCache images(ImageCache::Decoding::inPlace);
+                for (const QRect& piece : pieces) {
+                    std::optional<DirectFill> fill = DirectFill::of(layer, piece);
+                    QPainter p(&layer);
+                    p.setClipRect(piece);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setTransform(t);
+                    paintItem(p, stroke, Theme::light, false, caches, images, &*fill);
+                }
+                return layer;
+            };
+            std::vector<QRect> columns, rows, tiles;
+            for (int x = 0; x < 400; x += 7) columns.emplace_back(x, 0, 7, 300);
+            for (int y = 0; y < 300; y += 5) rows.emplace_back(0, y, 400, 5);
+            for (int y = 0; y < 300; y += 64)
+                for (int x = 0; x < 400; x += 48) tiles.emplace_back(x, y, 48, 64);
+            const QImage whole = paint({QRect(0, 0, 400, 300)});
+            EXPECT_EQ(paint(columns), whole) << "columns, " << kindName(stroke->kind) << ", scale " << v.scale;
+            EXPECT_EQ(paint(rows), whole) << "rows, " << kindName(stroke->kind) << ", scale " << v.scale;
+            EXPECT_EQ(paint(tiles), whole) << "tiles, " << kindName(stroke->kind) << ", scale " << v.scale;
+        }
+}
+
+TEST(DirectFill, CommittedStrokesLookAsThePainterFillsThem) {
+    // Committed strokes filled straight into a layer's pixels must look as the painter's fill of
+    // the same outline: each pixel within a few levels (the painter works on a 1/64 pixel grid,
+    // and flattens an erase outline's round joins for the pixel size, a little inside the curve),
+    // at any scale, whole or cut to a small area. The direct run's painter has no clip: nothing
+    // outside the area changes only if the strokes were not left to it.
+    const std::vector<ItemPtr> strokes = directFillStrokes();
+    const auto& views = kDirectFillViews;
     const QRect areas[] = {QRect(0, 0, 400, 300), QRect(37, 41, 9, 130), QRect(0, 88, 400, 5), QRect(390, 0, 10, 300)};
     const QRgb under = qPremultiply(qRgba(30, 90, 30, 200));
     for (size_t n = 0; n < std::size(strokes); ++n)
