@@ -115,6 +115,9 @@ QPolygonF flattenedFillPath(const FillPath& path, double fineness) {
     if (apart && near) (*pending)[3] = start;
     flush();
     if (apart && !near) out.append(startBack);
+    // Kept for as long as the item lives: room reserved for four points a curve, where most take
+    // one or two, was most of a full note's outline memory.
+    out.squeeze();
     return out;
 }
 

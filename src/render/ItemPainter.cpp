@@ -94,8 +94,13 @@ QPainterPath eraseOutline(const Item& it) {
 // Its round joins and caps flattened as finely as ink outlines are.
 Outline flattenedErase(const QPainterPath& outline) {
     constexpr double kFineness = 4;
+    const QList<QPolygonF> polygons = outline.toSubpathPolygons(QTransform::fromScale(kFineness, kFineness));
     Outline out;
-    for (const QPolygonF& polygon : outline.toSubpathPolygons(QTransform::fromScale(kFineness, kFineness))) {
+    size_t points = 0;
+    for (const QPolygonF& polygon : polygons) points += polygon.size();
+    out.points.reserve(points);  // kept as long as the item lives, so no more than it holds
+    out.ends.reserve(polygons.size());
+    for (const QPolygonF& polygon : polygons) {
         for (const QPointF& p : polygon) out.points.push_back(p / kFineness);
         out.ends.push_back(static_cast<int>(out.points.size()));
     }
