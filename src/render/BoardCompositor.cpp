@@ -34,9 +34,10 @@ namespace {
 constexpr double kOverhang = 80;
 // Samples after which the start of a live stroke no longer changes.
 constexpr size_t kSettledSamples = 16;
-// Device rows per tile: a 4K frame is 17 of them, enough to keep every worker busy and to show
-// the frame sharpening early.
-constexpr int kTileRows = 128;
+// Device rows per tile: a 4K frame is 9 of them, enough to keep every worker busy and to show the
+// frame sharpening early. A stroke that crosses into the next tile is traced by both, and its
+// outline built by both workers: with 128 rows a full note took a third more work than one frame.
+constexpr int kTileRows = 256;
 // From about 1440p on, even a bare board costs the UI thread more than a display frame to paint
 // whole: its layers come in tiles too.
 constexpr double kTiledFromPixels = 3.5e6;
