@@ -230,6 +230,69 @@ TEST_F(ViewFixture, PanningMovesTheComposedFrameAndComposesOnlyWhatChanged) {
     QTest::touchEvent(&view, screen).release(0, QPoint(170, 160)).release(1, QPoint(270, 160));
 }
 
+TEST_F(ViewFixture, ChangesAfterAPanComeOutAsAWholeFrame) {
+    // A pan turns the kept layers instead of moving their pixels: what is painted into them
+    // afterwards (a stroke that ends, an undo, an erase stroke, a stroke still being drawn) must
+    // land where the frame shows it, across the seam where the layers wrap too.
+    add(stroke({{20, 20}, {380, 280}, {30, 260}}, "pen", 6));
+    add(shape("ruler", {40, 150}, {360, 150}));
+    add(stroke({{200, 0}, {200, 300}}, "erase", 30));
+    auto withItems = [&](ItemList items) {
+        auto next = std::make_shared<Page>(*page);
+        next->items = std::make_shared<const ItemList>(std::move(items));
+        page = next;
+        push();
+    };
+    push("hand");
+    view.drawBoard();
+    QPoint at(200, 150);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    for (const QPoint step : {QPoint(37, -23), QPoint(-90, 41)}) {
+        at += step;
+        QTest::mouseMove(&view, at);
+        view.drawBoard();
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(sameAsWholeFrame());
+    const int rebuilds = view.compositor().layerRebuilds();
+
+    // The layers now wrap 53 pixels from the right edge and 18 from the top: strokes across both.
+    const ViewState v = view.interaction().pageView();
+    auto onScreen = [&](double x, double y) { return Point{v.x + x / v.zoom, v.y + y / v.zoom}; };
+    const ItemList before = *page->items;
+    ItemList more = before;
+    more.push_back(stroke({onScreen(300, 4), onScreen(330, 30), onScreen(390, 50)}, "pen", 8, "#16a34a"));
+    withItems(more);
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "a stroke that ends";
+    more.push_back(stroke({onScreen(380, 2), onScreen(320, 40)}, "erase", 24));
+    withItems(more);
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "an erase stroke that ends";
+    withItems(before);
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "undo of both";
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds);  // painted into the turned layers
+
+    for (const char* tool : {"pen", "eraser"}) {
+        push(tool);
+        view.drawBoard();
+        const int painted = view.compositor().layerRebuilds();
+        QPoint to(300, 60);  // up across both seams
+        QTest::mousePress(&view, Qt::LeftButton, {}, to);
+        for (int i = 0; i < 6; ++i) {
+            to += QPoint(14, -10);
+            QTest::mouseMove(&view, to);
+            view.drawBoard();
+            EXPECT_TRUE(sameAsWholeFrame()) << tool << ", live, sample " << i;
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << tool << " after it ends";
+        EXPECT_EQ(view.compositor().layerRebuilds(), painted) << tool;
+    }
+}
+
 TEST_F(ViewFixture, APanBringsTheFirstLabelsIntoView) {
     // Until a label is painted the labels layer is left where it is; the first one to come into
     // view must still come out as a whole frame paints it.

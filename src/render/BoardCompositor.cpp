@@ -64,10 +64,11 @@ struct LayerKey {
     bool operator==(const LayerKey&) const = default;
 };
 
-void copyRect(QImage& to, const QImage& from, const QRect& r) {
+/// `from`'s pixels inside `r`, onto `to` at `at`.
+void copyRect(QImage& to, QPoint at, const QImage& from, const QRect& r) {
     QPainter p(&to);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(r.topLeft(), from, r);
+    p.drawImage(at, from, r);
 }
 
 void clearRect(QImage& image, const QRect& r) {
@@ -259,6 +260,10 @@ struct BoardCompositor::State {
     LayerKey key;
     bool layersValid = false;
     std::shared_ptr<KeptLayers> kept = std::make_shared<KeptLayers>();
+    // A pan turns the kept layers like a ring instead of moving their pixels: the frame's pixel p
+    // is the layers' pixel p + ring, wrapped at their size. Moving the three 4K layers cost 6 ms of
+    // every pan frame.
+    QPoint ring;
     QImage scratchInk, scratchLabels, frame;
     bool labelled = false;
     int layerRebuilds = 0;
@@ -372,9 +377,26 @@ struct BoardCompositor::State {
             if (image->size() != pixels) *image = largeImage(pixels);
     }
 
+    /// The parts of the frame's rectangle `r` in the kept layers: `f(layer rectangle, its place in the frame)`.
+    template <class F>
+    void inLayers(const QRect& r, F&& f) const {
+        const int width = kept->ink.width(), height = kept->ink.height();
+        const QRect within = r & QRect(0, 0, width, height);
+        for (int y = within.top(); y <= within.bottom();) {
+            const int ly = (y + ring.y()) % height, rows = std::min(within.bottom() + 1 - y, height - ly);
+            for (int x = within.left(); x <= within.right();) {
+                const int lx = (x + ring.x()) % width, columns = std::min(within.right() + 1 - x, width - lx);
+                f(QRect(lx, ly, columns, rows), QPoint(x, y));
+                x += columns;
+            }
+            y += rows;
+        }
+    }
+
     /// Layers about to be painted afresh as a whole, at once or in tiles.
     void beginRebuild(const QSize& pixels) {
         fitLayers(pixels);
+        ring = {};
         ++layerRebuilds;
         labelled = false;
         traces.clear();
@@ -387,11 +409,14 @@ struct BoardCompositor::State {
 
     /// The kept layers inside `r` painted afresh with the committed items.
     void paintCommitted(const FrameInput& input, const QRect& r) {
-        paintBaseLayer(kept->base, input, LayerItems::Committed, images, r);
-        clearRect(kept->ink, r);
-        paintInkLayer(kept->ink, input, LayerItems::Committed, caches, images, r);
-        clearRect(kept->labels, r);
-        labelled = paintLabelLayer(kept->labels, input, LayerItems::Committed, false, caches, images, r) || labelled;
+        inLayers(r, [&](const QRect& part, QPoint at) {
+            const QPoint origin = at - part.topLeft();
+            paintBaseLayer(kept->base, input, LayerItems::Committed, images, part, origin);
+            clearRect(kept->ink, part);
+            paintInkLayer(kept->ink, input, LayerItems::Committed, caches, images, part, origin);
+            clearRect(kept->labels, part);
+            labelled = paintLabelLayer(kept->labels, input, LayerItems::Committed, false, caches, images, part, origin) || labelled;
+        });
     }
 
     // Tiles ----------------------------------------------------------------------
@@ -464,11 +489,11 @@ struct BoardCompositor::State {
                 auto rowsOf = [&](int layer) { return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied); };
                 QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
                 const QRect clip(0, 0, width, rows);
-                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, top);
+                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
                 ink.fill(Qt::transparent);
-                paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, top);
+                paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, QPoint(0, top));
                 labels.fill(Qt::transparent);
-                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, top);
+                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
                 {
                     std::lock_guard lock(cachesLock);
                     freeCaches.push_back(own);
@@ -501,7 +526,7 @@ struct BoardCompositor::State {
             tiling->preview = largeCopy(frame);
         }
         for (const QRect& part : waiting) {
-            copyRect(frame, *tiling->preview, part);
+            copyRect(frame, part.topLeft(), *tiling->preview, part);
             paintLiveOver(input, part);
         }
     }
@@ -632,8 +657,8 @@ struct BoardCompositor::State {
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
-        for (QImage* layer : {&kept->base, &kept->ink, &frame}) scrollPixels(*layer, dx, dy);
-        if (labelled) scrollPixels(kept->labels, dx, dy);  // otherwise clear, and clear it stays
+        scrollPixels(frame, dx, dy);
+        ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
         for (const QRect& r : exposed) paintCommitted(at, r);
         QRegion compose = exposed;
         for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
@@ -653,17 +678,17 @@ struct BoardCompositor::State {
 
     /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
     void compose(const FrameInput& input, const QRect& r) {
-        copyRect(frame, kept->base, r);
+        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(frame, at, kept->base, part); });
         paintBaseLayer(frame, input, LayerItems::Live, images, r);
         if (!labelled && !liveWithin(input, r)) {
             // Nothing to add to the ink: it goes over the base as it is kept, two passes instead of five.
             QPainter p(&frame);
-            p.drawImage(r.topLeft(), kept->ink, r);
+            inLayers(r, [&](const QRect& part, QPoint at) { p.drawImage(at, kept->ink, part); });
             return;
         }
-        copyRect(scratchInk, kept->ink, r);
+        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(scratchInk, at, kept->ink, part); });
         paintInkLayer(scratchInk, input, LayerItems::Live, caches, images, r);
-        copyRect(scratchLabels, kept->labels, r);
+        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(scratchLabels, at, kept->labels, part); });
         const bool anyLabel = paintLabelLayer(scratchLabels, input, LayerItems::Live, labelled, caches, images, r);
         if (anyLabel) {
             QPainter p(&scratchInk);
@@ -713,10 +738,11 @@ struct BoardCompositor::State {
                 FrameInput more = input;
                 more.items = &added;
                 more.live.clear();
-                for (const QRect& r : changed->area) {
-                    paintInkLayer(kept->ink, more, LayerItems::Committed, caches, images, r);
-                    labelled = paintLabelLayer(kept->labels, more, LayerItems::Committed, labelled, caches, images, r);
-                }
+                for (const QRect& r : changed->area)
+                    inLayers(r, [&](const QRect& part, QPoint at) {
+                        paintInkLayer(kept->ink, more, LayerItems::Committed, caches, images, part, at - part.topLeft());
+                        labelled = paintLabelLayer(kept->labels, more, LayerItems::Committed, labelled, caches, images, part, at - part.topLeft());
+                    });
             } else {
                 // Only the changed items' surroundings are painted afresh.
                 for (const QRect& r : changed->area) paintCommitted(input, r);

@@ -19,9 +19,9 @@ void clear(QImage& layer) { layer.fill(Qt::transparent); }
 
 }  // namespace
 
-QTransform worldTransform(const ViewState& view, double dpr, int bandTop) {
+QTransform worldTransform(const ViewState& view, double dpr, QPoint origin) {
     const double k = dpr * view.zoom;
-    return QTransform(k, 0, 0, k, -view.x * k, -view.y * k - bandTop);
+    return QTransform(k, 0, 0, k, -view.x * k - origin.x(), -view.y * k - origin.y());
 }
 
 void FrameLayers::fit(QSize size) {
@@ -41,11 +41,11 @@ ViewRect viewRect(const FrameInput& input) {
 }
 
 /// The world area a clip of layer pixels covers, grown by `margin`.
-ViewRect clipArea(const FrameInput& input, const QRect& clip, int bandTop, double margin) {
+ViewRect clipArea(const FrameInput& input, const QRect& clip, QPoint origin, double margin) {
     const double scale = input.dpr * input.view.zoom;
     const ViewState& v = input.view;
-    return {v.x + clip.left() / scale - margin, v.y + (bandTop + clip.top()) / scale - margin, v.x + (clip.right() + 1) / scale + margin,
-            v.y + (bandTop + clip.bottom() + 1) / scale + margin};
+    return {v.x + (origin.x() + clip.left()) / scale - margin, v.y + (origin.y() + clip.top()) / scale - margin,
+            v.x + (origin.x() + clip.right() + 1) / scale + margin, v.y + (origin.y() + clip.bottom() + 1) / scale + margin};
 }
 
 const ItemList& committedItems(const FrameInput& input) {
@@ -55,17 +55,17 @@ const ItemList& committedItems(const FrameInput& input) {
 
 }  // namespace
 
-void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, int bandTop) {
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, QPoint origin) {
     QPainter base(&target);
     base.setClipRect(clip);
     base.setRenderHint(QPainter::Antialiasing, true);
     if (which != LayerItems::Live) {
         // Whole pixels first: where the surface ends inside a pixel, that pixel is still the board's.
         base.fillRect(clip, parseColour(boardTheme(input.theme).board));
-        base.setTransform(QTransform::fromScale(input.dpr, input.dpr) * QTransform::fromTranslate(0, -bandTop));
+        base.setTransform(QTransform::fromScale(input.dpr, input.dpr) * QTransform::fromTranslate(-origin.x(), -origin.y()));
         paintBackground(base, input.background, input.theme, input.view, input.width, input.height);
     }
-    base.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    base.setTransform(worldTransform(input.view, input.dpr, origin));
     if (which != LayerItems::Live)
         for (const auto& item : committedItems(input))
             if (item->kind == ItemKind::image && !input.hidden.contains(item->id)) paintImage(base, *item, images);
@@ -75,17 +75,17 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
 }
 
 void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
-                   int bandTop) {
+                   QPoint origin) {
     std::optional<DirectFill> direct = DirectFill::of(layer, clip);
     QPainter ink(&layer);
     ink.setClipRect(clip);
     ink.setRenderHint(QPainter::Antialiasing, true);
-    ink.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    ink.setTransform(worldTransform(input.view, input.dpr, origin));
     if (which != LayerItems::Live) {
         const ViewRect v = viewRect(input);
         // A stroke paints within its bounds (antialiasing aside); shapes may reach further.
-        const ViewRect strokes = clipArea(input, clip, bandTop, 2 / (input.dpr * input.view.zoom));
-        const ViewRect shapes = clipArea(input, clip, bandTop, kLabelMargin);
+        const ViewRect strokes = clipArea(input, clip, origin, 2 / (input.dpr * input.view.zoom));
+        const ViewRect shapes = clipArea(input, clip, origin, kLabelMargin);
         for (const auto& item : committedItems(input)) {
             if (item->kind == ItemKind::image || input.hidden.contains(item->id)) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
@@ -100,18 +100,18 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
 }
 
 bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageSource& images,
-                     QRect clip, int bandTop) {
+                     QRect clip, QPoint origin) {
     const BoardTheme& theme = boardTheme(input.theme);
     const MeasureStyle style{input.measure ? input.measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
     const bool show = input.measure && input.measure->show;
     const ViewRect v = viewRect(input);
-    const ViewRect c = clipArea(input, clip, bandTop, kLabelMargin);
+    const ViewRect c = clipArea(input, clip, origin, kLabelMargin);
     std::optional<DirectFill> direct = DirectFill::of(layer, clip);
     QPainter labels(&layer);
     labels.setClipRect(clip);
     labels.setRenderHint(QPainter::Antialiasing, true);
     labels.setRenderHint(QPainter::TextAntialiasing, true);
-    labels.setTransform(worldTransform(input.view, input.dpr, bandTop));
+    labels.setTransform(worldTransform(input.view, input.dpr, origin));
     auto walk = [&](const ItemPtr& item, bool live) {
         if (input.hidden.contains(item->id) || item->kind == ItemKind::image) return;
         if (item->kind == ItemKind::erase) {
@@ -141,14 +141,14 @@ void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, 
     const QRect layerRect(0, 0, target.width(), bandHeight);
 
     // 1–2. Base: board colour, pattern and images, straight onto the target (in its own rows).
-    paintBaseLayer(target, input, LayerItems::All, images, bandRect, 0);
+    paintBaseLayer(target, input, LayerItems::All, images, bandRect);
 
     // 3. Ink layer; 4. labels on their own layer.
     layers.fit(layerRect.size());
     clear(layers.ink);
-    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, bandTop);
+    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, QPoint(0, bandTop));
     clear(layers.measure);
-    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, bandTop);
+    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, QPoint(0, bandTop));
 
     // 5–6. Labels over the ink, the ink over the base, pixel for pixel.
     if (labelled) {

@@ -27,8 +27,8 @@ struct FrameInput {
     std::optional<MeasureSettings> measure;
 };
 
-/// World to device pixels of a target whose top row is device row `bandTop` of the frame.
-[[nodiscard]] QTransform worldTransform(const ViewState& view, double dpr, int bandTop = 0);
+/// World to device pixels of a target whose top-left pixel is `origin` in the frame.
+[[nodiscard]] QTransform worldTransform(const ViewState& view, double dpr, QPoint origin = {});
 
 /// The two offscreen layers of one target, kept between frames and reallocated only when the
 /// target's pixel size changes.
@@ -52,13 +52,13 @@ enum class LayerItems { Committed, Live, All };
 
 /// The steps of a frame, for callers that keep the committed layers and redraw only where live
 /// items change. Each paints into `clip` (device pixels, in the layer's own coordinates) with
-/// the frame's world transform shifted up by `bandTop` rows.
-void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, int bandTop = 0);
+/// the frame's world transform moved so that the layer's top-left pixel is `origin` in the frame.
+void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, ImageSource& images, QRect clip, QPoint origin = {});
 void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
-                   int bandTop = 0);
+                   QPoint origin = {});
 /// Answers whether any label has been drawn, counting `labelled` (labels drawn before).
 [[nodiscard]] bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches,
-                                   ImageSource& images, QRect clip, int bandTop = 0);
+                                   ImageSource& images, QRect clip, QPoint origin = {});
 
 /// Draws the frame onto `target` (Format_ARGB32_Premultiplied or Format_RGB32, pixel size
 /// round(width × dpr) by round(height × dpr)).
