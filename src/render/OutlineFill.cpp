@@ -193,10 +193,11 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
     const double left = sx * bounds.left() + dx, right = sx * bounds.right() + dx;
     const double top = sy * bounds.top() + dy, bottom = sy * bounds.bottom() + dy;
     if (!(std::abs(left) < kFar && std::abs(right) < kFar && std::abs(top) < kFar && std::abs(bottom) < kFar)) return false;  // NaN too
-    const int left0 = floorInt(left) - 1, width = ceilInt(right) + 1 - left0;
+    // The cells reach two pixels past the bounds: what antialiasing touches, with room to spare.
+    const int left0 = floorInt(left) - 2, width = ceilInt(right) + 2 - left0;
     if (width > kWidest) return false;
     const int x0 = std::max(clip_.left(), left0), x1 = std::min(clip_.right() + 1, left0 + width);
-    const int y0 = std::max(clip_.top(), floorInt(top) - 1), y1 = std::min(clip_.bottom() + 1, ceilInt(bottom) + 1);
+    const int y0 = std::max(clip_.top(), floorInt(top) - 2), y1 = std::min(clip_.bottom() + 1, ceilInt(bottom) + 2);
     if (x0 >= x1 || y0 >= y1) return true;
 
     // On the painter's grid of 1/64 pixel, so that both cover a pixel alike; kept in range
