@@ -410,8 +410,9 @@ TEST_F(ViewFixture, TilesPaintedOnWorkersReplaceAPreviewWithTheSamePixels) {
     }
     ASSERT_TRUE(sharp());
     EXPECT_TRUE(sameAsWholeFrame()) << "first frame";
-    // The workers' outlines are the board's once they are done: none is built again for a pan or an undo.
-    EXPECT_EQ(view.renderCaches().inkPolygons.size(), 3u);  // two pen strokes and the highlighter
+    // The workers' outlines are the board's once they are done (a tile of a cancelled start may
+    // still be painted for a moment): none is built again for a pan or an undo.
+    EXPECT_TRUE(test::waitUntil([&] { return view.renderCaches().inkPolygons.size() == 3u; }));  // two pens, the highlighter
     EXPECT_EQ(view.renderCaches().eraseFills.size(), 1u);
     const int first = view.compositor().layerRebuilds();
 

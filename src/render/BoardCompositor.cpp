@@ -268,6 +268,7 @@ struct BoardCompositor::State {
     bool labelled = false;
     int layerRebuilds = 0;
     int partialRepaints = 0;
+    bool adoptPending = false;  // the workers' outlines are still to be shared into `caches`
     // What the frame's pixels show, for a preview made from them.
     std::optional<std::string> shownNote;
     ViewState shownView;
@@ -425,7 +426,9 @@ struct BoardCompositor::State {
     /// otherwise the first pan or undo after tiles would build them all again.
     void adoptWorkerCaches() {
         std::lock_guard lock(cachesLock);
-        if (freeCaches.size() != workerCaches.size()) return;  // a cancelled tile is still being painted
+        // A cancelled tile still being painted holds its caches: tried again as each tile ends.
+        adoptPending = freeCaches.size() != workerCaches.size();
+        if (adoptPending) return;
         for (const auto& own : workerCaches) caches.absorb(*own);
     }
 
@@ -505,7 +508,26 @@ struct BoardCompositor::State {
         }
     }
 
+    /// The sharpened rows this frame composes: at most two tiles' worth at 4K. Tiles done
+    /// together (a light note, or the last ones of a full note) were composed in one frame,
+    /// 30 ms of the UI thread's time; the rest follows in the next frames.
+    QRegion takeSharpened() {
+        constexpr qint64 kPixelsPerFrame = 3840 * 512;
+        QRegion now;
+        qint64 budget = kPixelsPerFrame;
+        for (const QRect& r : tiling->sharpened) {
+            if (budget <= 0) break;
+            const int rows = static_cast<int>(std::clamp<qint64>(budget / std::max(1, r.width()), 1, r.height()));
+            now += QRect(r.left(), r.top(), r.width(), rows);
+            budget -= qint64(r.width()) * rows;
+        }
+        tiling->sharpened -= now;
+        if (!tiling->sharpened.isEmpty() && onSharper) onSharper();
+        return now;
+    }
+
     void takeTile(const Tile& tile) {
+        if (adoptPending) adoptWorkerCaches();
         if (!tiling || tile.generation != tiling->generation) return;
         labelled = labelled || tile.labelled;
         tiling->ready += tile.rows;
@@ -777,9 +799,8 @@ struct BoardCompositor::State {
         } else {
             QRegion recompose = coarse(liveDamage(input) & all);
             if (tiling) {
-                recompose += tiling->sharpened;
-                tiling->sharpened = {};
-                if (tiling->remaining == 0) {
+                recompose += takeSharpened();
+                if (tiling->remaining == 0 && tiling->sharpened.isEmpty()) {
                     tiling.reset();  // every tile is in the layers
                     adoptWorkerCaches();
                 }
