@@ -18,6 +18,15 @@ namespace quorvel {
 namespace {
 
 constexpr double kTickSpacing = 40;
+// Kept outlines are flattened at four times world resolution, so the largest zoom shows no corners.
+constexpr double kOutlineFineness = 4;
+
+/// `build()` as kept for `item` in `cache`, or made for this painting alone where a one-time
+/// picture keeps no outlines.
+template <class Value, class Build>
+std::shared_ptr<const Value> keptOrOnce(const RenderCaches& caches, ItemCache<Value>& cache, const ItemPtr& item, Build&& build) {
+    return caches.keepInkPaths ? cache.get(item, build) : std::make_shared<const Value>(build());
+}
 
 QPolygonF polygonOf(const Item& item) {
     QPolygonF polygon;
@@ -93,15 +102,14 @@ QPainterPath eraseOutline(const Item& it) {
 
 // Its round joins and caps flattened as finely as ink outlines are.
 Outline flattenedErase(const QPainterPath& outline) {
-    constexpr double kFineness = 4;
-    const QList<QPolygonF> polygons = outline.toSubpathPolygons(QTransform::fromScale(kFineness, kFineness));
+    const QList<QPolygonF> polygons = outline.toSubpathPolygons(QTransform::fromScale(kOutlineFineness, kOutlineFineness));
     Outline out;
     size_t points = 0;
     for (const QPolygonF& polygon : polygons) points += polygon.size();
     out.points.reserve(points);  // kept as long as the item lives, so no more than it holds
     out.ends.reserve(polygons.size());
     for (const QPolygonF& polygon : polygons) {
-        for (const QPointF& p : polygon) out.points.push_back(p / kFineness);
+        for (const QPointF& p : polygon) out.points.push_back(p / kOutlineFineness);
         out.ends.push_back(static_cast<int>(out.points.size()));
     }
     return out;
@@ -112,7 +120,7 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
     if (!it.points || it.points->empty()) return;
     if (direct && !live && it.points->size() > 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto build = [&] { return flattenedErase(eraseOutline(it)); };
-        const auto outline = caches.keepInkPaths ? caches.eraseFills.get(item, build) : std::make_shared<const Outline>(build());
+        const auto outline = keptOrOnce(caches, caches.eraseFills, item, build);
         if (direct->fill(outline->points, outline->ends, boundsRect(caches.bounds.itemBounds(item)), painter.transform(), qRgba(0, 0, 0, 255),
                          FillBlend::cut))
             return;
@@ -134,8 +142,7 @@ void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches&
         // The outline the pen would stroke, made once: stroking it afresh at every paint cost most of
         // a partial repaint, and a small area gets only the part of it that shows.
         auto build = [&] { return eraseOutline(it); };
-        // Not kept for a one-time picture, as its ink outlines are not.
-        const auto outline = caches.keepInkPaths ? caches.eraseOutlines.get(item, build) : std::make_shared<const QPainterPath>(build());
+        const auto outline = keptOrOnce(caches, caches.eraseOutlines, item, build);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         const QRectF area = paintableArea(painter);
@@ -214,18 +221,14 @@ QPolygonF polygonWithin(const QPolygonF& polygon, const QRectF& keep) {
 }
 
 // A committed stroke is kept flattened: filling a polygon is more than twice as fast as filling
-// its curves, and takes a third of the memory. Flattened at four times world resolution, so
-// the largest zoom shows no corners.
-QPolygonF flattened(const FillPath& fill) {
-    constexpr double kFineness = 4;
-    return flattenedFillPath(fill, kFineness);
-}
+// its curves, and takes a third of the memory.
+QPolygonF flattened(const FillPath& fill) { return flattenedFillPath(fill, kOutlineFineness); }
 
 }  // namespace
 
 std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches) {
-    if (live || !caches.keepInkPaths) return std::make_shared<const QPolygonF>(flattened(inkPath(*item, live)));
-    return caches.inkPolygons.get(item, [&] { return flattened(inkPath(*item, false)); });
+    if (live) return std::make_shared<const QPolygonF>(flattened(inkPath(*item, true)));
+    return keptOrOnce(caches, caches.inkPolygons, item, [&] { return flattened(inkPath(*item, false)); });
 }
 
 void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
