@@ -475,6 +475,48 @@ TEST_F(ViewFixture, TilesPaintedOnWorkersReplaceAPreviewWithTheSamePixels) {
     EXPECT_GT(view.compositor().layerRebuilds(), first + 4);  // each step went through tiles
 }
 
+TEST(Compositor, TilesDoneTogetherAreComposedTwoTilesAFrame) {
+    // Tiles that all come back at once (a light note) are composed at most two tiles' worth a
+    // frame, each frame asking for the next, not all in one turn of the UI thread; together they
+    // still make the whole frame.
+    RenderCaches caches;
+    ImageCache images(ImageCache::Decoding::inPlace);
+    BoardCompositor compositor(caches, images);
+    compositor.setTiledFrom(0);
+    int asked = 0;
+    compositor.setOnSharper([&] { ++asked; });
+    auto items = std::make_shared<const ItemList>(ItemList{stroke({{20, 20}, {280, 1200}}, "pen", 6), shape("rect", {40, 300}, {250, 900})});
+    FrameInput input;
+    input.items = items.get();
+    input.background = Background::grid;
+    input.width = 300;
+    input.height = 1300;
+    const FrameRequest request{input, items, "note", 0, false};
+    const int tiles = (1300 + BoardCompositor::kTileRows - 1) / BoardCompositor::kTileRows;
+    (void)compositor.draw(request);
+    ASSERT_TRUE(test::waitUntil([&] { return asked == tiles; }));  // every tile done, none composed yet
+    QRegion shown;
+    int frames = 0;
+    while (!compositor.sharp()) {
+        ASSERT_LT(frames, 2 * tiles) << "never sharp";
+        const int before = asked;
+        const QRegion damage = compositor.draw(request).damage;
+        ++frames;
+        EXPECT_LE(damage.boundingRect().height(), 2 * BoardCompositor::kTileRows) << "frame " << frames;
+        if (!compositor.sharp()) {
+            EXPECT_EQ(asked, before + 1) << "frame " << frames << " asks for the next";
+        }
+        shown += damage;
+    }
+    EXPECT_EQ(frames, (tiles + 1) / 2);
+    EXPECT_EQ(shown, QRegion(0, 0, 300, 1300));
+    QImage whole(300, 1300, QImage::Format_ARGB32_Premultiplied);
+    FrameLayers layers;
+    RenderCaches own;
+    composeFrame(whole, input, layers, own, images);
+    EXPECT_EQ(compositor.frame(), whole);
+}
+
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(shape("rect", {100, 60}, {250, 200}));

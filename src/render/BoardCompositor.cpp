@@ -34,10 +34,6 @@ namespace {
 constexpr double kOverhang = 80;
 // Samples after which the start of a live stroke no longer changes.
 constexpr size_t kSettledSamples = 16;
-// Device rows per tile: a 4K frame is 9 of them, enough to keep every worker busy and to show the
-// frame sharpening early. A stroke that crosses into the next tile is traced by both, and its
-// outline built by both workers: with 128 rows a full note took a third more work than one frame.
-constexpr int kTileRows = 256;
 // From about 1440p on, even a bare board costs the UI thread more than a display frame to paint
 // whole: its layers come in tiles too.
 constexpr double kTiledFromPixels = 3.5e6;
@@ -508,13 +504,12 @@ struct BoardCompositor::State {
         }
     }
 
-    /// The sharpened rows this frame composes: at most two tiles' worth at 4K. Tiles done
-    /// together (a light note, or the last ones of a full note) were composed in one frame,
-    /// 30 ms of the UI thread's time; the rest follows in the next frames.
+    /// The sharpened rows this frame composes: at most two tiles' worth. Tiles done together (a
+    /// light note, or the last ones of a full note) were composed in one frame, 30 ms of the UI
+    /// thread's time at 4K; the rest follows in the next frames.
     QRegion takeSharpened() {
-        constexpr qint64 kPixelsPerFrame = 3840 * 512;
         QRegion now;
-        qint64 budget = kPixelsPerFrame;
+        qint64 budget = qint64(2) * kTileRows * frame.width();
         for (const QRect& r : tiling->sharpened) {
             if (budget <= 0) break;
             const int rows = static_cast<int>(std::clamp<qint64>(budget / std::max(1, r.width()), 1, r.height()));
@@ -762,8 +757,9 @@ struct BoardCompositor::State {
                 more.live.clear();
                 for (const QRect& r : changed->area)
                     inLayers(r, [&](const QRect& part, QPoint at) {
-                        paintInkLayer(kept->ink, more, LayerItems::Committed, caches, images, part, at - part.topLeft());
-                        labelled = paintLabelLayer(kept->labels, more, LayerItems::Committed, labelled, caches, images, part, at - part.topLeft());
+                        const QPoint origin = at - part.topLeft();
+                        paintInkLayer(kept->ink, more, LayerItems::Committed, caches, images, part, origin);
+                        labelled = paintLabelLayer(kept->labels, more, LayerItems::Committed, labelled, caches, images, part, origin);
                     });
             } else {
                 // Only the changed items' surroundings are painted afresh.

@@ -53,6 +53,13 @@ public:
     BoardCompositor(const BoardCompositor&) = delete;
     BoardCompositor& operator=(const BoardCompositor&) = delete;
 
+    /// Device rows of a tile: a 4K frame is 9 of them, enough to keep every worker busy and to
+    /// show the frame sharpening early. A stroke that crosses into the next tile is traced, and
+    /// its outline built, by both: with 128 rows a full note took a third more work than one
+    /// frame. A frame composes at most two tiles' worth as they are done; when more are waiting,
+    /// it calls the `setOnSharper` hook again for the next frame.
+    static constexpr int kTileRows = 256;
+
     /// Called on the owner's thread when a tile is done: the next `draw` shows it.
     void setOnSharper(std::function<void()> hook);
     /// A note of at least this many committed items is painted afresh in tiles on worker threads;
