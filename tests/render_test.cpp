@@ -13,6 +13,11 @@
 #include "core/geom/ItemGeometry.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#include <thread>
 
 #include <QBuffer>
 
@@ -638,6 +643,40 @@ TEST(LargeImage, AKeptBufferGoesToOneImageAtATime) {
         for (int j = 0; j < i; ++j) EXPECT_NE(live[size_t(i)].constBits(), live[size_t(j)].constBits());
     }
 }
+
+#ifdef __linux__
+// Pages faulted in ahead are all in memory afterwards, and what was painted there, before or while
+// they were faulted in, is still there.
+TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
+    const auto residentPages = [](const QImage& image) {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t pages = (size_t(image.sizeInBytes()) + page - 1) / page;
+        std::vector<unsigned char> in(pages);
+        if (::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()) != 0) return size_t(0);
+        return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    // A size nothing else here asks for, so its buffer is new and not yet touched.
+    QImage image = largeImage(QSize(3000, 2011));
+    ASSERT_FALSE(image.isNull());
+    const size_t all = (size_t(image.sizeInBytes()) + size_t(::sysconf(_SC_PAGESIZE)) - 1) / size_t(::sysconf(_SC_PAGESIZE));
+    if (residentPages(image) == all) GTEST_SKIP() << "the new buffer is in memory already";
+    image.scanLine(0)[0] = 7;
+    uchar* bits = image.bits();
+    const size_t bytes = size_t(image.sizeInBytes());
+    bool populated = false;
+    std::thread toucher([&] { populated = populatePages(bits, bytes); });
+    // Only the top quarter is painted: the rest is left for the toucher alone.
+    for (int y = 1; y < image.height() / 4; y += 97) std::memset(image.scanLine(y), y % 251, size_t(image.bytesPerLine()));
+    toucher.join();
+    if (!populated) GTEST_SKIP() << "this kernel cannot fault pages in ahead";
+    EXPECT_EQ(residentPages(image), all);
+    EXPECT_EQ(image.constScanLine(0)[0], 7);
+    for (int y = 1; y < image.height() / 4; y += 97) {
+        const uchar* row = image.constScanLine(y);
+        EXPECT_TRUE(std::all_of(row, row + image.bytesPerLine(), [&](uchar b) { return b == y % 251; })) << "row " << y;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel

@@ -235,6 +235,7 @@ struct BoardCompositor::State {
     State(RenderCaches& c, ImageCache& i) : caches(c), images(i), context(new QObject) {
         const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
         workers.setMaxThreadCount(threads);
+        toucher.setMaxThreadCount(1);
         for (int n = 0; n < threads; ++n) {
             workerCaches.push_back(std::make_unique<RenderCaches>());
             freeCaches.push_back(workerCaches.back().get());
@@ -261,6 +262,7 @@ struct BoardCompositor::State {
     // every pan frame.
     QPoint ring;
     QImage scratchInk, scratchLabels, frame;
+    QThreadPool toucher;  // one thread; declared after the layers it touches, so it ends before they go
     bool labelled = false;
     int layerRebuilds = 0;
     int partialRepaints = 0;
@@ -370,8 +372,20 @@ struct BoardCompositor::State {
             painted = kept->painting > 0;
         }
         if (painted) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
-        for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &scratchInk, &scratchLabels, &frame})
+        for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &frame})
             if (image->size() != pixels) *image = largeImage(pixels);
+        // The scratch layers are painted a little at a time, until a zoom preview paints all of
+        // one at once: their pages are faulted in beforehand, away from the UI thread.
+        std::vector<std::pair<uchar*, size_t>> fresh;
+        for (QImage* image : {&scratchInk, &scratchLabels})
+            if (image->size() != pixels) {
+                *image = largeImage(pixels);
+                if (!image->isNull()) fresh.emplace_back(image->bits(), size_t(image->sizeInBytes()));
+            }
+        if (!fresh.empty())
+            toucher.start([fresh] {
+                for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
+            });
     }
 
     /// The parts of the frame's rectangle `r` in the kept layers: `f(layer rectangle, its place in the frame)`.

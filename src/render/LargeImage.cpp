@@ -1,6 +1,8 @@
 // Frame-sized images in large pages.
 #include "render/LargeImage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel {
@@ -94,6 +97,23 @@ QImage largeImage(QSize size, QImage::Format format) {
         delete buffer;
     }
     return image;
+}
+
+bool populatePages(void* bits, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    uintptr_t from = reinterpret_cast<uintptr_t>(bits) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(bits) + bytes;
+    // In steps, so that the memory map's lock is never held for long against a thread that frees.
+    constexpr uintptr_t kStep = uintptr_t{4} << 20;
+    for (; from < end; from += kStep)
+        if (::madvise(reinterpret_cast<void*>(from), std::min(kStep, end - from), MADV_POPULATE_WRITE) != 0) return false;
+    return true;
+#else
+    (void)bits;
+    (void)bytes;
+    return false;
+#endif
 }
 
 QImage largeCopy(const QImage& image) {

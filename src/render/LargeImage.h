@@ -12,6 +12,12 @@ namespace quorvel {
 /// images, and any the large form cannot be made for, are ordinary ones. Null if neither fits.
 [[nodiscard]] QImage largeImage(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
+/// Faults in, for writing, the pages of the `bytes` bytes at `bits` without changing what they
+/// hold, so that painting there later does not stop to do it: the first painting of a whole 4K
+/// layer took 35-40 ms when the kernel had to find its huge pages then. Safe while another thread
+/// paints there, and without effect on memory let go of meanwhile. False where the kernel cannot.
+bool populatePages(void* bits, size_t bytes);
+
 /// A copy of `image` in a `largeImage`.
 [[nodiscard]] QImage largeCopy(const QImage& image);
 
