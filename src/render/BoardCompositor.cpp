@@ -384,6 +384,7 @@ struct BoardCompositor::State {
             }
         if (!fresh.empty())
             toucher.start([fresh] {
+                yieldToTheUi();
                 for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
             });
     }
@@ -479,43 +480,70 @@ struct BoardCompositor::State {
             std::shared_ptr<KeptLayers> into;
             uchar* bits[3];
             qsizetype stride;
+            int first, last;  // the tiles not yet taken, under `cachesLock`
         };
+        const int tiles = tiling->remaining;
         auto job = std::make_shared<Job>(Job{input, next.content.items, ImageSnapshot(*next.content.items, images), kept,
-                                             {kept->base.bits(), kept->ink.bits(), kept->labels.bits()}, kept->base.bytesPerLine()});
+                                             {kept->base.bits(), kept->ink.bits(), kept->labels.bits()}, kept->base.bytesPerLine(), 0, tiles - 1});
         job->input.items = job->items.get();
         job->input.live.clear();
-        for (int top = 0; top < height; top += kTileRows) {
-            const int rows = std::min(kTileRows, height - top);
-            workers.start([this, job, gen, top, rows, width] {
+        // Each worker takes tiles from its own end of the frame, half of them from the top and half
+        // from the bottom, and keeps to the same caches: a stroke that crosses from one tile into
+        // the next has its outline built once, unless that is where two workers meet. Tiles dealt
+        // out in turn built a quarter of all outlines twice.
+        const int takers = std::min(tiles, workers.maxThreadCount());
+        for (int taker = 0; taker < takers; ++taker) {
+            workers.start([this, job, gen, width, height, taker] {
                 yieldToTheUi();
-                RenderCaches* own = nullptr;
-                {
-                    // Under the lock the owner reads `painting` with: a start cancelled before
-                    // this is seen here, and a tile counted here is seen there.
-                    std::lock_guard lock(cachesLock);
-                    if (generation.load() != gen) return;
-                    ++job->into->painting;
-                    own = freeCaches.back();
-                    freeCaches.pop_back();
+                const bool fromTop = taker % 2 == 0;
+                for (;;) {
+                    int index = 0;
+                    RenderCaches* own = nullptr;
+                    {
+                        // Under the lock the owner reads `painting` with: a start cancelled before
+                        // this is seen here, and a tile counted here is seen there.
+                        std::lock_guard lock(cachesLock);
+                        if (generation.load() != gen || job->first > job->last) return;
+                        index = fromTop ? job->first++ : job->last--;
+                        ++job->into->painting;
+                        own = takeCaches(size_t(taker));
+                    }
+                    const int top = index * kTileRows, rows = std::min(kTileRows, height - top);
+                    // The tile's rows of each layer, painted in place.
+                    auto rowsOf = [&](int layer) {
+                        return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied);
+                    };
+                    QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
+                    const QRect clip(0, 0, width, rows);
+                    paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
+                    ink.fill(Qt::transparent);
+                    paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, QPoint(0, top));
+                    labels.fill(Qt::transparent);
+                    const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
+                    {
+                        // Given back after each tile: once the last is taken, the owner shares them.
+                        std::lock_guard lock(cachesLock);
+                        freeCaches.push_back(own);
+                        --job->into->painting;
+                    }
+                    const Tile tile{gen, QRect(0, top, width, rows), anyLabel};
+                    QMetaObject::invokeMethod(context, [this, tile] { takeTile(tile); }, Qt::QueuedConnection);
                 }
-                // The tile's rows of each layer, painted in place.
-                auto rowsOf = [&](int layer) { return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied); };
-                QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
-                const QRect clip(0, 0, width, rows);
-                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
-                ink.fill(Qt::transparent);
-                paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, QPoint(0, top));
-                labels.fill(Qt::transparent);
-                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
-                {
-                    std::lock_guard lock(cachesLock);
-                    freeCaches.push_back(own);
-                    --job->into->painting;
-                }
-                const Tile tile{gen, QRect(0, top, width, rows), anyLabel};
-                QMetaObject::invokeMethod(context, [this, tile] { takeTile(tile); }, Qt::QueuedConnection);
             });
         }
+    }
+
+    /// A worker's caches, under `cachesLock`: those it had before where they are free, so that
+    /// what it painted at its end of the frame last time is at hand.
+    RenderCaches* takeCaches(size_t taker) {
+        auto it = freeCaches.end() - 1;
+        if (taker < workerCaches.size()) {
+            auto mine = std::find(freeCaches.begin(), freeCaches.end(), workerCaches[taker].get());
+            if (mine != freeCaches.end()) it = mine;
+        }
+        RenderCaches* own = *it;
+        freeCaches.erase(it);
+        return own;
     }
 
     /// The sharpened rows this frame composes: at most two tiles' worth. Tiles done together (a

@@ -54,10 +54,11 @@ public:
     BoardCompositor& operator=(const BoardCompositor&) = delete;
 
     /// Device rows of a tile: a 4K frame is 9 of them, enough to keep every worker busy and to
-    /// show the frame sharpening early. A stroke that crosses into the next tile is traced, and
-    /// its outline built, by both: with 128 rows a full note took a third more work than one
-    /// frame. A frame composes at most two tiles' worth as they are done; when more are waiting,
-    /// it calls the `setOnSharper` hook again for the next frame.
+    /// show the frame sharpening early. A stroke that crosses into the next tile is traced by
+    /// both. Each worker takes tiles from its own end of the frame (half from the top, half from
+    /// the bottom), so it has built most of the outlines its next tile needs. A frame composes at
+    /// most two tiles' worth as they are done; when more are waiting, it calls the `setOnSharper`
+    /// hook again for the next frame.
     static constexpr int kTileRows = 256;
 
     /// Called on the owner's thread when a tile is done: the next `draw` shows it.
