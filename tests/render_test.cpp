@@ -648,17 +648,19 @@ TEST(LargeImage, AKeptBufferGoesToOneImageAtATime) {
 // Pages faulted in ahead are all in memory afterwards, and what was painted there, before or while
 // they were faulted in, is still there.
 TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
-    const auto residentPages = [](const QImage& image) {
+    const auto pagesOf = [](const QImage& image) {
         const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t pages = (size_t(image.sizeInBytes()) + page - 1) / page;
-        std::vector<unsigned char> in(pages);
+        return (size_t(image.sizeInBytes()) + page - 1) / page;
+    };
+    const auto residentPages = [&](const QImage& image) {
+        std::vector<unsigned char> in(pagesOf(image));
         if (::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()) != 0) return size_t(0);
         return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
     };
     // A size nothing else here asks for, so its buffer is new and not yet touched.
     QImage image = largeImage(QSize(3000, 2011));
     ASSERT_FALSE(image.isNull());
-    const size_t all = (size_t(image.sizeInBytes()) + size_t(::sysconf(_SC_PAGESIZE)) - 1) / size_t(::sysconf(_SC_PAGESIZE));
+    const size_t all = pagesOf(image);
     if (residentPages(image) == all) GTEST_SKIP() << "the new buffer is in memory already";
     image.scanLine(0)[0] = 7;
     uchar* bits = image.bits();

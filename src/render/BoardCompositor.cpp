@@ -405,6 +405,11 @@ struct BoardCompositor::State {
         }
     }
 
+    /// The kept `layer`'s pixels under the frame's rectangle `r`, onto `to` in the frame's places.
+    void copyFromLayer(QImage& to, const QImage& layer, const QRect& r) const {
+        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(to, at, layer, part); });
+    }
+
     /// Layers about to be painted afresh as a whole, at once or in tiles.
     void beginRebuild(const QSize& pixels) {
         fitLayers(pixels);
@@ -536,11 +541,8 @@ struct BoardCompositor::State {
     /// A worker's caches, under `cachesLock`: those it had before where they are free, so that
     /// what it painted at its end of the frame last time is at hand.
     RenderCaches* takeCaches(size_t taker) {
-        auto it = freeCaches.end() - 1;
-        if (taker < workerCaches.size()) {
-            auto mine = std::find(freeCaches.begin(), freeCaches.end(), workerCaches[taker].get());
-            if (mine != freeCaches.end()) it = mine;
-        }
+        auto it = std::find(freeCaches.begin(), freeCaches.end(), workerCaches[taker % workerCaches.size()].get());
+        if (it == freeCaches.end()) it = freeCaches.end() - 1;
         RenderCaches* own = *it;
         freeCaches.erase(it);
         return own;
@@ -737,7 +739,7 @@ struct BoardCompositor::State {
 
     /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
     void compose(const FrameInput& input, const QRect& r) {
-        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(frame, at, kept->base, part); });
+        copyFromLayer(frame, kept->base, r);
         paintBaseLayer(frame, input, LayerItems::Live, images, r);
         if (!labelled && !liveWithin(input, r)) {
             // Nothing to add to the ink: it goes over the base as it is kept, two passes instead of five.
@@ -745,9 +747,9 @@ struct BoardCompositor::State {
             inLayers(r, [&](const QRect& part, QPoint at) { p.drawImage(at, kept->ink, part); });
             return;
         }
-        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(scratchInk, at, kept->ink, part); });
+        copyFromLayer(scratchInk, kept->ink, r);
         paintInkLayer(scratchInk, input, LayerItems::Live, caches, images, r);
-        inLayers(r, [&](const QRect& part, QPoint at) { copyRect(scratchLabels, at, kept->labels, part); });
+        copyFromLayer(scratchLabels, kept->labels, r);
         const bool anyLabel = paintLabelLayer(scratchLabels, input, LayerItems::Live, labelled, caches, images, r);
         if (anyLabel) {
             QPainter p(&scratchInk);
