@@ -678,6 +678,33 @@ TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
         EXPECT_TRUE(std::all_of(row, row + image.bytesPerLine(), [&](uchar b) { return b == y % 251; })) << "row " << y;
     }
 }
+
+// A buffer kept ready is the next image of its size, already in memory before anything paints it:
+// one made for it, or one given back that was painted only in part.
+TEST(LargeImage, ABufferKeptReadyIsInMemoryForTheNextImage) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    struct Case {
+        const char* name;
+        QSize size;  // sizes nothing else here asks for
+        bool givenBackFirst;
+    };
+    for (const Case c : {Case{"made", {2500, 2000}, false}, Case{"given back", {2600, 2000}, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.givenBackFirst) {
+            QImage some = largeImage(c.size);
+            ASSERT_FALSE(some.isNull());
+            some.scanLine(0)[0] = 1;
+        }
+        keepOneReady(c.size);
+        keepOneReady(c.size);  // one is enough: the second finds it
+        const QImage image = largeImage(c.size);
+        ASSERT_FALSE(image.isNull());
+        const size_t pages = (size_t(image.sizeInBytes()) + page - 1) / page;
+        std::vector<unsigned char> in(pages);
+        ASSERT_EQ(::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()), 0);
+        EXPECT_EQ(size_t(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; })), pages);
+    }
+}
 #endif
 
 }  // namespace

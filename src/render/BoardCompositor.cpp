@@ -263,6 +263,9 @@ struct BoardCompositor::State {
     QPoint ring;
     QImage scratchInk, scratchLabels, frame;
     QThreadPool toucher;  // one thread; declared after the layers it touches, so it ends before they go
+    // Layer sizes made so far, and the last of them a buffer for a copy of the frame waits ready for.
+    int layerSizes = 0;
+    std::atomic<int> spareFor{-1};
     bool labelled = false;
     int layerRebuilds = 0;
     int partialRepaints = 0;
@@ -387,6 +390,20 @@ struct BoardCompositor::State {
                 yieldToTheUi();
                 for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
             });
+        if (!fresh.empty()) ++layerSizes;
+    }
+
+    /// The picture a pinch or a preview copies the frame into is new at the first of them, its
+    /// pages touched on the UI thread: one is made ready on a worker after the tiles, and asked
+    /// for again after each start until that is done.
+    void readySpare() {
+        if (spareFor == layerSizes) return;
+        workers.start(
+            [this, pixels = frame.size(), sizes = layerSizes] {
+                keepOneReady(pixels);
+                spareFor = sizes;
+            },
+            -1);
     }
 
     /// The parts of the frame's rectangle `r` in the kept layers: `f(layer rectangle, its place in the frame)`.
@@ -422,6 +439,7 @@ struct BoardCompositor::State {
     void rebuildLayers(const FrameInput& input, const QSize& pixels) {
         beginRebuild(pixels);
         paintCommitted(input, QRect(QPoint(0, 0), pixels));
+        readySpare();
     }
 
     /// The kept layers inside `r` painted afresh with the committed items.
@@ -536,6 +554,7 @@ struct BoardCompositor::State {
                 }
             });
         }
+        readySpare();  // after the tiles: of lower priority
     }
 
     /// A worker's caches, under `cachesLock`: those it had before where they are free, so that

@@ -65,28 +65,44 @@ void giveBack(Buffer b) {
     std::free(b.pixels);
 }
 
-}  // namespace
+/// A large image's row length and its buffer's size in whole large pages; no size where the image
+/// is too small (or too large) for a buffer of its own.
+struct Layout {
+    qsizetype bytesPerLine = 0;
+    size_t bytes = 0;
+};
 
-QImage largeImage(QSize size, QImage::Format format) {
-    if (size.isEmpty() || format == QImage::Format_Invalid) return QImage(size, format);
+Layout layoutOf(QSize size, QImage::Format format) {
+    if (size.isEmpty() || format == QImage::Format_Invalid) return {};
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     // Rows padded to 32 bits, as QImage pads its own.
     const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
     const qint64 bytes = bytesPerLine * size.height();
     if (bytes < qint64(kLargeFrom) || bytesPerLine > std::numeric_limits<int>::max() || bytes > qint64(std::numeric_limits<qsizetype>::max() / 2))
-        return QImage(size, format);
-    const size_t rounded = (size_t(bytes) + kLargePage - 1) / kLargePage * kLargePage;
-    void* pixels = take(rounded);
-    if (!pixels) {
-        pixels = std::aligned_alloc(kLargePage, rounded);
-        if (!pixels) return QImage(size, format);
+        return {};
+    return {qsizetype(bytesPerLine), (size_t(bytes) + kLargePage - 1) / kLargePage * kLargePage};
+}
+
+void* allocate(size_t bytes) {
+    void* pixels = std::aligned_alloc(kLargePage, bytes);
 #ifdef __linux__
-        ::madvise(pixels, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are small
+    if (pixels) ::madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are small
 #endif
-    }
+    return pixels;
+}
+
+}  // namespace
+
+QImage largeImage(QSize size, QImage::Format format) {
+    const Layout layout = layoutOf(size, format);
+    if (layout.bytes == 0) return QImage(size, format);
+    const size_t rounded = layout.bytes;
+    void* pixels = take(rounded);
+    if (!pixels) pixels = allocate(rounded);
+    if (!pixels) return QImage(size, format);
     auto* buffer = new Buffer{pixels, rounded};
     QImage image(
-        static_cast<uchar*>(pixels), size.width(), size.height(), qsizetype(bytesPerLine), format,
+        static_cast<uchar*>(pixels), size.width(), size.height(), layout.bytesPerLine, format,
         [](void* b) {
             giveBack(*static_cast<Buffer*>(b));
             delete static_cast<Buffer*>(b);
@@ -97,6 +113,27 @@ QImage largeImage(QSize size, QImage::Format format) {
         delete buffer;
     }
     return image;
+}
+
+void keepOneReady(QSize size, QImage::Format format) {
+    const size_t bytes = layoutOf(size, format).bytes;
+    if (bytes == 0 || bytes > kKeptUpTo) return;
+    void* waiting = nullptr;
+    {
+        Kept& k = kept();
+        std::lock_guard guard(k.lock);
+        const auto it = std::find_if(k.buffers.begin(), k.buffers.end(), [&](const Buffer& b) { return b.bytes == bytes; });
+        if (it != k.buffers.end()) waiting = it->pixels;
+    }
+    // One given back may not have been painted whole; taken meanwhile, it keeps its pixels.
+    if (waiting) {
+        populatePages(waiting, bytes);
+        return;
+    }
+    void* pixels = allocate(bytes);
+    if (!pixels) return;
+    std::memset(pixels, 0, bytes);  // its first touch, here rather than where it is painted
+    giveBack({pixels, bytes});
 }
 
 bool populatePages(void* bits, size_t bytes) {

@@ -18,6 +18,11 @@ namespace quorvel {
 /// paints there, and without effect on memory let go of meanwhile. False where the kernel cannot.
 bool populatePages(void* bits, size_t bytes);
 
+/// Makes sure one buffer for a `largeImage(size, format)` is kept, its pages already in memory:
+/// for the picture a pinch or a preview copies the frame into at once, on the UI thread. Meant
+/// for a thread that may wait.
+void keepOneReady(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
 /// A copy of `image` in a `largeImage`.
 [[nodiscard]] QImage largeCopy(const QImage& image);
 
