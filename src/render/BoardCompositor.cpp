@@ -375,7 +375,9 @@ struct BoardCompositor::State {
             painted = kept->painting > 0;
         }
         if (painted) kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
-        for (QImage* image : {&kept->base, &kept->ink, &kept->labels, &frame})
+        // The frame first: the UI thread paints all of it at once, so it takes a kept buffer whose
+        // pages are in memory, where there is one; the workers touch the layers' pages.
+        for (QImage* image : {&frame, &kept->base, &kept->ink, &kept->labels})
             if (image->size() != pixels) *image = largeImage(pixels);
         // The scratch layers are painted a little at a time, until a zoom preview paints all of
         // one at once: their pages are faulted in beforehand, away from the UI thread.
