@@ -79,7 +79,9 @@ fi
 # SESSION (the job to wait for) and RUN_DIR (where at_spi finds the session). HOME must be set.
 app_start_watched() {
     dir=$1
-    LOG="$dir/out.log" TOASTS="$dir/toasts.txt" APP_LOG="$dir/out.log" START_AGAIN="app_start_watched '$1'"
+    # A start again must watch the same toasts: E2E_TOAST is usually given for this call only.
+    LOG="$dir/out.log" TOASTS="$dir/toasts.txt" APP_LOG="$dir/out.log"
+    START_AGAIN="E2E_TOAST='${E2E_TOAST:-}' app_start_watched '$1'"
     RUN_DIR="$dir/run"
     mkdir -p "$dir/run"
     rm -f "$dir/run/pid" "$dir/run/bus"
