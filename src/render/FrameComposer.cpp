@@ -84,13 +84,21 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
     if (which != LayerItems::Live) {
         const ViewRect v = viewRect(input);
         // A stroke paints within its bounds (antialiasing aside); shapes may reach further.
-        const ViewRect strokes = clipArea(input, clip, origin, 2 / (input.dpr * input.view.zoom));
+        const double strokeMargin = 2 / (input.dpr * input.view.zoom);
+        const ViewRect strokes = clipArea(input, clip, origin, strokeMargin);
         const ViewRect shapes = clipArea(input, clip, origin, kLabelMargin);
-        for (const auto& item : committedItems(input)) {
+        const ViewRect either = clipArea(input, clip, origin, std::max(strokeMargin, kLabelMargin));
+        // Most items of a large note lie outside a small clip: they are told apart by their
+        // bounds alone, without reading the items.
+        const ItemList& items = committedItems(input);
+        const std::span<const Bounds> bounds = caches.bounds.listItemBounds(items);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Bounds& b = bounds[i];
+            if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, either.left, either.top, either.right, either.bottom)) continue;
+            const ItemPtr& item = items[i];
             if (item->kind == ItemKind::image || input.hidden.contains(item->id)) continue;
-            const Bounds& b = caches.bounds.itemBounds(item);
             const ViewRect& c = isPenLike(*item) || item->kind == ItemKind::erase ? strokes : shapes;
-            if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, c.left, c.top, c.right, c.bottom)) continue;
+            if (outside(b, c.left, c.top, c.right, c.bottom)) continue;
             paintItem(ink, item, input.theme, false, caches, images, direct ? &*direct : nullptr);
         }
     }

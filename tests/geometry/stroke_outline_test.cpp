@@ -1,11 +1,13 @@
 // Stroke outlines: sample preparation, point counts of caps and corners, radii, options, and the per-item cache.
 #include "core/geom/InkPath.h"
+#include "core/geom/ItemGeometry.h"
 #include "core/geom/OutlinePath.h"
 #include "core/geom/StrokeOutline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace quorvel {
 namespace {
@@ -261,6 +263,46 @@ TEST(ItemCache, SweepsEntriesOfItemsThatAreGone) {
     cache.sweep();
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(*cache.get(kept, [] { return 2; }), 1);
+}
+
+TEST(BoundsCache, AListsBoundsFollowItsItemsThroughEveryChange) {
+    auto stroke = [](double x) {
+        auto item = std::make_shared<Item>();
+        item->id = newId();
+        item->kind = ItemKind::pen;
+        item->size = 4;
+        item->points = std::vector<Sample>{{x, 0, 0.5}, {x + 10, 5, 0.5}};
+        return ItemPtr(item);
+    };
+    ItemList first;
+    for (int i = 0; i < 40; ++i) first.push_back(stroke(i * 20));
+    const ItemPtr added = stroke(900);
+    // Each list is asked for in turn after the one before; the answers must match the items
+    // index for index, whatever the kept lists held.
+    const struct {
+        const char* change;
+        std::function<ItemList(ItemList)> make;
+    } cases[] = {
+        {"the first list", [&](ItemList) { return first; }},
+        {"a stroke added", [&](ItemList l) { l.push_back(added); return l; }},
+        {"and undone", [](ItemList l) { l.pop_back(); return l; }},
+        {"a stroke moved: a copy with the same id in its place", [](ItemList l) { l[7] = translateItem(*l[7], 300, 40); return l; }},
+        {"the first stroke deleted", [](ItemList l) { l.erase(l.begin()); return l; }},
+        {"the order turned round", [](ItemList l) { std::ranges::reverse(l); return l; }},
+        {"more lists than are kept, the first again", [&](ItemList) { return first; }},
+        {"nothing left", [](ItemList) { return ItemList{}; }},
+        {"the first list once more", [&](ItemList) { return first; }},
+    };
+    BoundsCache cache;
+    ItemList items;
+    for (const auto& c : cases) {
+        items = c.make(items);
+        for (int again = 0; again < 2; ++again) {
+            const std::span<const Bounds> bounds = cache.listItemBounds(items);
+            ASSERT_EQ(bounds.size(), items.size()) << c.change;
+            for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(bounds[i], computeItemBounds(*items[i])) << c.change << ", item " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -55,6 +55,36 @@ Bounds computeItemBounds(const Item& item) {
     return {b.minX - w, b.minY - w, b.maxX + w, b.maxY + w};
 }
 
+std::span<const Bounds> BoundsCache::listItemBounds(const ItemList& items) {
+    auto sameFor = [&](const KeptList& kept) {
+        const size_t n = std::min(kept.items.size(), items.size());
+        size_t i = 0;
+        while (i < n && kept.items[i] == items[i]) ++i;
+        return i;
+    };
+    KeptList* from = nullptr;
+    size_t same = 0;
+    for (KeptList& kept : lists_) {
+        const size_t n = sameFor(kept);
+        if (n == items.size() && n == kept.items.size()) {
+            kept.used = ++uses_;
+            return kept.bounds;
+        }
+        if (n > same || !from) {
+            from = &kept;
+            same = n;
+        }
+    }
+    std::vector<ItemPtr> held(items.begin(), items.end());
+    std::vector<Bounds> bounds;
+    bounds.reserve(items.size());
+    bounds.insert(bounds.end(), from->bounds.begin(), from->bounds.begin() + static_cast<std::ptrdiff_t>(same));
+    for (size_t i = same; i < items.size(); ++i) bounds.push_back(itemBounds(items[i]));
+    KeptList& into = *std::ranges::min_element(lists_, {}, &KeptList::used);
+    into = {std::move(held), std::move(bounds), ++uses_};
+    return into.bounds;
+}
+
 std::optional<Bounds> listBounds(const ItemList& items, BoundsCache& cache) {
     if (items.empty()) return std::nullopt;
     Bounds out = cache.itemBounds(items.front());

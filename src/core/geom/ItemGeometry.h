@@ -5,7 +5,9 @@
 #include "core/geom/ItemCache.h"
 #include "core/model/Theme.h"
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +45,23 @@ class BoundsCache {
 public:
     [[nodiscard]] const Bounds& itemBounds(const ItemPtr& item) { return *cache_.get(item, [&] { return computeItemBounds(*item); }); }
 
+    /// The bounds of every item of `items`, index for index: a walk that tests each item of a
+    /// large note against a small area reads them in one run instead of looking each up. The
+    /// last few lists are kept; a list that begins as a kept one (a stroke added or undone)
+    /// looks up only the rest. Valid until the next call.
+    [[nodiscard]] std::span<const Bounds> listItemBounds(const ItemList& items);
+
 private:
+    struct KeptList {
+        std::vector<ItemPtr> items;  // held, so that no address in it is reused while kept
+        std::vector<Bounds> bounds;
+        unsigned used = 0;
+    };
+    static constexpr size_t kKeptLists = 3;
+
     ItemCache<Bounds> cache_;
+    std::array<KeptList, kKeptLists> lists_;
+    unsigned uses_ = 0;
 };
 
 /// Union of the items' bounds (erase items included); nothing for an empty list.
