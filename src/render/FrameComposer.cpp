@@ -134,8 +134,13 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
         drawMeasurements(labels, *item, itemColour(*item, input.theme), style);
         labelled = true;
     };
-    if (which != LayerItems::Live)
-        for (const auto& item : committedItems(input)) walk(item, false);
+    if (which != LayerItems::Live) {
+        // Neither a label nor an erase stroke reaches further than this from its item.
+        const ItemList& items = committedItems(input);
+        const std::span<const Bounds> bounds = caches.bounds.listItemBounds(items);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!outside(bounds[i], c.left, c.top, c.right, c.bottom)) walk(items[i], false);
+    }
     if (which != LayerItems::Committed)
         for (const auto& item : input.live) walk(item, true);
     return labelled;
