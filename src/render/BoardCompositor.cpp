@@ -10,11 +10,13 @@
 #include <QObject>
 #include <QPainter>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <mutex>
 #include <span>
 #include <unordered_map>
@@ -236,6 +238,7 @@ struct BoardCompositor::State {
         const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
         workers.setMaxThreadCount(threads);
         toucher.setMaxThreadCount(1);
+        mover.setMaxThreadCount(1);
         for (int n = 0; n < threads; ++n) {
             workerCaches.push_back(std::make_unique<RenderCaches>());
             freeCaches.push_back(workerCaches.back().get());
@@ -263,6 +266,9 @@ struct BoardCompositor::State {
     QPoint ring;
     QImage scratchInk, scratchLabels, frame;
     QThreadPool toucher;  // one thread; declared after the layers it touches, so it ends before they go
+    // One thread at the UI's own priority that moves the frame's pixels in a pan while the UI
+    // thread paints what comes into view: each is a few milliseconds of a 4K pan frame.
+    QThreadPool mover;
     // Layer sizes made so far, and the last of them a buffer for a copy of the frame waits ready for.
     int layerSizes = 0;
     std::atomic<int> spareFor{-1};
@@ -739,9 +745,22 @@ struct BoardCompositor::State {
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
-        scrollPixels(frame, dx, dy);
-        ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
-        for (const QRect& r : exposed) paintCommitted(at, r);
+        {
+            // The frame's pixels and the layers' are apart: the frame moves on the mover while
+            // this thread paints the layers. Its own copy first, so the mover never detaches it.
+            frame.bits();
+            std::latch moved(1);
+            const bool elsewhere = mover.tryStart([&] {
+                scrollPixels(frame, dx, dy);
+                moved.count_down();
+            });
+            if (!elsewhere) scrollPixels(frame, dx, dy);
+            const auto join = qScopeGuard([&] {
+                if (elsewhere) moved.wait();
+            });
+            ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
+            for (const QRect& r : exposed) paintCommitted(at, r);
+        }
         QRegion compose = exposed;
         for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
         traces.clear();
