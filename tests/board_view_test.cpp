@@ -568,6 +568,7 @@ TEST_F(ViewFixture, APinchToZoomOutShowsTheBoardWhereThePictureNoLongerReaches) 
     push("hand");
     view.drawBoard();
     const QImage before = view.frame();
+    const ViewState from = view.interaction().pageView();
     ASSERT_LT(qGray(before.pixel(377, 278)), 128);  // the stroke's far end
     QPointingDevice* screen = QTest::createTouchDevice();
     QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
@@ -575,13 +576,27 @@ TEST_F(ViewFixture, APinchToZoomOutShowsTheBoardWhereThePictureNoLongerReaches) 
         QTest::touchEvent(&view, screen).move(0, QPoint(150 + 10 * step, 150)).move(1, QPoint(250 - 10 * step, 150));
         view.drawBoard();
     }
-    EXPECT_NEAR(view.interaction().pageView().zoom, 60.0 / 100, 1e-9);
+    const ViewState to = view.interaction().pageView();
+    EXPECT_NEAR(to.zoom, 60.0 / 100, 1e-9);
     // The middle between the fingers stays put, and the far end moved inwards: x 200 + 180 × 0.6.
     const QImage shown = view.frame();
     EXPECT_LT(qGray(shown.pixel(200, 150)), 128);
     EXPECT_LT(qGray(shown.pixel(307, 228)), 128);
     EXPECT_EQ(shown.pixel(377, 278), before.pixel(5, 295));  // a margin: the board colour
     EXPECT_EQ(shown.pixel(398, 5), before.pixel(5, 295));
+    // Every pixel, in every row (the rows are drawn in parts), is the first picture's pixel under
+    // its centre, or the board.
+    const double dpr = view.devicePixelRatioF(), scale = to.zoom / from.zoom;
+    const double tx = (from.x - to.x) * to.zoom * dpr, ty = (from.y - to.y) * to.zoom * dpr;
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const int sx = static_cast<int>(std::floor((x + 0.5 - tx) / scale)), sy = static_cast<int>(std::floor((y + 0.5 - ty) / scale));
+            const bool inside = before.rect().contains(sx, sy);
+            if (shown.pixel(x, y) != (inside ? before.pixel(sx, sy) : before.pixel(5, 295)) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y;
+        }
+    EXPECT_EQ(wrong, 0);
     QTest::touchEvent(&view, screen).release(0, QPoint(170, 150)).release(1, QPoint(230, 150));
 }
 

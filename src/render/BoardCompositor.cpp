@@ -93,12 +93,30 @@ void scrollPixels(QImage& image, int dx, int dy) {
     }
 }
 
+/// Runs `there` on `helper`'s thread while this thread runs `here`, or both here when that thread
+/// is busy; returns once both are done. Neither may throw on the helper.
+template <class There, class Here>
+void alongside(QThreadPool& helper, There&& there, Here&& here) {
+    auto done = std::make_shared<std::latch>(1);  // shared: the helper's task still holds it as this returns
+    const bool elsewhere = helper.tryStart([&there, done] {
+        there();
+        done->count_down();
+    });
+    if (!elsewhere) there();
+    const auto join = qScopeGuard([&] {
+        if (elsewhere) done->wait();
+    });
+    here();
+}
+
 /// `picture`, which showed the view `from`, moved and scaled to show `to` on `target` (a frame
 /// of its own size), with nearest pixels: a moment's stand-in, where speed beats filtering. Each
 /// target pixel takes the picture's pixel under its centre, or the board where the picture does not
 /// reach. By hand, in one pass, a row that repeats the one above copied whole: with QPainter's
-/// scaled draw a 4K wheel-zoom step held the UI 36 ms, now about 6 ms with the repaint.
-void drawMoved(QImage& target, const QImage& picture, const ViewState& from, const ViewState& to, double dpr, const QColor& board) {
+/// scaled draw a 4K wheel-zoom step held the UI 36 ms, now about 6 ms with the repaint. The lower
+/// half of the rows is drawn on `helper`'s thread meanwhile.
+void drawMoved(QImage& target, const QImage& picture, const ViewState& from, const ViewState& to, double dpr, const QColor& board,
+               QThreadPool& helper) {
     const double scale = to.zoom / from.zoom;
     const double tx = (from.x - to.x) * to.zoom * dpr, ty = (from.y - to.y) * to.zoom * dpr;
     const int width = target.width(), height = target.height();
@@ -108,28 +126,38 @@ void drawMoved(QImage& target, const QImage& picture, const ViewState& from, con
         const double at = std::floor((x + 0.5 - tx) / scale);
         column[static_cast<size_t>(x)] = at >= 0 && at < picture.width() ? static_cast<int>(at) : -1;
     }
-    int lastSource = -1;
-    const QRgb* lastRow = nullptr;
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-        const double at = std::floor((y + 0.5 - ty) / scale);
-        if (!(at >= 0 && at < picture.height())) {
-            std::fill(out, out + width, fill);
-            continue;
-        }
-        const int source = static_cast<int>(at);
-        if (source == lastSource && lastRow) {
-            std::memcpy(out, lastRow, static_cast<size_t>(width) * sizeof(QRgb));
-        } else {
-            const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(source));
-            for (int x = 0; x < width; ++x) {
-                const int c = column[static_cast<size_t>(x)];
-                out[x] = c >= 0 ? in[c] : fill;
+    // Raw rows, taken here: the images themselves are not touched on the helper.
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const uchar* const source = picture.constBits();
+    const qsizetype sourceStride = picture.bytesPerLine();
+    const int sourceHeight = picture.height();
+    auto rows = [&](int top, int bottom) {
+        int lastSource = -1;
+        const QRgb* lastRow = nullptr;
+        for (int y = top; y < bottom; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+            const double at = std::floor((y + 0.5 - ty) / scale);
+            if (!(at >= 0 && at < sourceHeight)) {
+                std::fill(out, out + width, fill);
+                continue;
             }
+            const int sourceRow = static_cast<int>(at);
+            if (sourceRow == lastSource && lastRow) {
+                std::memcpy(out, lastRow, static_cast<size_t>(width) * sizeof(QRgb));
+            } else {
+                const auto* in = reinterpret_cast<const QRgb*>(source + sourceRow * sourceStride);
+                for (int x = 0; x < width; ++x) {
+                    const int c = column[static_cast<size_t>(x)];
+                    out[x] = c >= 0 ? in[c] : fill;
+                }
+            }
+            lastSource = sourceRow;
+            lastRow = out;
         }
-        lastSource = source;
-        lastRow = out;
-    }
+    };
+    const int half = height / 2;
+    alongside(helper, [&] { rows(half, height); }, [&] { rows(0, half); });
 }
 
 /// The board and its pattern, as a texture of one period of the pattern: in one pass, where
@@ -489,7 +517,7 @@ struct BoardCompositor::State {
         if (!sameLook) return paintBareBoard(frame, input, dpr);
         if (shownView == input.view) return;
         std::swap(frame, scratchInk);  // the last frame, drawn from; the scratch layer is painted afresh before each use
-        drawMoved(frame, scratchInk, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board));
+        drawMoved(frame, scratchInk, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board), mover);
     }
 
     /// Paints the layers afresh in tiles on the workers; the preview stands in until each is taken.
@@ -745,22 +773,13 @@ struct BoardCompositor::State {
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
-        {
-            // The frame's pixels and the layers' are apart: the frame moves on the mover while
-            // this thread paints the layers. Its own copy first, so the mover never detaches it.
-            frame.bits();
-            std::latch moved(1);
-            const bool elsewhere = mover.tryStart([&] {
-                scrollPixels(frame, dx, dy);
-                moved.count_down();
-            });
-            if (!elsewhere) scrollPixels(frame, dx, dy);
-            const auto join = qScopeGuard([&] {
-                if (elsewhere) moved.wait();
-            });
-            ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
+        // The frame's pixels and the layers' are apart: the frame moves on the mover while this
+        // thread paints the layers. Its own copy first, so the mover never detaches it.
+        frame.bits();
+        ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
+        alongside(mover, [&] { scrollPixels(frame, dx, dy); }, [&] {
             for (const QRect& r : exposed) paintCommitted(at, r);
-        }
+        });
         QRegion compose = exposed;
         for (const auto& [item, trace] : traces) compose += trace.whole.translated(dx, dy) & all;  // live items drawn where they were
         traces.clear();
@@ -772,7 +791,7 @@ struct BoardCompositor::State {
     /// the zoom trail the fingers. The layers are painted afresh once the pinch rests.
     void previewPinch(const FrameInput& input) {
         if (pinchPicture.isNull()) pinchPicture = largeCopy(frame);
-        drawMoved(frame, pinchPicture, key.view, input.view, dpr, parseColour(boardTheme(input.theme).board));
+        drawMoved(frame, pinchPicture, key.view, input.view, dpr, parseColour(boardTheme(input.theme).board), mover);
         paintLiveOver(input, frame.rect());
         traces.clear();
     }
