@@ -75,14 +75,12 @@ void clearRect(QImage& image, const QRect& r) {
     p.fillRect(r, Qt::transparent);
 }
 
-/// Moves every pixel by (dx, dy), each less than the image's size; what comes into view is left
-/// as it was, for the caller to paint.
-void scrollPixels(QImage& image, int dx, int dy) {
-    constexpr int bytes = 4;  // the layers are 32-bit
-    const qsizetype stride = image.bytesPerLine();
-    const int rows = image.height() - std::abs(dy);
-    const size_t count = static_cast<size_t>(image.width() - std::abs(dx)) * bytes;
-    uchar* bits = image.bits();
+/// Moves every pixel of a 32-bit picture of `size` by (dx, dy), each less than its size; what
+/// comes into view is left as it was, for the caller to paint.
+void scrollPixels(uchar* bits, qsizetype stride, QSize size, int dx, int dy) {
+    constexpr int bytes = 4;
+    const int rows = size.height() - std::abs(dy);
+    const size_t count = static_cast<size_t>(size.width() - std::abs(dx)) * bytes;
     auto move = [&](int from, int to) {
         std::memmove(bits + to * stride + std::max(0, dx) * bytes, bits + from * stride + std::max(0, -dx) * bytes, count);
     };
@@ -774,10 +772,12 @@ struct BoardCompositor::State {
                 exposed += toDevice(b, next.view, kOverhang) & all;
         }
         // The frame's pixels and the layers' are apart: the frame moves on the mover while this
-        // thread paints the layers. Its own copy first, so the mover never detaches it.
-        frame.bits();
+        // thread paints the layers. Its pixels are taken here; the image itself stays on this thread.
+        uchar* const pixelsOfFrame = frame.bits();
+        const qsizetype frameStride = frame.bytesPerLine();
+        const QSize frameSize = frame.size();
         ring = QPoint(((ring.x() - dx) % width + width) % width, ((ring.y() - dy) % height + height) % height);
-        alongside(mover, [&] { scrollPixels(frame, dx, dy); }, [&] {
+        alongside(mover, [&] { scrollPixels(pixelsOfFrame, frameStride, frameSize, dx, dy); }, [&] {
             for (const QRect& r : exposed) paintCommitted(at, r);
         });
         QRegion compose = exposed;
