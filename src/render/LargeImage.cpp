@@ -96,11 +96,10 @@ void* allocate(size_t bytes) {
 QImage largeImage(QSize size, QImage::Format format) {
     const Layout layout = layoutOf(size, format);
     if (layout.bytes == 0) return QImage(size, format);
-    const size_t rounded = layout.bytes;
-    void* pixels = take(rounded);
-    if (!pixels) pixels = allocate(rounded);
+    void* pixels = take(layout.bytes);
+    if (!pixels) pixels = allocate(layout.bytes);
     if (!pixels) return QImage(size, format);
-    auto* buffer = new Buffer{pixels, rounded};
+    auto* buffer = new Buffer{pixels, layout.bytes};
     QImage image(
         static_cast<uchar*>(pixels), size.width(), size.height(), layout.bytesPerLine, format,
         [](void* b) {
