@@ -17,6 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+#include <optional>
 #include <thread>
 
 #include <QBuffer>
@@ -645,18 +646,21 @@ TEST(LargeImage, AKeptBufferGoesToOneImageAtATime) {
 }
 
 #ifdef __linux__
+size_t pagesOf(const QImage& image) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    return (size_t(image.sizeInBytes()) + page - 1) / page;
+}
+
+/// How many of the image's pages are in memory; nothing where the kernel cannot tell.
+std::optional<size_t> residentPages(const QImage& image) {
+    std::vector<unsigned char> in(pagesOf(image));
+    if (::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()) != 0) return std::nullopt;
+    return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
 // Pages faulted in ahead are all in memory afterwards, and what was painted there, before or while
 // they were faulted in, is still there.
 TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
-    const auto pagesOf = [](const QImage& image) {
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        return (size_t(image.sizeInBytes()) + page - 1) / page;
-    };
-    const auto residentPages = [&](const QImage& image) {
-        std::vector<unsigned char> in(pagesOf(image));
-        if (::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()) != 0) return size_t(0);
-        return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
-    };
     // A size nothing else here asks for, so its buffer is new and not yet touched.
     QImage image = largeImage(QSize(3000, 2011));
     ASSERT_FALSE(image.isNull());
@@ -671,7 +675,7 @@ TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
     for (int y = 1; y < image.height() / 4; y += 97) std::memset(image.scanLine(y), y % 251, size_t(image.bytesPerLine()));
     toucher.join();
     if (!populated) GTEST_SKIP() << "this kernel cannot fault pages in ahead";
-    EXPECT_EQ(residentPages(image), all);
+    EXPECT_EQ(residentPages(image).value_or(0), all);
     EXPECT_EQ(image.constScanLine(0)[0], 7);
     for (int y = 1; y < image.height() / 4; y += 97) {
         const uchar* row = image.constScanLine(y);
@@ -682,7 +686,6 @@ TEST(LargeImage, PopulatedPagesAreInMemoryWithWhatWasPaintedKept) {
 // A buffer kept ready is the next image of its size, already in memory before anything paints it:
 // one made for it, or one given back that was painted only in part.
 TEST(LargeImage, ABufferKeptReadyIsInMemoryForTheNextImage) {
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     struct Case {
         const char* name;
         QSize size;  // sizes nothing else here asks for
@@ -699,10 +702,9 @@ TEST(LargeImage, ABufferKeptReadyIsInMemoryForTheNextImage) {
         keepOneReady(c.size);  // one is enough: the second finds it
         const QImage image = largeImage(c.size);
         ASSERT_FALSE(image.isNull());
-        const size_t pages = (size_t(image.sizeInBytes()) + page - 1) / page;
-        std::vector<unsigned char> in(pages);
-        ASSERT_EQ(::mincore(const_cast<uchar*>(image.constBits()), size_t(image.sizeInBytes()), in.data()), 0);
-        EXPECT_EQ(size_t(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; })), pages);
+        const std::optional<size_t> resident = residentPages(image);
+        ASSERT_TRUE(resident.has_value());
+        EXPECT_EQ(*resident, pagesOf(image));
     }
 }
 #endif
