@@ -5,7 +5,7 @@
 // held and the time until the whole view is sharp.
 //
 //   build/release/bench/board_bench
-#include "platform/files/LargePages.h"
+#include "platform/files/AllocatorSettings.h"
 #include "app/board/BoardView.h"
 #include "render/BoardCompositor.h"
 #include "render/ImageCache.h"
@@ -119,7 +119,7 @@ Figures penStroke(BoardView& view, const QPointingDevice* stylus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargePages(argv);  // as the program and the tool start
+    restartWithAllocatorTunables(argv);  // as the program and the tool start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,

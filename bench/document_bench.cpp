@@ -1,7 +1,7 @@
 // Prints load, save and autosave figures for a large board document (20,000 strokes of 100 samples).
 //
 //   build/release/bench/document_bench [strokes] [samples]
-#include "platform/files/LargePages.h"
+#include "platform/files/AllocatorSettings.h"
 #include "TestSupport.h"
 #include "core/base/SerialQueue.h"
 #include "platform/files/FileCommands.h"
@@ -100,7 +100,7 @@ int loadOnly(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargePages(argv);  // as the program and the tool start
+    restartWithAllocatorTunables(argv);  // as the program and the tool start
     if (argc == 3 && std::string(argv[1]) == "--load-only") return loadOnly(argv[2]);
     const int strokes = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 100;

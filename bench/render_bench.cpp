@@ -2,7 +2,7 @@
 // composed on one thread and by the board's compositor in tiles on its workers.
 //
 //   build/release/bench/render_bench
-#include "platform/files/LargePages.h"
+#include "platform/files/AllocatorSettings.h"
 #include "RandomStrokes.h"
 #include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
@@ -47,7 +47,7 @@ long maxRssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargePages(argv);  // as the program and the tool start
+    restartWithAllocatorTunables(argv);  // as the program and the tool start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ImageCache images;
@@ -68,10 +68,12 @@ int main(int argc, char** argv) {
         // stroke, cut from its curves through a QPainterPath as before, and directly.
         const ItemList items = note(3840, 2160);
         std::vector<FillPath> fills;
+        auto start = Clock::now();
         for (const auto& item : items)
             if (item->kind != ItemKind::erase) fills.push_back(inkPath(*item, false));
+        std::printf("curves of %zu ink strokes from their samples: %.1f ms\n", fills.size(), ms(Clock::now() - start));
         size_t points = 0;
-        auto start = Clock::now();
+        start = Clock::now();
         for (const FillPath& f : fills) points += QTransform::fromScale(.25, .25).map(toPainterPath(f).toFillPolygon(QTransform::fromScale(4, 4))).size();
         const double viaPath = ms(Clock::now() - start);
         start = Clock::now();

@@ -1,8 +1,8 @@
 // The host's file commands on real folders: what is written, what survives each failure, where pictures go.
 #include "TestSupport.h"
 #include "core/base/Base64.h"
+#include "platform/files/AllocatorSettings.h"
 #include "platform/files/FileCommands.h"
-#include "platform/files/LargePages.h"
 
 #include <gtest/gtest.h>
 
@@ -449,23 +449,29 @@ TEST_F(FilesFixture, BrokenBase64WritesNothing) {
 namespace quorvel {
 namespace {
 
-// The program starts again with the allocator's huge pages asked for, keeping whatever else the
-// environment tunes, and leaving a choice about huge pages made there alone.
-TEST(LargePages, TheTunableIsAddedToWhatIsThereUnlessItIsChosenAlready) {
+// The program starts again with the allocator tuned, keeping whatever else the environment
+// tunes, and leaving each choice made there alone.
+TEST(AllocatorSettings, EachSettingIsAddedToWhatIsThereUnlessItIsChosenAlready) {
+    const std::string all =
+        "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432";
     struct Case {
         const char* current;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1"},
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", std::nullopt},
-        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", std::nullopt},
-        {"glibc.malloc.hugetlb", std::nullopt},
+        {nullptr, all},
+        {"", all},
+        {"glibc.malloc.check=3", "glibc.malloc.check=3:" + all},
+        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:" + all},
+        {"glibc.malloc.hugetlb=0",
+         "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432"},
+        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0",
+         "glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432"},
+        {"glibc.malloc.hugetlb", "glibc.malloc.hugetlb:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432"},
+        {all.c_str(), std::nullopt},  // as the program finds it once started again: no start after that
+        {"glibc.malloc.mmap_threshold=1:glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=2:glibc.malloc.hugetlb=0", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(largePagesTunables(c.current), c.expected) << (c.current ? c.current : "(not set)");
+    for (const Case& c : cases) EXPECT_EQ(allocatorTunables(c.current), c.expected) << (c.current ? c.current : "(not set)");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Process entry: starts the host, and reports a failed start the one way the program does.
 #include "app/HostApp.h"
-#include "platform/files/LargePages.h"
+#include "platform/files/AllocatorSettings.h"
 
 #include <QApplication>
 
@@ -27,7 +27,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 }  // namespace
 
 int main(int argc, char** argv) {
-    quorvel::restartWithLargePages(argv);
+    quorvel::restartWithAllocatorTunables(argv);
     qInstallMessageHandler(onQtMessage);
     // Every pen and touch sample must reach the board: a stroke drawn from merged samples
     // loses its shape.

@@ -1,6 +1,6 @@
 // quorvel-tool: diagnostics and batch work on stored board documents, from the command line.
 #include "tool/Commands.h"
-#include "platform/files/LargePages.h"
+#include "platform/files/AllocatorSettings.h"
 
 #include <cstdio>
 #include <string>
@@ -24,7 +24,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    quorvel::restartWithLargePages(argv);
+    quorvel::restartWithAllocatorTunables(argv);
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "check") {
