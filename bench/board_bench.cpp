@@ -2,7 +2,8 @@
 // on an empty note and on notes of 1,000 and 10,000 strokes: the frames after the pen lifts, an undo,
 // an erase stroke and a delete; per frame of a pinch zoom and of a pan by a mouse and by a finger;
 // and for the first frame, a wheel zoom step and a note switch, the longest time the UI thread was
-// held and the time until the whole view is sharp.
+// held and the time until the whole view is sharp. The first frame is measured again in a process of
+// its own, as the program starts: there nothing earlier has warmed the allocator or the workers.
 //
 //   build/release/bench/board_bench
 #include "platform/files/AllocatorSettings.h"
@@ -21,6 +22,9 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
@@ -125,6 +129,21 @@ int main(int argc, char** argv) {
     const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
                                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
     ImageCache images;
+    if (argc > 2 && std::string(argv[1]) == "--first-only") {
+        const int strokes = std::stoi(argv[2]);
+        BoardView view(images);
+        view.resize(3840, 2160);
+        view.show();
+        auto page = std::make_shared<Page>(*newPage(Background::grid));
+        page->items = note(strokes);
+        BoardInputs in;
+        in.page = page;
+        view.setInputs(in);
+        const Sharpening first = untilSharp(view, [] {});
+        std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
+                    first.longestHold, first.toSharp);
+        return 0;
+    }
     QPointingDevice* screen = QTest::createTouchDevice();
     double empty = 0;
     for (int strokes : {0, 1000, 10000}) {
@@ -241,5 +260,10 @@ int main(int argc, char** argv) {
                         finger.median, finger.p95, finger.p99);
         }
     }
-    return 0;
+    std::fflush(stdout);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 1;
+    self[n] = 0;
+    return std::system((std::string(self) + " --first-only 10000").c_str()) == 0 ? 0 : 1;
 }
