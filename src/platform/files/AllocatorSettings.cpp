@@ -21,11 +21,13 @@ constexpr Setting kSettings[] = {
     // allocated; in 4 KB pages each first touch faults, and a 42 MB document took 1.7–2.2 s to
     // load here, in 2 MB pages 0.4 s.
     {"glibc.malloc.hugetlb", "1"},
-    // Freed memory kept for the next allocations, up to 64 MB per arena, instead of given back
-    // as soon as the top of a heap is free. The tile workers build a full note's outlines, each
-    // stroke with a few short-lived buffers: given back and asked for again, every time with a
-    // change of the address space that stalls the other worker's page faults, that was a third
-    // of the time until a 10,000-stroke note was sharp.
+    // Freed memory kept for the next allocations, up to 64 MB per arena, and a thread's new heap
+    // made writable whole rather than a few pages at a time as it grows. The tile workers build a
+    // full note's outlines, each stroke with a few short-lived buffers; by default each worker's
+    // heap grew page by page and gave its top back whenever it was free, to fault it in again,
+    // every such change of the address space stalling the other worker. A 10,000-stroke note was
+    // sharp after 0.65-0.74 s at the program's start, 0.42-0.58 s with these; the price is about
+    // 90 MB more resident memory.
     {"glibc.malloc.top_pad", "67108864"},
     {"glibc.malloc.trim_threshold", "67108864"},
     // Setting the two above fixes the size from which allocations get pages of their own, at
