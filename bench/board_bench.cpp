@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -74,6 +75,24 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct Sharpening {
     double longestHold, toSharp;
 };
+
+/// A new board view at 3840 × 2160, shown, with a note of `strokes` and the pen in hand.
+struct Shown {
+    std::unique_ptr<BoardView> view;
+    std::shared_ptr<Page> page;
+    BoardInputs in;
+};
+
+Shown showNote(ImageCache& images, int strokes) {
+    Shown s{std::make_unique<BoardView>(images), std::make_shared<Page>(*newPage(Background::grid)), {}};
+    s.view->resize(3840, 2160);
+    s.view->show();
+    s.page->items = note(strokes);
+    s.in.page = s.page;
+    s.in.tool = Tool{ToolKind::pen};
+    s.view->setInputs(s.in);
+    return s;
+}
 
 template <class Change>
 Sharpening untilSharp(BoardView& view, Change change) {
@@ -131,15 +150,8 @@ int main(int argc, char** argv) {
     ImageCache images;
     if (argc > 2 && std::string(argv[1]) == "--first-only") {
         const int strokes = std::stoi(argv[2]);
-        BoardView view(images);
-        view.resize(3840, 2160);
-        view.show();
-        auto page = std::make_shared<Page>(*newPage(Background::grid));
-        page->items = note(strokes);
-        BoardInputs in;
-        in.page = page;
-        view.setInputs(in);
-        const Sharpening first = untilSharp(view, [] {});
+        const Shown shown = showNote(images, strokes);
+        const Sharpening first = untilSharp(*shown.view, [] {});
         std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
                     first.longestHold, first.toSharp);
         return 0;
@@ -147,15 +159,10 @@ int main(int argc, char** argv) {
     QPointingDevice* screen = QTest::createTouchDevice();
     double empty = 0;
     for (int strokes : {0, 1000, 10000}) {
-        BoardView view(images);
-        view.resize(3840, 2160);
-        view.show();
-        auto page = std::make_shared<Page>(*newPage(Background::grid));
-        page->items = note(strokes);
-        BoardInputs in;
-        in.page = page;
-        in.tool = Tool{ToolKind::pen};
-        view.setInputs(in);
+        Shown shown = showNote(images, strokes);
+        BoardView& view = *shown.view;
+        const std::shared_ptr<Page>& page = shown.page;
+        BoardInputs& in = shown.in;
         view.setOnCommit([](const BoardView::ItemsChange&) {});  // the note stays as it is between runs
         const Sharpening first = untilSharp(view, [] {});
         std::printf("first frame, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes, first.longestHold,
