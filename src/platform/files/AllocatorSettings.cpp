@@ -26,7 +26,7 @@ constexpr Setting kSettings[] = {
     // full note's outlines, each stroke with a few short-lived buffers; by default each worker's
     // heap grew page by page and gave its top back whenever it was free, to fault it in again,
     // every such change of the address space stalling the other worker. A 10,000-stroke note was
-    // sharp after 0.65-0.74 s at the program's start, 0.42-0.58 s with these; the price is about
+    // sharp after 0.65–0.74 s at the program's start, 0.42–0.58 s with these; the price is about
     // 90 MB more resident memory.
     {"glibc.malloc.top_pad", "67108864"},
     {"glibc.malloc.trim_threshold", "67108864"},
