@@ -7,6 +7,7 @@
 //
 //   build/release/bench/board_bench
 #include "platform/files/AllocatorSettings.h"
+#include "RunSelf.h"
 #include "app/board/BoardView.h"
 #include "render/BoardCompositor.h"
 #include "render/ImageCache.h"
@@ -24,8 +25,6 @@
 #include <memory>
 #include <random>
 #include <string>
-
-#include <unistd.h>
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
@@ -267,10 +266,5 @@ int main(int argc, char** argv) {
                         finger.median, finger.p95, finger.p99);
         }
     }
-    std::fflush(stdout);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return 1;
-    self[n] = 0;
-    return std::system((std::string(self) + " --first-only 10000").c_str()) == 0 ? 0 : 1;
+    return bench::runSelf("--first-only 10000") ? 0 : 1;
 }

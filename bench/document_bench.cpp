@@ -2,6 +2,7 @@
 //
 //   build/release/bench/document_bench [strokes] [samples]
 #include "platform/files/AllocatorSettings.h"
+#include "RunSelf.h"
 #include "TestSupport.h"
 #include "core/base/SerialQueue.h"
 #include "platform/files/FileCommands.h"
@@ -15,7 +16,6 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
@@ -175,12 +175,8 @@ int main(int argc, char** argv) {
     }
 
     // Peak memory of a load, in a fresh process so nothing above counts.
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        std::string command = std::string(self) + " --load-only " + path.string();
-        if (FILE* p = popen(command.c_str(), "r")) {
+    if (const auto command = bench::selfCommand("--load-only " + path.string())) {
+        if (FILE* p = popen(command->c_str(), "r")) {
             long before = 0, after = 0;
             size_t items = 0;
             if (std::fscanf(p, "%ld %ld %zu", &before, &after, &items) == 3)

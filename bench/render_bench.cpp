@@ -4,6 +4,7 @@
 //   build/release/bench/render_bench
 #include "platform/files/AllocatorSettings.h"
 #include "RandomStrokes.h"
+#include "RunSelf.h"
 #include "render/BoardCompositor.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
-#include <unistd.h>
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
@@ -126,12 +126,5 @@ int main(int argc, char** argv) {
                         QThread::idealThreadCount(), frame, ms(Clock::now() - start));
         }
     }
-    std::fflush(stdout);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        return std::system((std::string(self) + " --export-only").c_str()) == 0 ? 0 : 1;
-    }
-    return 0;
+    return bench::runSelf("--export-only") ? 0 : 1;
 }
