@@ -452,8 +452,9 @@ namespace {
 // The program starts again with the allocator tuned, keeping whatever else the environment
 // tunes, and leaving each choice made there alone.
 TEST(AllocatorSettings, EachSettingIsAddedToWhatIsThereUnlessItIsChosenAlready) {
-    const std::string all =
-        "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432";
+    // Everything after the huge pages, in the order it is added.
+    const std::string rest = "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432";
+    const std::string all = "glibc.malloc.hugetlb=1:" + rest;
     struct Case {
         const char* current;
         std::optional<std::string> expected;
@@ -463,11 +464,10 @@ TEST(AllocatorSettings, EachSettingIsAddedToWhatIsThereUnlessItIsChosenAlready) 
         {"", all},
         {"glibc.malloc.check=3", "glibc.malloc.check=3:" + all},
         {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:" + all},
-        {"glibc.malloc.hugetlb=0",
-         "glibc.malloc.hugetlb=0:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:" + rest},
         {"glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0",
          "glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432"},
-        {"glibc.malloc.hugetlb", "glibc.malloc.hugetlb:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432"},
+        {"glibc.malloc.hugetlb", "glibc.malloc.hugetlb:" + rest},
         {all.c_str(), std::nullopt},  // as the program finds it once started again: no start after that
         {"glibc.malloc.mmap_threshold=1:glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=2:glibc.malloc.hugetlb=0", std::nullopt},
     };
