@@ -517,6 +517,46 @@ TEST(Compositor, TilesDoneTogetherAreComposedTwoTilesAFrame) {
     EXPECT_EQ(compositor.frame(), whole);
 }
 
+TEST(Compositor, ANoteNotShownBeforeStandsInAsItsBareBoardInEveryLook) {
+    // The preview paints one period of the pattern and copies it down the frame: every row must
+    // be the whole frame's, wherever the pattern begins and however many rows are left at the end.
+    struct Case {
+        const char* name;
+        Background background;
+        Theme theme;
+        ViewState view;
+        int height;
+    };
+    const Case cases[] = {
+        {"grid at its origin", Background::grid, Theme::light, {0, 0, 1}, 300},
+        {"dots moved by whole pixels", Background::dots, Theme::light, {-7, 13, 1}, 301},
+        {"lines zoomed out", Background::lines, Theme::chalk, {5, -3, 0.5}, 257},
+        {"grid zoomed in, fewer rows than two periods", Background::grid, Theme::chalk, {0, 21, 2}, 150},
+        {"a frame shorter than a period", Background::dots, Theme::light, {3, 4, 2}, 50},
+        {"plain", Background::plain, Theme::chalk, {0, 0, 1}, 120},
+    };
+    for (const Case& c : cases) {
+        RenderCaches caches;
+        ImageCache images(ImageCache::Decoding::inPlace);
+        BoardCompositor compositor(caches, images);
+        compositor.setTiledFrom(0);
+        auto none = std::make_shared<const ItemList>();
+        FrameInput input;
+        input.items = none.get();
+        input.background = c.background;
+        input.theme = c.theme;
+        input.view = c.view;
+        input.width = 330;
+        input.height = c.height;
+        (void)compositor.draw({input, none, "note", 0, false});
+        QImage whole(330, c.height, QImage::Format_ARGB32_Premultiplied);
+        FrameLayers layers;
+        RenderCaches own;
+        composeFrame(whole, input, layers, own, images);
+        EXPECT_EQ(compositor.frame(), whole) << c.name;
+    }
+}
+
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(shape("rect", {100, 60}, {250, 200}));

@@ -179,9 +179,17 @@ void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
     const double oy = std::fmod(std::fmod(-input.view.y * zoom, spacing) + spacing, spacing) * dpr;
     QBrush texture(tile);
     texture.setTransform(QTransform::fromTranslate(std::round(ox) - half, std::round(oy) - half));
-    QPainter p(&target);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(target.rect(), texture);
+    {
+        QPainter p(&target);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(0, 0, target.width(), std::min(period, target.height()), texture);
+    }
+    // Every row below is the one a period above it: copied in blocks that double, where the
+    // texture's fill of a whole 4K frame took 7 ms of the first frame.
+    const qsizetype line = target.bytesPerLine();
+    uchar* bits = target.bits();
+    for (int done = period; done < target.height(); done *= 2)
+        std::memcpy(bits + done * line, bits, size_t(std::min(done, target.height() - done) * line));
 }
 
 /// The bounds of samples [from, to) of a stroke.
