@@ -557,6 +557,26 @@ TEST(Compositor, ANoteNotShownBeforeStandsInAsItsBareBoardInEveryLook) {
     }
 }
 
+TEST(Compositor, ABoardGoneRightAfterItsSizeIsKnownEndsItsThreads) {
+    // Its threads are made, and a frame readied, on another thread when the size is first known:
+    // a board that goes meanwhile, or draws at once, waits for that and leaves nothing running.
+    for (int round = 0; round < 20; ++round) {
+        RenderCaches caches;
+        ImageCache images(ImageCache::Decoding::inPlace);
+        BoardCompositor compositor(caches, images);
+        compositor.setTiledFrom(0);
+        compositor.expectSize(QSize(1600, 1200));
+        if (round % 2 == 0) continue;
+        auto items = std::make_shared<const ItemList>(ItemList{stroke({{20, 20}, {780, 580}}, "pen", 6)});
+        FrameInput input;
+        input.items = items.get();
+        input.width = 800;
+        input.height = 600;
+        input.dpr = 2;
+        (void)compositor.draw({input, items, "note", 0, false});
+    }
+}
+
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(shape("rect", {100, 60}, {250, 200}));

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <latch>
 #include <mutex>
 #include <span>
@@ -273,12 +274,15 @@ struct BoardCompositor::State {
         workers.setMaxThreadCount(threads);
         toucher.setMaxThreadCount(1);
         mover.setMaxThreadCount(1);
+        workers.setExpiryTimeout(-1);
+        mover.setExpiryTimeout(-1);
         for (int n = 0; n < threads; ++n) {
             workerCaches.push_back(std::make_unique<RenderCaches>());
             freeCaches.push_back(workerCaches.back().get());
         }
     }
     ~State() {
+        toucher.waitForDone();  // it may still be starting workers
         ++generation;
         workers.clear();
         workers.waitForDone();
@@ -305,6 +309,7 @@ struct BoardCompositor::State {
     QThreadPool mover;
     // Layer sizes made so far, and the last of them a buffer for a copy of the frame waits ready for.
     int layerSizes = 0;
+    bool threadsMade = false;
     std::atomic<int> spareFor{-1};
     bool labelled = false;
     int layerRebuilds = 0;
@@ -433,6 +438,31 @@ struct BoardCompositor::State {
                 for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
             });
         if (!fresh.empty()) ++layerSizes;
+    }
+
+    void expectSize(QSize pixels) {
+        if (pixels.isEmpty() || frame.size() == pixels) return;
+        const bool first = !threadsMade;
+        threadsMade = true;
+        toucher.start([this, pixels, first] {
+            yieldToTheUi();
+            keepOneReady(pixels);
+            if (first) makeThreads();
+        });
+    }
+
+    /// Makes every worker thread and the mover's, from the toucher's: made by the first tiles and
+    /// the first zoom, they held the UI thread 2.5 ms, and 50 ms on a machine that had not
+    /// touched that memory lately. Each stays until the board goes.
+    void makeThreads() {
+        // Each job waits until all are handed out, so that no thread takes a second one and every
+        // thread is made. A job that finds them busy (tiles came first) waits in the queue and
+        // holds no one up, whether it runs later or is cleared away.
+        std::promise<void> handedOut;
+        const std::shared_future<void> done = handedOut.get_future().share();
+        for (int n = 0; n < workers.maxThreadCount(); ++n) workers.start([done] { done.wait(); });
+        handedOut.set_value();
+        mover.start([] {});
     }
 
     /// The picture a pinch or a preview copies the frame into is new at the first of them, its
@@ -930,6 +960,7 @@ BoardCompositor::~BoardCompositor() = default;
 void BoardCompositor::setOnSharper(std::function<void()> hook) { s_->onSharper = std::move(hook); }
 void BoardCompositor::setTiledFrom(size_t items) { s_->tiledFrom = items; }
 FrameUpdate BoardCompositor::draw(const FrameRequest& request) { return s_->draw(request); }
+void BoardCompositor::expectSize(QSize pixels) { s_->expectSize(pixels); }
 void BoardCompositor::repaintAfresh() { s_->layersValid = false; }
 const QImage& BoardCompositor::frame() const { return s_->frame; }
 bool BoardCompositor::sharp() const { return !s_->tiling; }

@@ -320,6 +320,7 @@ void BoardView::resizeEvent(QResizeEvent*) {
     state_->h = height();
     const double dpr = devicePixelRatioF();
     state_->dpr = dpr > 0 ? dpr : 1;
+    state_->compositor.expectSize(state_->pixelSize());
     drawBoard();  // at once, at the new pixel size
 }
 
