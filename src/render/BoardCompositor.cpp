@@ -424,28 +424,36 @@ struct BoardCompositor::State {
         // pages are in memory, where there is one; the workers touch the layers' pages.
         for (QImage* image : {&frame, &kept->base, &kept->ink, &kept->labels})
             if (image->size() != pixels) *image = largeImage(pixels);
-        // The scratch layers are painted a little at a time, until a zoom preview paints all of
-        // one at once: their pages are faulted in beforehand, away from the UI thread.
+        fitScratch(pixels, {});
+    }
+
+    /// The scratch layers fitted to `pixels`. They are painted a little at a time, until a zoom
+    /// preview paints all of one at once: the pages of new ones are faulted in beforehand on the
+    /// toucher's thread, after `before`.
+    void fitScratch(const QSize& pixels, std::function<void()> before) {
         std::vector<std::pair<uchar*, size_t>> fresh;
         for (QImage* image : {&scratchInk, &scratchLabels})
             if (image->size() != pixels) {
                 *image = largeImage(pixels);
                 if (!image->isNull()) fresh.emplace_back(image->bits(), size_t(image->sizeInBytes()));
             }
-        if (!fresh.empty())
-            toucher.start([fresh] {
-                yieldToTheUi();
-                for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
-            });
         if (!fresh.empty()) ++layerSizes;
+        if (fresh.empty() && !before) return;
+        toucher.start([fresh, before = std::move(before)] {
+            yieldToTheUi();
+            if (before) before();
+            for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
+        });
     }
 
+    /// Done before the first frame at this size where the note is still to come: faulting in the
+    /// scratch layers' pages while the first frame was painted held the UI thread for up to 8 ms
+    /// more than its own work took.
     void expectSize(QSize pixels) {
         if (pixels.isEmpty() || frame.size() == pixels) return;
         const bool first = !threadsMade;
         threadsMade = true;
-        toucher.start([this, pixels, first] {
-            yieldToTheUi();
+        fitScratch(pixels, [this, pixels, first] {
             keepOneReady(pixels);
             if (first) makeThreads();
         });
