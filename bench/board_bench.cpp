@@ -1,8 +1,9 @@
 // Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
 // on an empty note and on notes of 1,000 and 10,000 strokes: the frames after the pen lifts, an undo,
 // an erase stroke and a delete; per frame of a pinch zoom and of a pan by a mouse and by a finger;
-// and for the first frame, a wheel zoom step and a note switch, the longest time the UI thread was
-// held and the time until the whole view is sharp. The first frame is measured again in a process of
+// and for the first frame, a wheel zoom step and a note switch (to a note not next to this one, and
+// to the next note, which the board prepares while idle), the longest time the UI thread was held and
+// the time until the whole view is sharp. The first frame is measured again in a process of
 // its own, as the program starts: there nothing earlier has warmed the allocator or the workers.
 //
 //   build/release/bench/board_bench
@@ -75,19 +76,23 @@ struct Sharpening {
     double longestHold, toSharp;
 };
 
-/// A new board view at 3840 × 2160, shown, with a note of `strokes` and the pen in hand.
+/// A new board view at 3840 × 2160, shown, with a note of `strokes` and the pen in hand; the next
+/// note, as full, is given as the one next to it, as the program gives it.
 struct Shown {
     std::unique_ptr<BoardView> view;
-    std::shared_ptr<Page> page;
+    std::shared_ptr<Page> page, next;
     BoardInputs in;
 };
 
 Shown showNote(ImageCache& images, int strokes) {
-    Shown s{std::make_unique<BoardView>(images), std::make_shared<Page>(*newPage(Background::grid)), {}};
+    Shown s{std::make_unique<BoardView>(images), std::make_shared<Page>(*newPage(Background::grid)),
+            std::make_shared<Page>(*newPage(Background::grid)), {}};
     s.view->resize(3840, 2160);
     s.view->show();
     s.page->items = note(strokes);
+    s.next->items = note(strokes, 7);
     s.in.page = s.page;
+    s.in.nearby = {s.next};
     s.in.tool = Tool{ToolKind::pen};
     s.view->setInputs(s.in);
     return s;
@@ -204,7 +209,8 @@ int main(int argc, char** argv) {
             std::printf("commit, %5d committed strokes: the frame after the pen lifts %.1f ms, undo %.1f ms, erase stroke %.1f ms, delete of one "
                         "stroke %.1f ms\n",
                         strokes, commit, undo, erase, erased);
-            // A wheel zoom step, and a note switch to another note as full and back.
+            // A wheel zoom step; a switch to a note as full that is not next to this one, and back;
+            // and to the next note, whose outlines the workers built while the board was idle.
             const Sharpening zoomIn = untilSharp(view, [&] { view.interaction().wheel({1920, 1080}, 0, -100, true); });
             untilSharp(view, [&] { view.interaction().setView({0, 0, 1}); });
             auto other = std::make_shared<Page>(*newPage(Background::grid));
@@ -217,10 +223,20 @@ int main(int argc, char** argv) {
                 in.page = page;
                 view.setInputs(in);
             });
+            const Sharpening toNext = untilSharp(view, [&] {
+                in.page = shown.next;
+                view.setInputs(in);
+            });
+            untilSharp(view, [&] {
+                in.page = page;
+                view.setInputs(in);
+            });
             std::printf("wheel zoom step, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
                         zoomIn.longestHold, zoomIn.toSharp);
             std::printf("note switch, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (%.1f ms, %.0f ms back)\n",
                         strokes, toOther.longestHold, toOther.toSharp, back.longestHold, back.toSharp);
+            std::printf("switch to the next note, %5d committed strokes, built ahead: UI thread held at most %.1f ms, sharp after %.0f ms\n",
+                        strokes, toNext.longestHold, toNext.toSharp);
         }
         // Two fingers pinching apart (once they rest, the layers are painted afresh: a whole frame).
         in.tool = Tool{ToolKind::hand};

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         RenderCaches uiCaches;
         BoardCompositor compositor(uiCaches, images);
         for (int frame = 1; frame <= 3; ++frame) {
-            FrameRequest request{input, held, "note " + std::to_string(frame), 0, false};
+            FrameRequest request{input, held, "note " + std::to_string(frame), 0, false, {}};
             request.input.items = held.get();
             auto start = Clock::now();
             (void)compositor.draw(request);

@@ -491,7 +491,7 @@ TEST(Compositor, TilesDoneTogetherAreComposedTwoTilesAFrame) {
     input.background = Background::grid;
     input.width = 300;
     input.height = 1300;
-    const FrameRequest request{input, items, "note", 0, false};
+    const FrameRequest request{input, items, "note", 0, false, {}};
     const int tiles = (1300 + BoardCompositor::kTileRows - 1) / BoardCompositor::kTileRows;
     (void)compositor.draw(request);
     ASSERT_TRUE(test::waitUntil([&] { return asked == tiles; }));  // every tile done, none composed yet
@@ -548,7 +548,7 @@ TEST(Compositor, ANoteNotShownBeforeStandsInAsItsBareBoardInEveryLook) {
         input.view = c.view;
         input.width = 330;
         input.height = c.height;
-        (void)compositor.draw({input, none, "note", 0, false});
+        (void)compositor.draw({input, none, "note", 0, false, {}});
         QImage whole(330, c.height, QImage::Format_ARGB32_Premultiplied);
         FrameLayers layers;
         RenderCaches own;
@@ -573,8 +573,68 @@ TEST(Compositor, ABoardGoneRightAfterItsSizeIsKnownEndsItsThreads) {
         input.width = 800;
         input.height = 600;
         input.dpr = 2;
-        (void)compositor.draw({input, items, "note", 0, false});
+        (void)compositor.draw({input, items, "note", 0, false, {}});
     }
+}
+
+TEST_F(ViewFixture, TheNextNotesOutlinesAreBuiltAheadAndItShowsAsAWholeFrameWould) {
+    view.compositor().setTiledFrom(0);
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    // In its view: a stroke, a highlighter, an erase stroke and a shape; far outside it, a stroke.
+    auto next = std::make_shared<Page>(*newPage(Background::dots));
+    next->items = std::make_shared<const ItemList>(ItemList{stroke({{30, 250}, {370, 40}, {200, 290}}, "pen", 5),
+                                                            stroke({{10, 150}, {390, 160}}, "highlighter", 14, "#f59e0b"),
+                                                            stroke({{200, 0}, {210, 300}}, "erase", 30), shape("ellipse", {60, 60}, {220, 180}),
+                                                            stroke({{5000, 5000}, {5200, 5100}}, "pen", 4)});
+    BoardInputs in = view.inputs();
+    in.nearby = {next};
+    view.setInputs(in);
+    view.drawBoard();
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().sharp() && view.compositor().itemsPreparedAhead() >= 4; }));
+    QTest::qWait(50);
+    EXPECT_EQ(view.compositor().itemsPreparedAhead(), 4u) << "only what its view shows";
+
+    page = next;
+    push();
+    view.drawBoard();
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().sharp(); }));
+    EXPECT_TRUE(sameAsWholeFrame());
+}
+
+TEST_F(ViewFixture, OutlinesBuiltAheadGiveWayToTilesAndAreTakenUpAgain) {
+    // A switch to a note that is not next to this one while the next is still being built ahead:
+    // its tiles go first, and the next note's outlines are built on once the board is idle.
+    view.compositor().setTiledFrom(0);
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    auto many = [](double shift) {
+        ItemList items;
+        for (int i = 0; i < 3000; ++i)
+            items.push_back(stroke({{double(i % 380), shift + i % 290}, {double(i % 380) + 15, shift + 7 + i % 290}, {double(i % 380) + 4, shift + 20}},
+                                   i % 10 == 0 ? "erase" : "pen", 3 + i % 5));
+        return std::make_shared<const ItemList>(std::move(items));
+    };
+    auto next = std::make_shared<Page>(*newPage(Background::grid));
+    next->items = many(0);
+    auto elsewhere = std::make_shared<Page>(*newPage(Background::lines));
+    elsewhere->items = many(5);
+    BoardInputs in = view.inputs();
+    in.nearby = {next};
+    view.setInputs(in);
+    view.drawBoard();
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().itemsPreparedAhead() > 0; }));
+    const PagePtr first = page;
+    page = elsewhere;
+    push();
+    view.drawBoard();
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().sharp(); }));
+    EXPECT_TRUE(sameAsWholeFrame()) << "the note switched to";
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().itemsPreparedAhead() >= 3000; }));
+
+    page = next;
+    push();
+    view.drawBoard();
+    ASSERT_TRUE(test::waitUntil([&] { return view.compositor().sharp(); }));
+    EXPECT_TRUE(sameAsWholeFrame()) << "the next note";
 }
 
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {

@@ -278,6 +278,7 @@ struct BoardCompositor::State {
         mover.setExpiryTimeout(-1);
         for (int n = 0; n < threads; ++n) {
             workerCaches.push_back(std::make_unique<RenderCaches>());
+            workerCaches.back()->recordBuilt();
             freeCaches.push_back(workerCaches.back().get());
         }
     }
@@ -315,6 +316,7 @@ struct BoardCompositor::State {
     int layerRebuilds = 0;
     int partialRepaints = 0;
     bool adoptPending = false;  // the workers' outlines are still to be shared into `caches`
+    bool adopting = false;      // they are being shared, a part each turn
     // What the frame's pixels show, for a preview made from them.
     std::optional<std::string> shownNote;
     ViewState shownView;
@@ -346,6 +348,16 @@ struct BoardCompositor::State {
     std::vector<std::unique_ptr<RenderCaches>> workerCaches;
     std::vector<RenderCaches*> freeCaches;
     QObject* context;  // lives on the owner's thread; tiles are handed over through it
+
+    // Nearby notes whose outlines are built ahead, or being built.
+    struct Ahead {
+        std::weak_ptr<const ItemList> items;
+        int generation = 0;
+        std::shared_ptr<std::atomic<int>> running;  // its jobs not yet done; one cancelled never is
+    };
+    std::vector<NearbyNote> nearby;  // as the last frame gave them
+    std::vector<Ahead> ahead;
+    std::atomic<size_t> preparedAhead{0};
 
     /// The surface in device pixels.
     QSize pixelSize() const { return {static_cast<int>(std::floor(w * dpr + 0.5)), static_cast<int>(std::floor(h * dpr + 0.5))}; }
@@ -537,13 +549,22 @@ struct BoardCompositor::State {
     // Tiles ----------------------------------------------------------------------
 
     /// The outlines the workers built, shared into the UI thread's caches once no worker runs:
-    /// otherwise the first pan or undo after tiles would build them all again.
+    /// otherwise the first pan or undo after tiles would build them all again. A few thousand a
+    /// turn of the event loop, the rest in the next: the 10,000 of a note seen for the first
+    /// time held the UI thread 5-13 ms.
     void adoptWorkerCaches() {
+        constexpr size_t kAdoptedPerTurn = 2000;
         std::lock_guard lock(cachesLock);
         // A cancelled tile still being painted holds its caches: tried again as each tile ends.
         adoptPending = freeCaches.size() != workerCaches.size();
         if (adoptPending) return;
-        for (const auto& own : workerCaches) caches.absorb(*own);
+        adopting = false;
+        for (const auto& own : workerCaches) adopting = !caches.absorb(*own, kAdoptedPerTurn) || adopting;
+        if (adopting) {
+            QMetaObject::invokeMethod(context, [this] { adoptWorkerCaches(); }, Qt::QueuedConnection);
+        } else if (!tiling) {
+            prepareNearby();
+        }
     }
 
     void cancelTiles() {
@@ -635,6 +656,70 @@ struct BoardCompositor::State {
             });
         }
         readySpare();  // after the tiles: of lower priority
+    }
+
+    // Outlines built ahead ---------------------------------------------------------
+
+    /// Starts building the outlines of the nearby notes not yet built or being built: once no
+    /// tile is left and the outlines the workers built are shared, so that it delays neither.
+    void prepareNearby() {
+        if (tiling || adoptPending || adopting) return;
+        std::vector<Ahead> still;
+        const int gen = generation.load();
+        for (const NearbyNote& note : nearby) {
+            if (!note.items || note.items == key.content.items) continue;
+            const auto was = std::find_if(ahead.begin(), ahead.end(), [&](const Ahead& a) { return a.items.lock() == note.items; });
+            // One cancelled by tiles (a later start) is taken up again where it stopped.
+            if (was != ahead.end() && (*was->running == 0 || was->generation == gen)) {
+                still.push_back(*was);
+            } else {
+                still.push_back(startAhead(note, gen));
+            }
+        }
+        ahead = std::move(still);
+    }
+
+    /// The outlines of the items `note` shows in its view, built into the workers' caches: those
+    /// in the upper half of the view into the caches of the worker that paints from the top.
+    Ahead startAhead(const NearbyNote& note, int gen) {
+        const int halves = std::min(2, workers.maxThreadCount());
+        auto running = std::make_shared<std::atomic<int>>(halves);
+        const ViewState v = note.view;
+        const Bounds shown{v.x, v.y, v.x + w / v.zoom, v.y + h / v.zoom};
+        for (int half = 0; half < halves; ++half)
+            workers.start(
+                [this, items = note.items, half, halves, gen, running, shown] {
+                    yieldToTheUi();
+                    RenderCaches* own = nullptr;
+                    {
+                        std::lock_guard lock(cachesLock);
+                        if (generation.load() != gen) return;
+                        own = takeCaches(size_t(half));
+                    }
+                    const double middle = (shown.minY + shown.maxY) / 2;
+                    const std::span<const Bounds> bounds = own->bounds.listItemBounds(*items);
+                    bool whole = true;
+                    for (size_t i = 0; i < items->size(); ++i) {
+                        if (i % 64 == 0 && generation.load() != gen) {
+                            whole = false;
+                            break;
+                        }
+                        const Bounds& b = bounds[i];
+                        if (b.maxX < shown.minX || b.minX > shown.maxX || b.maxY < shown.minY || b.minY > shown.maxY) continue;
+                        if (halves > 1 && ((b.minY + b.maxY) / 2 < middle) != (half == 0)) continue;
+                        prepareItem((*items)[i], *own);
+                        ++preparedAhead;
+                    }
+                    {
+                        std::lock_guard lock(cachesLock);
+                        freeCaches.push_back(own);
+                    }
+                    if (whole) --*running;
+                    // Tiles that ended meanwhile could not share the workers' outlines.
+                    QMetaObject::invokeMethod(context, [this] { if (adoptPending) adoptWorkerCaches(); }, Qt::QueuedConnection);
+                },
+                -2);  // after the spare buffer
+        return {note.items, gen, running};
     }
 
     /// A worker's caches, under `cachesLock`: those it had before where they are free, so that
@@ -958,6 +1043,8 @@ struct BoardCompositor::State {
             for (const QRect& r : out.damage) composeAt(input, r);
         shownNote = key.content.noteId;
         shownView = key.view;
+        nearby = request.nearby;
+        prepareNearby();
         return out;
     }
 };
@@ -974,5 +1061,6 @@ const QImage& BoardCompositor::frame() const { return s_->frame; }
 bool BoardCompositor::sharp() const { return !s_->tiling; }
 int BoardCompositor::layerRebuilds() const { return s_->layerRebuilds; }
 int BoardCompositor::partialRepaints() const { return s_->partialRepaints; }
+size_t BoardCompositor::itemsPreparedAhead() const { return s_->preparedAhead.load(); }
 
 }  // namespace quorvel

@@ -13,10 +13,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
 class ImageCache;
+
+/// A note next to the one shown, and the view it would be shown at.
+struct NearbyNote {
+    ItemListPtr items;
+    ViewState view;
+};
 
 /// One frame to draw.
 struct FrameRequest {
@@ -27,6 +34,9 @@ struct FrameRequest {
     int imageGeneration = 0;
     /// Fingers are zooming: a scaled picture of the last frame stands in until they rest.
     bool pinching = false;
+    /// The notes next to this one, the likeliest to be shown next first. Once this note is sharp,
+    /// the workers build their outlines ahead (those in view), so that a switch to one only fills.
+    std::vector<NearbyNote> nearby;
 };
 
 /// What a frame changed.
@@ -83,6 +93,8 @@ public:
     [[nodiscard]] int layerRebuilds() const;
     /// How often a change of the items repainted only around the changed items.
     [[nodiscard]] int partialRepaints() const;
+    /// How many items of nearby notes have had their outlines built ahead so far.
+    [[nodiscard]] size_t itemsPreparedAhead() const;
 
 private:
     struct State;

@@ -115,12 +115,16 @@ Outline flattenedErase(const QPainterPath& outline) {
     return out;
 }
 
+/// A committed erase stroke's outline as a layer's pixels are cut with it.
+std::shared_ptr<const Outline> eraseFill(const ItemPtr& item, RenderCaches& caches) {
+    return keptOrOnce(caches, caches.eraseFills, item, [&] { return flattenedErase(eraseOutline(*item)); });
+}
+
 void paintErase(QPainter& painter, const ItemPtr& item, bool live, RenderCaches& caches, DirectFill* direct) {
     const Item& it = *item;
     if (!it.points || it.points->empty()) return;
     if (direct && !live && it.points->size() > 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
-        auto build = [&] { return flattenedErase(eraseOutline(it)); };
-        const auto outline = keptOrOnce(caches, caches.eraseFills, item, build);
+        const auto outline = eraseFill(item, caches);
         if (direct->fill(outline->points, outline->ends, boundsRect(caches.bounds.itemBounds(item)), painter.transform(), qRgba(0, 0, 0, 255),
                          FillBlend::cut))
             return;
@@ -245,6 +249,29 @@ void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
     }
 }
 
+namespace {
+
+/// A shape's geometry (`item.a` and `item.b` set): kept per item when committed.
+std::shared_ptr<const ShapeGeometry> shapeOf(const ItemPtr& item, bool live, RenderCaches& caches) {
+    const Item& it = *item;
+    auto build = [&] { return shapeGeometry(kindName(it.kind), *it.a, *it.b, it.size.value_or(0), kTickSpacing); };
+    return live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
+}
+
+}  // namespace
+
+void prepareItem(const ItemPtr& item, RenderCaches& caches) {
+    const Item& it = *item;
+    (void)caches.bounds.itemBounds(item);
+    if (it.kind == ItemKind::erase) {
+        if (it.points && it.points->size() > 1) (void)eraseFill(item, caches);
+    } else if (isPenLike(it)) {
+        (void)inkFillPolygon(item, false, caches);
+    } else if (it.kind != ItemKind::image && it.kind != ItemKind::angle && it.kind != ItemKind::polygon && it.a && it.b) {
+        (void)shapeOf(item, false, caches);
+    }
+}
+
 void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images,
                DirectFill* direct) {
     const Item& it = *item;
@@ -293,8 +320,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
         return;
     }
     if (!it.a || !it.b) return;
-    auto build = [&] { return shapeGeometry(kindName(it.kind), *it.a, *it.b, size, kTickSpacing); };
-    const std::shared_ptr<const ShapeGeometry> geometry = live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
+    const std::shared_ptr<const ShapeGeometry> geometry = shapeOf(item, live, caches);
     if (geometry->ticksLeftOut) {
         // An axis too long to tick as a whole gets the ticks this painting can reach, afresh each
         // time: bounded by the area, and never kept, as they change with it.

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace quorvel {
@@ -30,12 +32,21 @@ struct RenderCaches {
     /// The same, flattened, for filling a layer's pixels directly.
     ItemCache<Outline> eraseFills;
 
-    /// Takes the outlines and drawing lists `other` built and this lacks (see `ItemCache::absorb`).
-    void absorb(const RenderCaches& other) {
-        inkPolygons.absorb(other.inkPolygons);
-        shapes.absorb(other.shapes);
-        eraseOutlines.absorb(other.eraseOutlines);
-        eraseFills.absorb(other.eraseFills);
+    /// `absorb` takes from these only what they built since it last did (see `ItemCache::recordBuilt`).
+    void recordBuilt() {
+        inkPolygons.recordBuilt();
+        shapes.recordBuilt();
+        eraseOutlines.recordBuilt();
+        eraseFills.recordBuilt();
+    }
+
+    /// Takes the outlines and drawing lists `other` built and this lacks, at most `most` of each
+    /// kind from a recording one (see `ItemCache::absorb`); true when nothing is left.
+    bool absorb(RenderCaches& other, size_t most = std::numeric_limits<size_t>::max()) {
+        bool done = inkPolygons.absorb(other.inkPolygons, most);
+        done = shapes.absorb(other.shapes, most) && done;
+        done = eraseOutlines.absorb(other.eraseOutlines, most) && done;
+        return eraseFills.absorb(other.eraseFills, most) && done;
     }
 };
 
@@ -45,6 +56,10 @@ inline constexpr double kHighlighterOpacity = 0.32;
 /// The flattened fill outline of a pen-like item (non-zero rule): kept per item when committed,
 /// built afresh when live.
 [[nodiscard]] std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches);
+
+/// Builds and keeps what painting the committed `item` into a layer would (its bounds, its
+/// outline, its shape's geometry), without painting it: ahead, for a note about to be shown.
+void prepareItem(const ItemPtr& item, RenderCaches& caches);
 
 /// Paints `item` with the painter's current (world) transform. `live` marks an item still
 /// being drawn: nothing of it is cached. Erase items cut what lies under them on this surface.

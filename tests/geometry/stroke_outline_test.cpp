@@ -265,6 +265,49 @@ TEST(ItemCache, SweepsEntriesOfItemsThatAreGone) {
     EXPECT_EQ(*cache.get(kept, [] { return 2; }), 1);
 }
 
+TEST(ItemCache, AbsorbSharesValuesAndTakesFromARecordingCacheOnlyWhatItBuiltSince) {
+    const ItemPtr a = std::make_shared<const Item>(), b = std::make_shared<const Item>();
+    struct Case {
+        const char* name;
+        bool recording;
+        bool earlierTakenAgain;  // what a first absorb took, by a second cache
+    };
+    for (const Case& t : {Case{"a worker's cache, recording", true, false}, Case{"any other cache", false, true}}) {
+        ItemCache<int> worker, owner, later;
+        if (t.recording) worker.recordBuilt();
+        (void)worker.get(a, [] { return 1; });
+        owner.absorb(worker);
+        int builds = 0;
+        EXPECT_EQ(owner.get(a, [&] { return ++builds; }), worker.get(a, [] { return 0; })) << t.name << ": shared, not copied";
+        EXPECT_EQ(builds, 0) << t.name;
+
+        (void)worker.get(b, [] { return 2; });
+        later.absorb(worker);
+        EXPECT_EQ(*later.get(b, [&] { return ++builds; }), 2) << t.name;
+        EXPECT_EQ(*later.get(a, [&] { return 10 + ++builds; }) == 1, t.earlierTakenAgain) << t.name;
+    }
+}
+
+TEST(ItemCache, ARecordingCacheIsTakenFromAtMostSoManyAtATime) {
+    std::vector<ItemPtr> items;
+    for (int i = 0; i < 5; ++i) items.push_back(std::make_shared<const Item>());
+    ItemCache<int> worker, owner;
+    worker.recordBuilt();
+    for (const ItemPtr& item : items) (void)worker.get(item, [] { return 1; });
+    auto found = [&] {
+        ItemCache<int> look = owner;  // what is missing is built into a copy
+        int kept = 0;
+        for (const ItemPtr& item : items) kept += *look.get(item, [] { return 0; });
+        return kept;
+    };
+    EXPECT_FALSE(owner.absorb(worker, 2));
+    EXPECT_EQ(found(), 2);
+    EXPECT_FALSE(owner.absorb(worker, 2));
+    EXPECT_TRUE(owner.absorb(worker, 2));
+    EXPECT_EQ(found(), 5);
+    EXPECT_TRUE(owner.absorb(worker, 2)) << "nothing left";
+}
+
 TEST(BoundsCache, AListsBoundsFollowItsItemsThroughEveryChange) {
     auto stroke = [](double x) {
         auto item = std::make_shared<Item>();

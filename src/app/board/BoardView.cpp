@@ -278,7 +278,9 @@ void BoardView::drawBoard() {
     if (s.onViewChange) s.onViewChange();
     const BoardInputs& in = s.interaction.inputs();
     if (s.pixelSize().isEmpty() || !in.page) return;
-    FrameRequest request{s.frameInput(), in.page->items, in.page->id, s.imageGeneration, s.interaction.pinching()};
+    FrameRequest request{s.frameInput(), in.page->items, in.page->id, s.imageGeneration, s.interaction.pinching(), {}};
+    for (const PagePtr& near : in.nearby)
+        if (near) request.nearby.push_back({near->items, s.interaction.viewOf(near->id)});
     const FrameUpdate drawn = s.compositor.draw(request);
     if (drawn.approximate) {
         if (*drawn.approximate) s.settle->start();

@@ -186,6 +186,9 @@ void MainScreen::render() {
     inputs.color = ui_.color;
     inputs.size = ui_.size;
     inputs.measure = doc.measure.value_or(MeasureSettings{});
+    const size_t current = static_cast<size_t>(doc.current);
+    if (current + 1 < doc.pages.size()) inputs.nearby.push_back(doc.pages[current + 1]);
+    if (current > 0 && current <= doc.pages.size()) inputs.nearby.push_back(doc.pages[current - 1]);
     board_->setInputs(std::move(inputs));
 
     brand_->setLook(palette);

@@ -5,6 +5,7 @@
 #include "core/model/Tool.h"
 
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -15,6 +16,8 @@ struct BoardInputs {
     std::string color = "ink";
     double size = 6;
     MeasureSettings measure;      ///< show false, unit cm when the document has none
+    /// The notes next to the current one, the next first: the board prepares them to be shown.
+    std::vector<PagePtr> nearby;
 };
 
 }  // namespace quorvel

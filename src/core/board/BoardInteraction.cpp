@@ -45,6 +45,11 @@ void BoardInteraction::validateSelection() {
     if (std::none_of(list.begin(), list.end(), [&](const ItemPtr& i) { return i->id == *selection_; })) selection_.reset();
 }
 
+ViewState BoardInteraction::viewOf(const std::string& pageId) const {
+    const auto found = views_.find(pageId);
+    return found == views_.end() ? ViewState{} : found->second;
+}
+
 ViewState BoardInteraction::pageView() {
     if (!inputs_.page) return {};
     return views_.try_emplace(inputs_.page->id, ViewState{}).first->second;

@@ -76,6 +76,8 @@ public:
     bool deleteSelection();
 
     [[nodiscard]] ViewState pageView();
+    /// The view note `pageId` was last shown at, or would first be.
+    [[nodiscard]] ViewState viewOf(const std::string& pageId) const;
     void setView(ViewState view);
     [[nodiscard]] Point toWorld(Point surface) override;
     /// The zoom most recently set, for the zoom chip.

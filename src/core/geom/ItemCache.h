@@ -4,9 +4,11 @@
 #include "core/model/Document.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -35,16 +37,37 @@ public:
         sweepIfDue();
         ValuePtr value = std::make_shared<const Value>(std::forward<Build>(build)());
         entries_.emplace(item.get(), Entry{item, value});
+        if (recording_) built_.push_back(item.get());
         return value;
     }
 
     [[nodiscard]] size_t size() const { return entries_.size(); }
 
-    /// Takes the values `other` keeps for items that still exist and this cache lacks; the values
-    /// are shared, not copied. Neither cache may be in use on another thread meanwhile.
-    void absorb(const ItemCache& other) {
-        for (const auto& [key, entry] : other.entries_)
-            if (!entry.owner.expired()) entries_.try_emplace(key, entry);
+    /// From now on `absorb` takes from this cache only what it built since it was last taken
+    /// from: a worker's cache, which the owner's takes from after every pass, would otherwise be
+    /// walked whole each time, every note it ever painted (ms of the owner's thread).
+    void recordBuilt() { recording_ = true; }
+
+    /// Takes the values `other` keeps for items that still exist and this cache lacks (or keeps
+    /// for a gone item at the same address); the values are shared, not copied. Neither cache
+    /// may be in use on another thread meanwhile. Of what a recording cache built, at most `most`
+    /// are taken, the rest at the next call; true when nothing is left.
+    bool absorb(ItemCache& other, size_t most = std::numeric_limits<size_t>::max()) {
+        auto take = [&](const Item* key, const Entry& entry) {
+            if (entry.owner.expired()) return;
+            const auto [at, added] = entries_.try_emplace(key, entry);
+            if (!added && at->second.owner.expired()) at->second = entry;
+        };
+        if (!other.recording_) {
+            for (const auto& [key, entry] : other.entries_) take(key, entry);
+            return true;
+        }
+        for (; most > 0 && !other.built_.empty(); --most) {
+            const Item* key = other.built_.back();
+            other.built_.pop_back();
+            if (const auto found = other.entries_.find(key); found != other.entries_.end()) take(key, found->second);
+        }
+        return other.built_.empty();
     }
 
     /// Drops the entries whose items no longer exist.
@@ -67,6 +90,8 @@ private:
     static constexpr size_t kFirstSweep = 256;
     std::unordered_map<const Item*, Entry> entries_;
     size_t sweepAt_ = kFirstSweep;
+    bool recording_ = false;
+    std::vector<const Item*> built_;  // since the last absorb from this, while recording
 };
 
 }  // namespace quorvel
