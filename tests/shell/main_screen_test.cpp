@@ -690,6 +690,19 @@ TEST(MainScreenBoard, TheBoardGetsTheStateAndATouchOnItClosesThePopover) {
     EXPECT_EQ(s.ui().openPopover, std::nullopt);
 }
 
+TEST(MainScreenBoard, TheBoardIsGivenTheNotesNextToTheCurrentOneTheNextFirst) {
+    struct Case {
+        int pages, current;
+        std::vector<int> nearby;
+    };
+    for (const Case& c : {Case{1, 0, {}}, Case{3, 0, {1}}, Case{3, 1, {2, 0}}, Case{3, 2, {1}}}) {
+        Shell s(documentOf(std::vector<int>(size_t(c.pages), 0), c.current));
+        std::vector<PagePtr> want;
+        for (int i : c.nearby) want.push_back(s.doc().pages[size_t(i)]);
+        EXPECT_EQ(s.screen.board()->inputs().nearby, want) << c.pages << " notes, current " << c.current;
+    }
+}
+
 TEST(MainScreenBoard, FreeSpaceAroundTheControlsBelongsToTheBoard) {
     Shell s;
     const QSize size = s.screen.size();
