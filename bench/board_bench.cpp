@@ -1,9 +1,9 @@
 // Prints the UI-thread time per frame of the real board view at 3840 × 2160 while a pen stroke is drawn,
 // on an empty note and on notes of 1,000 and 10,000 strokes: the frames after the pen lifts, an undo,
 // an erase stroke and a delete; per frame of a pinch zoom and of a pan by a mouse and by a finger;
-// and for the first frame, a wheel zoom step and a note switch (to a note not next to this one, and
-// to the next note, which the board prepares while idle), the longest time the UI thread was held and
-// the time until the whole view is sharp. The first frame is measured again in a process of
+// and for the first frame, a wheel zoom step, a change of theme and of background and a note switch
+// (to a note not next to this one, and to the next note, which the board prepares while idle), the
+// longest time the UI thread was held and the time until the whole view is sharp. The first frame is measured again in a process of
 // its own, as the program starts: there nothing earlier has warmed the allocator or the workers.
 //
 //   build/release/bench/board_bench
@@ -231,8 +231,27 @@ int main(int argc, char** argv) {
                 in.page = page;
                 view.setInputs(in);
             });
+            // The board's colours, then the note's pattern, changed and changed back.
+            auto look = [&](Theme theme, Background background) {
+                return untilSharp(view, [&, theme, background] {
+                    auto restyled = std::make_shared<Page>(*in.page);
+                    restyled->background = background;
+                    in.page = restyled;
+                    in.theme = theme;
+                    view.setInputs(in);
+                });
+            };
+            const Sharpening toChalk = look(Theme::chalk, Background::grid);
+            const Sharpening toDots = look(Theme::chalk, Background::dots);
+            look(Theme::light, Background::grid);
+            in.page = page;
+            view.setInputs(in);
+            view.drawBoard();
             std::printf("wheel zoom step, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
                         zoomIn.longestHold, zoomIn.toSharp);
+            std::printf("theme change, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms; background change: %.1f ms, "
+                        "sharp after %.0f ms\n",
+                        strokes, toChalk.longestHold, toChalk.toSharp, toDots.longestHold, toDots.toSharp);
             std::printf("note switch, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (%.1f ms, %.0f ms back)\n",
                         strokes, toOther.longestHold, toOther.toSharp, back.longestHold, back.toSharp);
             std::printf("switch to the next note, %5d committed strokes, built ahead: UI thread held at most %.1f ms, sharp after %.0f ms\n",
