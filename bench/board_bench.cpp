@@ -3,8 +3,9 @@
 // an erase stroke and a delete; per frame of a pinch zoom and of a pan by a mouse and by a finger;
 // and for the first frame, a wheel zoom step, a change of theme and of background and a note switch
 // (to a note not next to this one, and to the next note, which the board prepares while idle), the
-// longest time the UI thread was held and the time until the whole view is sharp. The first frame is measured again in a process of
-// its own, as the program starts: there nothing earlier has warmed the allocator or the workers.
+// longest time the UI thread was held and the time until the whole view is sharp. The first frame is
+// measured again in a process of its own, as the program starts: there nothing earlier has warmed the
+// allocator or the workers, and the window first paints itself empty while the document loads.
 //
 //   build/release/bench/board_bench
 #include "platform/files/AllocatorSettings.h"
@@ -77,18 +78,26 @@ struct Sharpening {
 };
 
 /// A new board view at 3840 × 2160, shown, with a note of `strokes` and the pen in hand; the next
-/// note, as full, is given as the one next to it, as the program gives it.
+/// note, as full, is given as the one next to it, as the program gives it. With `paintedEmpty`, the
+/// view first paints itself empty, as the program's window does while the document loads: how long
+/// that took is `emptyPaint`.
 struct Shown {
     std::unique_ptr<BoardView> view;
     std::shared_ptr<Page> page, next;
     BoardInputs in;
+    double emptyPaint = 0;
 };
 
-Shown showNote(ImageCache& images, int strokes) {
+Shown showNote(ImageCache& images, int strokes, bool paintedEmpty = false) {
     Shown s{std::make_unique<BoardView>(images), std::make_shared<Page>(*newPage(Background::grid)),
             std::make_shared<Page>(*newPage(Background::grid)), {}};
     s.view->resize(3840, 2160);
+    const auto shownAt = Clock::now();
     s.view->show();
+    if (paintedEmpty) {
+        QCoreApplication::processEvents();
+        s.emptyPaint = ms(Clock::now() - shownAt);
+    }
     s.page->items = note(strokes);
     s.next->items = note(strokes, 7);
     s.in.page = s.page;
@@ -154,10 +163,11 @@ int main(int argc, char** argv) {
     ImageCache images;
     if (argc > 2 && std::string(argv[1]) == "--first-only") {
         const int strokes = std::stoi(argv[2]);
-        const Shown shown = showNote(images, strokes);
+        const Shown shown = showNote(images, strokes, true);
         const Sharpening first = untilSharp(*shown.view, [] {});
-        std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes,
-                    first.longestHold, first.toSharp);
+        std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (the "
+                    "window's first paint before, an empty board: %.1f ms)\n",
+                    strokes, first.longestHold, first.toSharp, shown.emptyPaint);
         return 0;
     }
     QPointingDevice* screen = QTest::createTouchDevice();
