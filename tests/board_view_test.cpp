@@ -635,6 +635,9 @@ TEST_F(ViewFixture, OutlinesBuiltAheadGiveWayToTilesAndAreTakenUpAgain) {
     view.drawBoard();
     ASSERT_TRUE(test::waitUntil([&] { return view.compositor().sharp(); }));
     EXPECT_TRUE(sameAsWholeFrame()) << "the next note";
+    // The workers' outlines of both notes reach the board's own caches, a part each turn: more
+    // than one part's worth here.
+    EXPECT_TRUE(test::waitUntil([&] { return view.renderCaches().inkPolygons.size() == 2 * 2700 + 1u; }));
 }
 
 TEST_F(ViewFixture, AFingerPanByFractionsIsPaintedAfreshOnceItRests) {
