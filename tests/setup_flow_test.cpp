@@ -1,5 +1,6 @@
 // The board setup's decisions against a scripted service: stages, enabled states, texts, the requests and the link.
 #include "ServiceFakes.h"
+#include "TestSupport.h"
 #include "core/sync/SetupFlow.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,102 @@ TEST(SetupFlow, ShowingTheScreenAgainStartsAfreshAndDropsLateAnswers) {
     gone->next();
     gone.reset();
     s.transport.answer(HttpAnswer{200, oneClass});
+}
+
+/// `n` standards "R1" … of one class each, and a standard "0" with `n` divisions "S1" …, written as schools write them.
+std::string largeSchool(int n) {
+    std::string classes;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) classes += ',';
+        classes += R"({"id":)" + std::to_string(i) + R"(,"grade":"Grade R)" + std::to_string(i + 1) + R"(","section":"A","studentCount":9},)";
+        classes += R"({"id":)" + std::to_string(n + i) + R"(,"grade":"Std. 0","section":"Div. S)" + std::to_string(n - i) + R"(","studentCount":9})";
+    }
+    return R"({"schoolName":"District School","classes":[)" + classes + "]}";
+}
+
+// The work that grows with a school is the natural sort, and the collation counts it: a school is
+// sorted once when its answer comes, in about n log n comparisons, and no change re-sorts it.
+TEST(SetupFlow, ALargeSchoolIsSortedOnceAndNoChangeSortsItAgain) {
+    struct Cost {
+        long arrival = 0;
+        long changes = 0;
+    };
+    const auto cost = [](int n) {
+        long calls = 0;
+        ScriptedTransport transport;
+        ClassServiceClient client{transport, "https://svc.test", [] { return 0.0; }};
+        SetupFlow flow{client, [&](std::string_view a, std::string_view b) {
+                           ++calls;
+                           return byteOrder(a, b);
+                       }};
+        SetupView shown;
+        flow.setOnChange([&] { shown = flow.view(); });  // as the screen does after every change
+        flow.restart();
+        flow.setKeyText("K-1");
+        flow.next();
+        transport.answer(HttpAnswer{200, largeSchool(n)});
+        Cost c;
+        c.arrival = calls;
+        calls = 0;
+        EXPECT_EQ(shown.grades.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(shown.grades[0], "0");
+        EXPECT_EQ(shown.grades[static_cast<size_t>(n)], "R" + std::to_string(n));
+        flow.chooseGrade("0");
+        EXPECT_EQ(shown.sections.size(), static_cast<size_t>(n));
+        EXPECT_EQ(shown.sections[0], "S1");
+        flow.chooseSection("S" + std::to_string(n));
+        EXPECT_TRUE(shown.mainEnabled);
+        flow.chooseGrade("R7");
+        EXPECT_EQ(shown.sections, std::vector<std::string>{"A"});
+        flow.chooseSection("A");
+        flow.finish();
+        c.changes = calls;
+        EXPECT_EQ(transport.requests.back().body, toJsonText(Json::object({{"classId", Json(6)}})));
+        return c;
+    };
+    const Cost small = cost(1000), large = cost(2000);
+    EXPECT_EQ(small.changes, 0);
+    EXPECT_EQ(large.changes, 0);
+    EXPECT_GT(small.arrival, 0);
+    EXPECT_LE(large.arrival * 2, small.arrival * 5) << small.arrival << " comparisons for 1000, " << large.arrival << " for 2000";
+}
+
+// With a worker, the answer is read and sorted there; the key stage says "Checking…" until the UI
+// thread takes the choices up, and a screen shown again meanwhile drops them.
+TEST(SetupFlow, AWorkerWorksOutTheChoicesWhileTheKeyStageChecks) {
+    for (const bool shownAgain : {false, true}) {
+        SCOPED_TRACE(shownAgain ? "shown again meanwhile" : "waited for");
+        Screen s;
+        test::HeldExecutor worker, ui;
+        s.flow.workOn(worker, ui);
+        s.reachClassStage(R"({"schoolName":"Hill School","classes":[{"id":1,"grade":"Grade 10","section":"B"},{"id":2,"grade":"grade 2","section":"A"}]})");
+        ASSERT_EQ(worker.held.size(), 1u);
+        const int changes = s.changes;
+        const SetupView checking = s.flow.view();
+        EXPECT_EQ(checking.stage, SetupStage::Key);
+        EXPECT_EQ(checking.mainButton, "Checking…");
+        EXPECT_TRUE(checking.busy);
+        worker.runAll();
+        EXPECT_EQ(s.flow.view().stage, SetupStage::Key);  // only the UI thread takes them up
+        ASSERT_EQ(ui.held.size(), 1u);
+        if (shownAgain) s.flow.restart();
+        ui.runAll();
+        const SetupView v = s.flow.view();
+        if (shownAgain) {
+            EXPECT_EQ(v.stage, SetupStage::Key);
+            EXPECT_FALSE(v.busy);
+            EXPECT_EQ(v.mainButton, "Next");
+            continue;
+        }
+        EXPECT_EQ(s.changes, changes + 1);
+        EXPECT_EQ(v.stage, SetupStage::Class);
+        EXPECT_FALSE(v.busy);
+        EXPECT_EQ(v.grades, (std::vector<std::string>{"2", "10"}));
+        // What the screen showed is let go on the worker when it is shown again.
+        s.flow.restart();
+        EXPECT_EQ(worker.held.size(), 1u);
+        worker.runAll();
+    }
 }
 
 }  // namespace

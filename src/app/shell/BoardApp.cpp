@@ -22,7 +22,7 @@ BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
     : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), exporter_(bridge, exportQueue_, ui_), importer_(importQueue_, ui_), bridge_(bridge),
       service_(transport_, serviceBaseUrl, systemTimeMs), serviceBaseUrl_(serviceBaseUrl),
       updates_(scheduler_, systemUpdateClock(), updateHooks()),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, &updates_, &importer_})),
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, &updates_, &importer_, &setupQueue_, &ui_})),
       sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()) {
     // A batch is written beside the document saves, never on the UI thread.

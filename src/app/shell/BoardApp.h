@@ -58,6 +58,8 @@ private:
     NoteExporter exporter_;
     SerialQueue importQueue_{"quorvel-import"};
     Importer importer_;
+    // A school's classes sorted into the setup's choices.
+    SerialQueue setupQueue_{"quorvel-setup"};
     CommandBridge& bridge_;
     NetworkTransport transport_;
     ClassServiceClient service_;

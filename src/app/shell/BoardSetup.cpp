@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -17,8 +18,11 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -114,13 +118,71 @@ private:
     QLineEdit* edit_;
 };
 
+/// "Choose" and then the flow's own list: a school of 100,000 classes is one shared list, read a row
+/// at a time as the popup shows it, never copied into items.
+class ChoiceModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void show(const ChoiceList& choices) {
+        if (choices.sameAs(choices_)) return;
+        beginResetModel();
+        choices_ = choices;
+        endResetModel();
+    }
+    [[nodiscard]] const ChoiceList& choices() const { return choices_; }
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 1 + static_cast<int>(choices_.size());
+    }
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole) return {};
+        const int row = index.row();
+        if (row < 0 || row > static_cast<int>(choices_.size())) return {};
+        return row == 0 ? toQString(setupText::choose) : toQString(choices_[static_cast<size_t>(row - 1)]);
+    }
+
+private:
+    ChoiceList choices_;
+};
+
+/// The popup drops below the field, as long as its rows allow, instead of covering it: placed over
+/// the field, Qt measures every row's text first to size it.
+class DropDownStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 /// A choice field ("Choose" and the choices) in the field face, with a chevron at its end.
 class ChoiceField final : public QComboBox {
 public:
-    explicit ChoiceField(QWidget* parent) : QComboBox(parent) {
+    explicit ChoiceField(QWidget* parent) : QComboBox(parent), model_(new ChoiceModel(this)) {
         setFont(uiFont(18, 400));
-        view()->setFont(uiFont(18, 400));
+        // Sized by the card, not by its longest choice.
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        auto* list = new QListView(this);
+        list->setUniformItemSizes(true);  // laid out without asking each of its rows
+        list->setFont(uiFont(18, 400));
+        setView(list);
+        setModel(model_);
+        static QPointer<DropDownStyle> dropDown;
+        if (!dropDown) {
+            dropDown = new DropDownStyle;
+            dropDown->setParent(QApplication::instance());
+        }
+        setStyle(dropDown);
         setCursor(Qt::PointingHandCursor);
+    }
+    /// Shows "Choose" and `choices`, `chosen` current (empty for "Choose").
+    void showChoices(const ChoiceList& choices, const std::string& chosen) {
+        const QSignalBlocker quiet(this);
+        model_->show(choices);
+        const int row = currentIndex();
+        if (row > 0 && static_cast<size_t>(row) <= choices.size() && choices[static_cast<size_t>(row - 1)] == chosen) return;
+        const auto at = chosen.empty() ? choices.end() : std::find(choices.begin(), choices.end(), chosen);
+        setCurrentIndex(at == choices.end() ? 0 : 1 + static_cast<int>(at - choices.begin()));
     }
 
 protected:
@@ -143,6 +205,9 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
+
+private:
+    ChoiceModel* model_;
 };
 
 /// Qt names a choice field on Linux by its current entry and leaves its label to a relation; a screen
@@ -224,21 +289,6 @@ private:
     SetupButtonKind kind_;
     bool keyboardFocus_ = false;
 };
-
-/// Fills a choice field with "Choose" and `choices`, showing `chosen` (empty for "Choose").
-void fillChoices(QComboBox& box, const std::vector<std::string>& choices, const std::string& chosen) {
-    const QSignalBlocker quiet(&box);
-    QStringList items{toQString(setupText::choose)};
-    for (const auto& c : choices) items << toQString(c);
-    QStringList have;
-    for (int i = 0; i < box.count(); ++i) have << box.itemText(i);
-    if (have != items) {
-        box.clear();
-        box.addItems(items);
-    }
-    const auto at = std::find(choices.begin(), choices.end(), chosen);
-    box.setCurrentIndex(chosen.empty() || at == choices.end() ? 0 : 1 + static_cast<int>(at - choices.begin()));
-}
 
 }  // namespace
 
@@ -352,6 +402,8 @@ void BoardSetup::setOnDone(std::function<void(BoardLink)> onDone) { flow_->setOn
 
 void BoardSetup::setOnSkip(std::function<void()> onSkip) { onSkip_ = std::move(onSkip); }
 
+void BoardSetup::workOn(Executor& worker, Executor& ui) { flow_->workOn(worker, ui); }
+
 void BoardSetup::begin() {
     flow_->restart();
     {
@@ -375,9 +427,10 @@ void BoardSetup::render() {
     for (QWidget* w : {static_cast<QWidget*>(gradeLabel_), static_cast<QWidget*>(grade_), static_cast<QWidget*>(sectionLabel_),
                        static_cast<QWidget*>(section_)})
         w->setVisible(classStage);
+    // Out of the class stage the lists are empty: the hidden fields keep no school alive.
+    static_cast<ChoiceField*>(grade_)->showChoices(v.grades, v.grade);
+    static_cast<ChoiceField*>(section_)->showChoices(v.sections, v.section);
     if (classStage) {
-        fillChoices(*grade_, v.grades, v.grade);
-        fillChoices(*section_, v.sections, v.section);
         grade_->setEnabled(!v.busy);
         section_->setEnabled(v.sectionEnabled);
     }

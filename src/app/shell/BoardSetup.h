@@ -40,6 +40,9 @@ public:
 
     void setOnDone(std::function<void(BoardLink)> onDone);
     void setOnSkip(std::function<void()> onSkip);
+    /// A school's answer is read and its class choices worked out on `worker`, then shown from `ui`
+    /// (the UI thread's executor); without this, on the UI thread. Both must outlive the screen.
+    void workOn(Executor& worker, Executor& ui);
     /// Starts at the key stage with everything empty and the key field focused.
     void begin();
 

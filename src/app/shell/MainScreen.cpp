@@ -85,6 +85,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     delete_ = new DeletePopover(*this, this);
     update_ = new UpdatePopover(*this, this);
     setup_ = new BoardSetup(services_.classService, this);
+    if (services_.setupWorker && services_.uiThread) setup_->workOn(*services_.setupWorker, *services_.uiThread);
     setup_->setOnDone([this](BoardLink link) { services_.documents.linkBoard(std::move(link)); });
     setup_->setOnSkip([this] { services_.documents.skipSetup(); });
     toastView_ = new ToastView(this);

@@ -55,6 +55,10 @@ struct ShellServices {
     UpdateScheduler* updates = nullptr;
     /// Reads pictures and PDFs; without it nothing can be inserted.
     Importer* importer = nullptr;
+    /// Where the board setup works out a school's class choices, and the UI thread's executor it
+    /// takes them up on; without them, on the UI thread.
+    Executor* setupWorker = nullptr;
+    Executor* uiThread = nullptr;
 };
 
 class MainScreen final : public QWidget, private ShellActions {

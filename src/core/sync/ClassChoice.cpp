@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
+#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -61,18 +63,7 @@ int compareNumbers(std::string_view a, std::string_view b) {
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
-void sortNaturally(std::vector<std::string>& values, const Collation& collate) {
-    std::stable_sort(values.begin(), values.end(), [&](const std::string& a, const std::string& b) { return naturalCompare(a, b, collate) < 0; });
-}
-
-}  // namespace
-
-std::string normalizeGrade(std::string_view text) { return normalize(text, {"grade", "class", "standard", "std"}, "std"); }
-
-std::string normalizeSection(std::string_view text) { return normalize(text, {"section", "division", "div"}, "div"); }
-
-int naturalCompare(std::string_view a, std::string_view b, const Collation& collate) {
-    const auto ra = runs(a), rb = runs(b);
+int compareRuns(const std::vector<std::string_view>& ra, const std::vector<std::string_view>& rb, const Collation& collate) {
     for (size_t i = 0; i < ra.size() && i < rb.size(); ++i) {
         const bool da = isDigit(ra[i].front()), db = isDigit(rb[i].front());
         const int c = da && db ? compareNumbers(ra[i], rb[i]) : collate(ra[i], rb[i]);
@@ -82,23 +73,57 @@ int naturalCompare(std::string_view a, std::string_view b, const Collation& coll
     return 0;
 }
 
-std::vector<std::string> gradeChoices(const std::vector<ServiceClass>& classes, const Collation& collate) {
+/// Each text is split into its runs once, not at every comparison; equal texts keep their order.
+void sortNaturally(std::vector<std::string>& values, const Collation& collate) {
+    std::vector<std::vector<std::string_view>> split;
+    split.reserve(values.size());
+    for (const auto& v : values) split.push_back(runs(v));
+    std::vector<size_t> order(values.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compareRuns(split[a], split[b], collate) < 0; });
+    std::vector<std::string> sorted;
+    sorted.reserve(values.size());
+    for (size_t i : order) sorted.push_back(std::move(values[i]));
+    values = std::move(sorted);
+}
+
+/// The distinct values in the order they first come.
+template <class Value>
+std::vector<std::string> distinct(const std::vector<ServiceClass>& classes, Value value) {
     std::vector<std::string> out;
-    for (const auto& c : classes) {
-        std::string g = normalizeGrade(c.grade);
-        if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(std::move(g));
-    }
+    std::unordered_set<std::string> seen;
+    for (const auto& c : classes)
+        if (std::optional<std::string> v = value(c); v && seen.insert(*v).second) out.push_back(std::move(*v));
+    return out;
+}
+
+/// One key for a grade and a section, whatever bytes either holds.
+std::string pairKey(std::string_view grade, std::string_view section) {
+    std::string key = std::to_string(grade.size());
+    key += ':';
+    key += grade;
+    key += section;
+    return key;
+}
+
+}  // namespace
+
+std::string normalizeGrade(std::string_view text) { return normalize(text, {"grade", "class", "standard", "std"}, "std"); }
+
+std::string normalizeSection(std::string_view text) { return normalize(text, {"section", "division", "div"}, "div"); }
+
+int naturalCompare(std::string_view a, std::string_view b, const Collation& collate) { return compareRuns(runs(a), runs(b), collate); }
+
+std::vector<std::string> gradeChoices(const std::vector<ServiceClass>& classes, const Collation& collate) {
+    std::vector<std::string> out = distinct(classes, [](const ServiceClass& c) { return std::optional(normalizeGrade(c.grade)); });
     sortNaturally(out, collate);
     return out;
 }
 
 std::vector<std::string> sectionChoices(const std::vector<ServiceClass>& classes, std::string_view grade, const Collation& collate) {
-    std::vector<std::string> out;
-    for (const auto& c : classes) {
-        if (normalizeGrade(c.grade) != grade) continue;
-        std::string s = normalizeSection(c.section);
-        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
-    }
+    std::vector<std::string> out = distinct(classes, [&](const ServiceClass& c) {
+        return normalizeGrade(c.grade) == grade ? std::optional(normalizeSection(c.section)) : std::nullopt;
+    });
     sortNaturally(out, collate);
     return out;
 }
@@ -124,6 +149,50 @@ std::vector<ServiceClass> readClasses(const Json& info) {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+const std::vector<std::string>& ChoiceList::values() const {
+    static const std::vector<std::string> none;
+    return values_ ? *values_ : none;
+}
+
+ClassChoices::ClassChoices(const std::vector<ServiceClass>& classes, const Collation& collate) {
+    std::vector<std::string> grades;
+    std::vector<std::vector<std::string>> sections;  // in the order of `grades`
+    std::unordered_map<std::string, size_t> gradeAt;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const ServiceClass& c = classes[i];
+        std::string grade = normalizeGrade(c.grade);
+        if (grade.empty()) continue;
+        const auto [at, newGrade] = gradeAt.try_emplace(grade, grades.size());
+        if (newGrade) {
+            grades.push_back(grade);
+            sections.emplace_back();
+        }
+        std::string section = normalizeSection(c.section);
+        if (section.empty()) continue;
+        const auto [pick, newPair] = classAt_.try_emplace(pairKey(grade, section), i);
+        if (newPair) sections[at->second].push_back(std::move(section));
+        else if (c.studentCount > classes[pick->second].studentCount) pick->second = i;
+    }
+    for (size_t g = 0; g < grades.size(); ++g) {
+        sortNaturally(sections[g], collate);
+        sections_.emplace(grades[g], ChoiceList(std::move(sections[g])));
+    }
+    sortNaturally(grades, collate);
+    grades_ = ChoiceList(std::move(grades));
+}
+
+const ChoiceList& ClassChoices::sections(const std::string& grade) const {
+    static const ChoiceList none;
+    const auto at = sections_.find(grade);
+    return at == sections_.end() ? none : at->second;
+}
+
+std::optional<size_t> ClassChoices::picked(const std::string& grade, const std::string& section) const {
+    const auto at = classAt_.find(pairKey(grade, section));
+    if (at == classAt_.end()) return std::nullopt;
+    return at->second;
 }
 
 }  // namespace quorvel

@@ -81,14 +81,17 @@ SetupFlow::~SetupFlow() { *self_ = nullptr; }
 
 void SetupFlow::restart() {
     ++generation_;
+    std::optional<BoardInfo> shown = std::move(info_);
+    info_.reset();
     keyText_.clear();
     key_.clear();
-    info_.reset();
     grade_.clear();
     section_.clear();
     error_.clear();
     busy_ = false;
     changed();
+    // What the screen showed is let go only now that nothing shows it, and a large school on the worker.
+    if (shown && worker_) worker_->post([shown = std::move(shown)]() mutable { shown.reset(); });
 }
 
 void SetupFlow::setKeyText(std::string text) {
@@ -99,8 +102,7 @@ void SetupFlow::setKeyText(std::string text) {
 
 void SetupFlow::chooseGrade(const std::string& grade) {
     if (stage() != SetupStage::Class || busy_ || grade == grade_) return;
-    const SetupView v = view();
-    if (!grade.empty() && std::find(v.grades.begin(), v.grades.end(), grade) == v.grades.end()) return;
+    if (!grade.empty() && !info_->choices.offers(grade)) return;
     grade_ = grade;
     section_.clear();
     changed();
@@ -108,8 +110,7 @@ void SetupFlow::chooseGrade(const std::string& grade) {
 
 void SetupFlow::chooseSection(const std::string& section) {
     if (stage() != SetupStage::Class || busy_ || grade_.empty() || section == section_) return;
-    const SetupView v = view();
-    if (!section.empty() && std::find(v.sections.begin(), v.sections.end(), section) == v.sections.end()) return;
+    if (!section.empty() && !info_->choices.picked(grade_, section)) return;
     section_ = section;
     changed();
 }
@@ -136,13 +137,8 @@ SetupView SetupFlow::view() const {
             v.text = info_->schoolName + ". Which class is in this room?";
             v.mainButton = busy_ ? setupText::saving : setupText::finish;
             v.mainEnabled = !busy_ && !section_.empty();
-            // An empty grade or section would read as "Choose": such a class cannot be chosen.
-            const auto drop = [](std::vector<std::string> values) {
-                std::erase(values, std::string());
-                return values;
-            };
-            v.grades = drop(gradeChoices(info_->classes, collate_));
-            if (!grade_.empty()) v.sections = drop(sectionChoices(info_->classes, grade_, collate_));
+            v.grades = info_->choices.grades();
+            if (!grade_.empty()) v.sections = info_->choices.sections(grade_);
             v.sectionEnabled = !grade_.empty() && !busy_;
             break;
         }
@@ -170,44 +166,76 @@ void SetupFlow::next() {
     client_.getBoardInfo(key, [self, generation = generation_](ServiceAnswer answer) {
         auto alive = self.lock();
         if (!alive || !*alive || !(*alive)->current(generation)) return;
-        (*alive)->boardInfo(answer);
+        (*alive)->boardInfo(std::move(answer));
     });
 }
 
-void SetupFlow::boardInfo(const ServiceAnswer& answer) {
-    busy_ = false;
+SetupFlow::Arrival SetupFlow::arrival(const Json& answer, const std::string& key, const Collation& collate) {
+    Arrival out;
+    BoardInfo info;
+    if (!readInfo(answer, info.schoolName, info.classes)) return out;
+    // The service already links this board to one of its classes: nothing to ask.
+    if (const Json* linked = answer.find("classId"); linked && !linked->isNull()) {
+        const auto known = std::find_if(info.classes.begin(), info.classes.end(), [&](const ServiceClass& c) { return c.id == *linked; });
+        if (known != info.classes.end()) {
+            BoardLink link;
+            link.key = key;
+            link.classId = known->id;
+            link.label = classLabel(normalizeGrade(known->grade), normalizeSection(known->section));
+            link.schoolName = info.schoolName;
+            out.link = std::move(link);
+            return out;
+        }
+    }
+    info.choices = ClassChoices(info.classes, collate);
+    out.info = std::move(info);
+    return out;
+}
+
+void SetupFlow::boardInfo(ServiceAnswer answer) {
     if (!answer) {
+        busy_ = false;
         failed(answer.error());
         return;
     }
-    BoardInfo info;
-    if (!readInfo(*answer, info.schoolName, info.classes)) {
+    if (!worker_ || !ui_) {
+        arrived(arrival(*answer, key_, collate_));
+        return;
+    }
+    // The answer and the classes read from it are freed on the worker too.
+    std::weak_ptr<SetupFlow*> self = self_;
+    worker_->post([self, generation = generation_, ui = ui_, answer = std::move(*answer), key = key_, collate = collate_]() mutable {
+        auto done = std::make_shared<Arrival>(arrival(answer, key, collate));
+        answer = Json();
+        ui->post([self, generation, done] {
+            auto alive = self.lock();
+            if (!alive || !*alive || !(*alive)->current(generation)) return;
+            (*alive)->arrived(std::move(*done));
+        });
+    });
+}
+
+void SetupFlow::arrived(Arrival arrival) {
+    busy_ = false;
+    if (arrival.link) {
+        changed();
+        if (onDone_) onDone_(std::move(*arrival.link));
+        return;
+    }
+    if (!arrival.info) {
         error_ = setupText::unreachable;
         changed();
         return;
     }
-    // The service already links this board to one of its classes: nothing to ask.
-    if (const Json* linked = answer->find("classId"); linked && !linked->isNull()) {
-        const auto known = std::find_if(info.classes.begin(), info.classes.end(), [&](const ServiceClass& c) { return c.id == *linked; });
-        if (known != info.classes.end()) {
-            BoardLink link;
-            link.key = key_;
-            link.classId = known->id;
-            link.label = classLabel(normalizeGrade(known->grade), normalizeSection(known->section));
-            link.schoolName = info.schoolName;
-            changed();
-            if (onDone_) onDone_(std::move(link));
-            return;
-        }
-    }
-    info_ = std::move(info);
+    info_ = std::move(*arrival.info);
     changed();
 }
 
 void SetupFlow::finish() {
     if (stage() != SetupStage::Class || busy_ || section_.empty()) return;
-    const std::optional<ServiceClass> picked = pickClass(info_->classes, grade_, section_);
-    if (!picked) return;
+    const std::optional<size_t> at = info_->choices.picked(grade_, section_);
+    if (!at) return;
+    const ServiceClass* picked = &info_->classes[*at];
     busy_ = true;
     error_.clear();
     changed();

@@ -40,8 +40,8 @@ struct SetupView {
     /// "Next" / "Checking…" / "Finish" / "Saving…"; empty where there is no main button.
     std::string mainButton;
     bool mainEnabled = false;
-    std::vector<std::string> grades;  ///< the choices after "Choose"
-    std::vector<std::string> sections;
+    ChoiceList grades;  ///< the choices after "Choose"
+    ChoiceList sections;
     std::string grade;  ///< chosen; empty for "Choose"
     std::string section;
     bool sectionEnabled = false;
@@ -68,6 +68,14 @@ public:
     SetupFlow(const SetupFlow&) = delete;
     SetupFlow& operator=(const SetupFlow&) = delete;
 
+    /// A school's answer is then read and its choices sorted on `worker` (jobs one at a time; the
+    /// collation is called there, never on two threads at once) and taken up on `ui`, the flow's
+    /// thread; the key stage says "Checking…" meanwhile. Without this they are worked out where the
+    /// answer arrives. Both must outlive the flow.
+    void workOn(Executor& worker, Executor& ui) {
+        worker_ = &worker;
+        ui_ = &ui;
+    }
     /// Called after every change of what the view shows.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
     /// Receives the finished link; the flow is done with it (nothing changes after).
@@ -92,17 +100,28 @@ private:
     struct BoardInfo {
         std::string schoolName;
         std::vector<ServiceClass> classes;
+        ClassChoices choices;
     };
+    /// What a board-information answer comes to: a link at once, the school to choose from, or
+    /// nothing readable.
+    struct Arrival {
+        std::optional<BoardLink> link;
+        std::optional<BoardInfo> info;
+    };
+    [[nodiscard]] static Arrival arrival(const Json& answer, const std::string& key, const Collation& collate);
     [[nodiscard]] SetupStage stage() const;
     void failed(const Error& failure);
     void changed();
     /// True when `generation` is still the current showing of the screen.
     [[nodiscard]] bool current(unsigned generation) const { return generation == generation_; }
-    void boardInfo(const ServiceAnswer& answer);
+    void boardInfo(ServiceAnswer answer);
+    void arrived(Arrival arrival);
     void linked(const ServiceAnswer& answer, const ServiceClass& picked);
 
     ClassServiceClient& client_;
     Collation collate_;
+    Executor* worker_ = nullptr;
+    Executor* ui_ = nullptr;
     std::function<void()> onChange_;
     std::function<void(BoardLink)> onDone_;
 
