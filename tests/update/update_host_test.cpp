@@ -418,7 +418,14 @@ TEST_F(UpdateHostFixture, InstallRefusalsLeaveTheDiskAsItWas) {
          "the update package holds no bin/quorvel"},
         {"program not executable", tarOf({"file:bin/quorvel:0644:" + sh, "file:share/quorvel/version:0644:0.4.1"}), signedByMaker,
          "the update package's bin/quorvel is not executable"},
-        {"not a tar.gz", keysFolder->path() / "maker" / "key.pub", signedByMaker, ""},
+        {"not a tar.gz", keysFolder->path() / "maker" / "key.pub", signedByMaker, "the update package is not a readable tar.gz archive: "},
+        // Refused while written: each names its own entry, then what libarchive says.
+        {"a file through a link", with({"link:share/docs:quorvel", "file:share/docs/planted:0644:x"}), signedByMaker,
+         "could not unpack share/docs/planted: "},
+        {"a 300-character name", with({"file:share/" + std::string(294, 'n') + ":0644:x"}), signedByMaker,
+         "could not unpack share/" + std::string(294, 'n') + ": "},
+        {"a folder replaced by a file", with({"dir:share/docs", "file:share/docs/a:0644:x", "file:share/docs:0644:x"}), signedByMaker,
+         "could not unpack share/docs: "},
     };
     const auto before = snapshot(prefix);
     const auto beside = namesIn(prefix.parent_path());
@@ -429,8 +436,9 @@ TEST_F(UpdateHostFixture, InstallRefusalsLeaveTheDiskAsItWas) {
         }
         const CommandResult answer = updater->install();
         ASSERT_FALSE(answer) << r.name;
-        if (r.error.empty()) {
-            EXPECT_TRUE(answer.error().starts_with("the update package is not a readable tar.gz archive: ")) << r.name << ": " << answer.error();
+        // A text ending in ": " is followed by the library's own words.
+        if (r.error.ends_with(": ")) {
+            EXPECT_TRUE(answer.error().starts_with(r.error)) << r.name << ": " << answer.error();
         } else {
             EXPECT_EQ(answer.error(), r.error) << r.name;
         }
