@@ -411,14 +411,21 @@ TEST_F(UpdateHostFixture, ChecksAskedWhileOneRunsGetItsAnswer) {
     // The manifest takes a second, so that all the asks come while the first check runs.
     const std::string slow = base + "/slow/" + endpoint.substr((base + "/files/").size());
     BridgeHost onBridge(*updater);
-    std::vector<std::string> answers;
+    // Manifest names repeat from test to test on the one server.
+    const size_t before = requestsFor(endpoint.substr(base.size()));
+    std::vector<std::string> answers, otherAnswer;
     for (int i = 0; i < 3; ++i)
         onBridge.bridge.invoke("update_fetch", Json::object({{"endpoint", Json(slow)}}), [&](CommandResult r) { answers.push_back(describe(r)); });
-    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }, 60000));
+    // Another address is another question: it is asked after, not joined.
+    onBridge.bridge.invoke("update_fetch", Json::object({{"endpoint", Json(endpoint)}}),
+                           [&](CommandResult r) { otherAnswer.push_back(describe(r)); });
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3 && otherAnswer.size() == 1; }, 60000));
     const std::string expected = R"({"version":"0.4.1","notes":"Faster ink"})";
     EXPECT_EQ(answers, std::vector<std::string>(3, expected));
+    EXPECT_EQ(otherAnswer, std::vector<std::string>{expected});
     EXPECT_EQ(requestsFor(slow.substr(base.size())), 1u) << "one check for the three asks";
-    EXPECT_EQ(requestsFor("/files/f-0.4.1.tar.gz"), 1u);
+    EXPECT_EQ(requestsFor(endpoint.substr(base.size())), before + 1);
+    EXPECT_EQ(requestsFor("/files/f-0.4.1.tar.gz"), 1u) << "the second check finds the version pending";
     // Once answered, the next ask is a check of its own.
     const CommandResult again = fetchVia(onBridge.bridge, slow);
     EXPECT_EQ(describe(again), expected);
@@ -509,11 +516,11 @@ TEST_F(UpdateHostFixture, InstallRefusalsLeaveTheDiskAsItWas) {
         {"not a tar.gz", keysFolder->path() / "maker" / "key.pub", signedByMaker, "the update package is not a readable tar.gz archive: "},
         // Refused while written: each names its own entry, then what libarchive says.
         {"a file through a link", with({"link:share/docs:quorvel", "file:share/docs/planted:0644:x"}), signedByMaker,
-         "could not unpack share/docs/planted: "},
+         "could not unpack share/docs/planted: Cannot extract through symlink share/docs/planted"},
         {"a 300-character name", with({"file:share/" + std::string(294, 'n') + ":0644:x"}), signedByMaker,
          "could not unpack share/" + std::string(294, 'n') + ": "},
         {"a folder replaced by a file", with({"dir:share/docs", "file:share/docs/a:0644:x", "file:share/docs:0644:x"}), signedByMaker,
-         "could not unpack share/docs: "},
+         "could not unpack share/docs: Can't replace existing directory with non-directory"},
     };
     const auto before = snapshot(prefix);
     const auto beside = namesIn(prefix.parent_path());

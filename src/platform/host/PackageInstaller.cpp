@@ -76,6 +76,13 @@ std::expected<void, Error> unpack(std::string_view package, const fs::path& into
     // Owners are not restored, and permissions are taken only up to 0755 below.
     archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                               ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    // libarchive names the scratch folder, which is gone by the time anyone reads this.
+    const std::string scratch = into.string() + "/";
+    auto unpackFailure = [&](const std::string& name) {
+        std::string text = archiveError(out.a);
+        for (std::size_t at; (at = text.find(scratch)) != std::string::npos;) text.erase(at, scratch.size());
+        return std::unexpected(failure("could not unpack " + name + ": " + text));
+    };
     la_int64_t unpacked = 0;
     archive_entry* entry = nullptr;
     int status;
@@ -97,17 +104,17 @@ std::expected<void, Error> unpack(std::string_view package, const fs::path& into
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         archive_entry_copy_pathname(entry, (into / name).c_str());
         if (archive_write_header(out.a, entry) < ARCHIVE_WARN)
-            return std::unexpected(failure("could not unpack " + name + ": " + archiveError(out.a)));
+            return unpackFailure(name);
         const void* block;
         size_t size;
         la_int64_t offset;
         int data;
         while ((data = archive_read_data_block(in.a, &block, &size, &offset)) == ARCHIVE_OK)
             if (archive_write_data_block(out.a, block, size, offset) < ARCHIVE_WARN)
-                return std::unexpected(failure("could not unpack " + name + ": " + archiveError(out.a)));
+                return unpackFailure(name);
         if (data != ARCHIVE_EOF) return std::unexpected(invalidInput("the update package is not a readable tar.gz archive: " + archiveError(in.a)));
         if (archive_write_finish_entry(out.a) < ARCHIVE_WARN)
-            return std::unexpected(failure("could not unpack " + name + ": " + archiveError(out.a)));
+            return unpackFailure(name);
     }
     if (status != ARCHIVE_EOF) return std::unexpected(invalidInput("the update package is not a readable tar.gz archive: " + archiveError(in.a)));
     if (archive_write_close(out.a) != ARCHIVE_OK) return std::unexpected(failure("could not unpack the update: " + archiveError(out.a)));
