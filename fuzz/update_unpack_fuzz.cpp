@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,16 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvel;
 
-/// A scratch folder for the whole run, in memory where the machine has one: every input is
-/// unpacked and flushed below it.
-const fs::path& scratch() {
-    static const fs::path folder = [] {
-        std::string stem = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "quorvel-unpack-fuzz-XXXXXX";
-        if (!::mkdtemp(stem.data())) quorvel::fuzz::fail("could not make a scratch folder");
-        std::atexit([] { std::error_code ignored; fs::remove_all(scratch(), ignored); });
-        return fs::path(stem);
-    }();
-    return folder;
+/// A scratch folder for one input, in memory where the machine has one. libFuzzer ends without
+/// running exit handlers, so each input makes its own and removes it.
+fs::path makeScratch() {
+    std::string stem = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) / "quorvel-unpack-fuzz-XXXXXX";
+    if (!::mkdtemp(stem.data())) quorvel::fuzz::fail("could not make a scratch folder");
+    return stem;
 }
 
 void write(const fs::path& path, std::string_view text) {
@@ -67,7 +62,8 @@ std::string linkLeadingOut(const fs::path& folder, const fs::path& bound) {
 
 // Input: the package's bytes (a tar.gz, or a plain tar, which libarchive reads alike).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path run = scratch() / "run";
+    const fs::path scratch = makeScratch();
+    const fs::path run = scratch / "run";
     const fs::path beside = run / "opt";
     const fs::path prefix = beside / "quorvel";
     write(prefix / "bin/quorvel", "#!/bin/sh\n");
@@ -76,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto installed = installPackage(prefix, std::string_view(reinterpret_cast<const char*>(data), size), "0.4.1");
 
-    // Entries that climb out of the unpacking would land in `run` or `scratch()`.
-    if (names(scratch()) != std::set<std::string>{"run"}) quorvel::fuzz::fail("the package wrote beside the scratch folder");
+    // Entries that climb out of the unpacking would land in `run` or `scratch`.
+    if (names(scratch) != std::set<std::string>{"run"}) quorvel::fuzz::fail("the package wrote beside the scratch folder");
     if (names(run) != std::set<std::string>{"opt"}) quorvel::fuzz::fail("the package wrote beside the prefix's folder");
     if (const std::string out = linkLeadingOut(beside, beside); !out.empty()) quorvel::fuzz::fail("a link leads out of the tree", out);
     if (installed) {
@@ -92,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             quorvel::fuzz::fail("a refusal changed the prefix", installed.error().message);
     }
     std::error_code ignored;
-    fs::remove_all(run, ignored);
+    fs::remove_all(scratch, ignored);
     return 0;
 }
