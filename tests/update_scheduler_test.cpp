@@ -26,6 +26,7 @@ struct Updates {
         hooks.check = [this](auto done) {
             ++checks;
             checkTimes.push_back(timers.now());
+            if (holdChecks) return held.push_back(std::move(done));
             if (checkFailure) return done(std::unexpected(*checkFailure));
             done(this->answer);
         };
@@ -69,6 +70,9 @@ struct Updates {
     std::optional<std::string> checkFailure, saveFailure, installFailure, openFailure;
     /// When set, a sync run ends this long after it began; otherwise never.
     std::optional<Millis> syncAnswersAt = 0ms;
+    /// When set, checks wait in `held` until the test answers them.
+    bool holdChecks = false;
+    std::vector<std::function<void(UpdateHooks::CheckAnswer)>> held;
     int checks = 0, saves = 0, syncs = 0, changes = 0, promptsClosed = 0;
     std::vector<Millis> checkTimes, installs;
     std::vector<std::string> opened, toasts, warnings;
@@ -99,6 +103,26 @@ TEST(UpdateSchedule, AnOfferStaysWhenACheckFindsNothingOrFails) {
     u.checkFailure.reset();
     u.timers.advance(6h);
     EXPECT_EQ(u->offer()->version, "0.5.0");
+}
+
+TEST(UpdateSchedule, ACheckAskedWhileOneRunsStartsNoSecond) {
+    Updates u;
+    u.holdChecks = true;
+    u.timers.advance(60s);
+    // The 6-hour check, and one asked by hand, come while the first has not answered.
+    u.timers.advance(6h);
+    u->checkForUpdate();
+    EXPECT_EQ(u.checkTimes, std::vector<Millis>{60s});
+    ASSERT_EQ(u.held.size(), 1u);
+    u.held[0](UpdateOffer{"0.4.2", std::nullopt, std::nullopt});
+    EXPECT_EQ(u->offer()->version, "0.4.2");
+    // Answered, the next check goes out; a failed one frees the way too.
+    u->checkForUpdate();
+    ASSERT_EQ(u.held.size(), 2u);
+    u.held[1](std::unexpected(std::string("the update manifest did not arrive within 60 s")));
+    u.timers.advance(6h);
+    EXPECT_EQ(u.held.size(), 3u);
+    EXPECT_EQ(u->offer()->version, "0.4.2");
 }
 
 // The unattended install: local hours 7 to 17 are school hours, and half an hour without a touch.

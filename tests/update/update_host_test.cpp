@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -148,14 +149,14 @@ struct UpdateHostFixture : ::testing::Test {
 
     /// Serves `name` with `bytes` under /files/.
     void serve(const std::string& name, std::string_view bytes) { writeText(served / name, bytes); }
-    /// A manifest offering `version` at `packagePath` (a path on this server) with `signature`.
+    /// A manifest offering `version` at `packagePath` (a path on this server, or a whole address) with `signature`.
     std::string manifestFor(const std::string& version, const std::string& packagePath, const std::string& signature,
                             const std::optional<std::string>& notes = "Faster ink") {
         const std::string name = "manifest-" + version + "-" + std::to_string(++made) + ".json";
         const std::string notesEntry = notes ? R"("notes":")" + *notes + R"(",)" : "";
         serve(name, R"({"version":")" + version + R"(",)" + notesEntry + R"("pub_date":"2026-12-01T00:00:00Z","platforms":{)" +
-                        R"("android":{"url":"https://x/a.apk","version":")" + version + R"("},)" + R"("linux-x86_64":{"url":")" + base +
-                        packagePath + R"(","signature":")" + encodeBase64(signature) + R"("}}})");
+                        R"("android":{"url":"https://x/a.apk","version":")" + version + R"("},)" + R"("linux-x86_64":{"url":")" +
+                        (packagePath.starts_with("https://") ? "" : base) + packagePath + R"(","signature":")" + encodeBase64(signature) + R"("}}})");
         return base + "/files/" + name;
     }
     /// A signed package named `name`, served, and the manifest that offers it as `version`.
@@ -167,7 +168,8 @@ struct UpdateHostFixture : ::testing::Test {
     /// Everything the server received, and the byte counts of its streams.
     Json recorded() {
         const std::atomic<bool> never{false};
-        auto answer = httpsGet(QUrl(QString::fromStdString(base + "/recorded")), 1 << 20, "too large", network, never);
+        auto answer = httpsGet(QUrl(QString::fromStdString(base + "/recorded")), {1 << 20, "too large", std::chrono::seconds(30), "too slow"},
+                               ".velko.app", network, never);
         EXPECT_TRUE(answer) << (answer ? "" : answer.error());
         auto json = answer ? parseJson(answer->body) : std::expected<Json, std::string>(std::unexpected(std::string()));
         return json ? *json : Json::object({});
@@ -179,6 +181,14 @@ struct UpdateHostFixture : ::testing::Test {
         return count;
     }
     size_t requestCount() { return recorded().find("requests")->asArray().size(); }
+    /// The requests made to any host but the update host.
+    std::vector<std::string> requestsElsewhere() {
+        std::vector<std::string> seen;
+        const Json all = recorded();
+        for (const Json& r : all.find("requests")->asArray())
+            if (r.find("host")->asString() != std::string(host) + ":" + port) seen.push_back(r.find("host")->asString() + r.find("path")->asString());
+        return seen;
+    }
 
     /// A package of this miniature prefix as `version`, as CPack makes one (entries under "./").
     fs::path packageOf(const std::string& version, const std::string& versionFileText) {
@@ -291,6 +301,19 @@ TEST_F(UpdateHostFixture, FailedDownloadsAnswerTheirReasonAndLeavePendingAsItWas
         {"manifest missing", base + "/files/no-such-manifest.json", "Manifest request failed with status: 404"},
         {"manifest redirected to http", base + "/redirect-http/quorvel.json",
          "the update server sent the request to an address that is not https: http://updates.velko.app:" + port + "/files/quorvel.json"},
+        // Every address and redirect stays on the update host, not only the first.
+        {"manifest redirected to another host", base + "/redirect-to/evil.example/quorvel.json",
+         "the update server sent the request to another host: https://evil.example:" + port + "/files/quorvel.json"},
+        {"manifest redirected to a look-alike", base + "/redirect-to/velko.app.evil.example/quorvel.json",
+         "the update server sent the request to another host: https://velko.app.evil.example:" + port + "/files/quorvel.json"},
+        {"manifest redirected to an address", base + "/redirect-to/127.0.0.1/quorvel.json",
+         "the update server sent the request to another host: https://127.0.0.1:" + port + "/files/quorvel.json"},
+        {"package on another host", manifestFor("0.4.1", "https://evil.example:" + port + "/files/d-0.4.1.tar.gz", signature),
+         "the update package is not on an update server: https://evil.example:" + port + "/files/d-0.4.1.tar.gz"},
+        {"package on the bare domain", manifestFor("0.4.1", "https://velko.app:" + port + "/files/d-0.4.1.tar.gz", signature),
+         "the update package is not on an update server: https://velko.app:" + port + "/files/d-0.4.1.tar.gz"},
+        {"package redirected to another host", manifestFor("0.4.1", "/redirect-to/evil.example/d-0.4.1.tar.gz", signature),
+         "the update server sent the request to another host: https://evil.example:" + port + "/files/d-0.4.1.tar.gz"},
     };
     for (const auto& r : rows) {
         const CommandResult answer = updater->fetch(r.endpoint);
@@ -299,7 +322,8 @@ TEST_F(UpdateHostFixture, FailedDownloadsAnswerTheirReasonAndLeavePendingAsItWas
         std::lock_guard lock(pending.lock);
         EXPECT_FALSE(pending.update) << r.name;
     }
-    // An https redirect is followed.
+    EXPECT_EQ(requestsElsewhere(), std::vector<std::string>{});
+    // An https redirect on the update host is followed.
     const CommandResult followed = updater->fetch(manifestFor("0.4.1", "/redirect/d-0.4.1.tar.gz", signature));
     ASSERT_TRUE(followed) << followed.error();
     std::lock_guard lock(pending.lock);
@@ -335,6 +359,77 @@ TEST_F(UpdateHostFixture, APackageOver256MBIsRefusedWhileItComes) {
     }
     std::lock_guard lock(pending.lock);
     EXPECT_FALSE(pending.update);
+}
+
+TEST_F(UpdateHostFixture, AManifestOrPackageThatTricklesEndsAtItsOverallLimit) {
+    // A byte every half second never stalls; only the overall limit ends it.
+    network.manifestLimit = std::chrono::seconds(2);
+    network.packageLimit = std::chrono::milliseconds(2500);
+    makeUpdater([](UpdaterSettings&) {});
+    const std::string signature = key->sign(packageOf("0.4.1", "0.4.1"));
+    const struct {
+        const char* name;
+        std::string endpoint;
+        std::string error;
+    } rows[] = {
+        {"manifest", base + "/trickle", "the update manifest did not arrive within 2 s"},
+        {"package", manifestFor("0.4.1", "/trickle", signature), "the update package did not arrive within 2500 ms"},
+    };
+    for (const auto& r : rows) {
+        // Without a limit the trickle would go on for minutes: the test stops it after 20 s instead.
+        std::atomic<bool> answered{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!answered) updater->stop();
+        });
+        const CommandResult answer = updater->fetch(r.endpoint);
+        answered = true;
+        watchdog.join();
+        ASSERT_FALSE(answer) << r.name << " answered " << describe(answer);
+        EXPECT_EQ(answer.error(), r.error) << r.name;
+        std::lock_guard lock(pending.lock);
+        EXPECT_FALSE(pending.update) << r.name;
+    }
+}
+
+/// The host's commands on a bridge, as the program installs them.
+struct BridgeHost {
+    explicit BridgeHost(Updater& updater) {
+        folders.appDataBase = data.path();
+        folders.bundleIdentifier = "app.quorvel.test";
+        installHostCommands(bridge, files, updater, {});
+    }
+    test::TempDir data;
+    HostFolders folders;
+    BoardKeyKeeper keys{std::make_shared<MemoryCredentialStore>(), data.path() / "board-key", {}};
+    FileCommands files{folders, keys, [](std::string_view) {}};
+    HostBridge bridge;
+};
+
+TEST_F(UpdateHostFixture, ChecksAskedWhileOneRunsGetItsAnswer) {
+    const std::string endpoint = offer("0.4.1", packageOf("0.4.1", "0.4.1"), "f-0.4.1.tar.gz");
+    // The manifest takes a second, so that all the asks come while the first check runs.
+    const std::string slow = base + "/slow/" + endpoint.substr((base + "/files/").size());
+    BridgeHost onBridge(*updater);
+    // Manifest names repeat from test to test on the one server.
+    const size_t before = requestsFor(endpoint.substr(base.size()));
+    std::vector<std::string> answers, otherAnswer;
+    for (int i = 0; i < 3; ++i)
+        onBridge.bridge.invoke("update_fetch", Json::object({{"endpoint", Json(slow)}}), [&](CommandResult r) { answers.push_back(describe(r)); });
+    // Another address is another question: it is asked after, not joined.
+    onBridge.bridge.invoke("update_fetch", Json::object({{"endpoint", Json(endpoint)}}),
+                           [&](CommandResult r) { otherAnswer.push_back(describe(r)); });
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3 && otherAnswer.size() == 1; }, 60000));
+    const std::string expected = R"({"version":"0.4.1","notes":"Faster ink"})";
+    EXPECT_EQ(answers, std::vector<std::string>(3, expected));
+    EXPECT_EQ(otherAnswer, std::vector<std::string>{expected});
+    EXPECT_EQ(requestsFor(slow.substr(base.size())), 1u) << "one check for the three asks";
+    EXPECT_EQ(requestsFor(endpoint.substr(base.size())), before + 1);
+    EXPECT_EQ(requestsFor("/files/f-0.4.1.tar.gz"), 1u) << "the second check finds the version pending";
+    // Once answered, the next ask is a check of its own.
+    const CommandResult again = fetchVia(onBridge.bridge, slow);
+    EXPECT_EQ(describe(again), expected);
+    EXPECT_EQ(requestsFor(slow.substr(base.size())), 2u);
 }
 
 TEST_F(UpdateHostFixture, CopiesThatDoNotUpdateThemselvesAnswerNullAndSaySoOnce) {
@@ -418,7 +513,14 @@ TEST_F(UpdateHostFixture, InstallRefusalsLeaveTheDiskAsItWas) {
          "the update package holds no bin/quorvel"},
         {"program not executable", tarOf({"file:bin/quorvel:0644:" + sh, "file:share/quorvel/version:0644:0.4.1"}), signedByMaker,
          "the update package's bin/quorvel is not executable"},
-        {"not a tar.gz", keysFolder->path() / "maker" / "key.pub", signedByMaker, ""},
+        {"not a tar.gz", keysFolder->path() / "maker" / "key.pub", signedByMaker, "the update package is not a readable tar.gz archive: "},
+        // Refused while written: each names its own entry, then what libarchive says.
+        {"a file through a link", with({"link:share/docs:quorvel", "file:share/docs/planted:0644:x"}), signedByMaker,
+         "could not unpack share/docs/planted: Cannot extract through symlink share/docs/planted"},
+        {"a 300-character name", with({"file:share/" + std::string(294, 'n') + ":0644:x"}), signedByMaker,
+         "could not unpack share/" + std::string(294, 'n') + ": "},
+        {"a folder replaced by a file", with({"dir:share/docs", "file:share/docs/a:0644:x", "file:share/docs:0644:x"}), signedByMaker,
+         "could not unpack share/docs: Can't replace existing directory with non-directory"},
     };
     const auto before = snapshot(prefix);
     const auto beside = namesIn(prefix.parent_path());
@@ -429,8 +531,9 @@ TEST_F(UpdateHostFixture, InstallRefusalsLeaveTheDiskAsItWas) {
         }
         const CommandResult answer = updater->install();
         ASSERT_FALSE(answer) << r.name;
-        if (r.error.empty()) {
-            EXPECT_TRUE(answer.error().starts_with("the update package is not a readable tar.gz archive: ")) << r.name << ": " << answer.error();
+        // A text ending in ": " is followed by the library's own words.
+        if (r.error.ends_with(": ")) {
+            EXPECT_TRUE(answer.error().starts_with(r.error)) << r.name << ": " << answer.error();
         } else {
             EXPECT_EQ(answer.error(), r.error) << r.name;
         }

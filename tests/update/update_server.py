@@ -3,10 +3,13 @@
   GET /files/NAME            the file DIR/NAME (404 when there is none)
   GET /redirect/NAME         302 to https://HOST:PORT/files/NAME (HOST: the name the request was made to)
   GET /redirect-http/NAME    302 to http://HOST:PORT/files/NAME
+  GET /redirect-to/TO/NAME   302 to https://TO:PORT/files/NAME (another host, or one that looks like it)
+  GET /slow/NAME             the file DIR/NAME after a second
+  GET /trickle               200 announcing 1000 bytes, one byte every half second (never stalled, never done soon)
   GET /status/CODE           that status, with a short body
   GET /endless               200 without a length, streaming zeros until the client goes (at most 1 GiB)
   GET /announced-huge        200 announcing 300 MiB, streaming zeros until the client goes
-GET /recorded answers, as JSON, every request received so far ({"path": …}) and, for the streams, how
+GET /recorded answers, as JSON, every request received so far ({"path": …, "host": the Host header}) and, for the streams, how
 many body bytes the server managed to hand to the connection before the client went ({"sent": …}).
 Neither /recorded nor anything else is logged.
 Usage: update_server.py CERT KEY DIR PORTFILE"""
@@ -15,6 +18,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 cert, key, folder, portfile = sys.argv[1:5]
@@ -56,14 +60,31 @@ class Handler(BaseHTTPRequestHandler):
             streams.append({"path": self.path, "sent": sent})
         self.close_connection = True
 
+    def trickle(self):
+        self.send_response(200)
+        self.send_header("Content-Length", "1000")
+        self.end_headers()
+        sent = 0
+        try:
+            while sent < 1000:
+                self.wfile.write(b"{")
+                self.wfile.flush()
+                sent += 1
+                time.sleep(0.5)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        with lock:
+            streams.append({"path": self.path, "sent": sent})
+        self.close_connection = True
+
     def do_GET(self):
         if self.path == "/recorded":
             with lock:
                 self.answer(200, json.dumps({"requests": received, "streams": streams}).encode())
             return
-        with lock:
-            received.append({"path": self.path})
         host = self.headers.get("Host", "")
+        with lock:
+            received.append({"path": self.path, "host": host})
         kind, _, rest = self.path.lstrip("/").partition("/")
         if kind == "files":
             path = os.path.join(folder, os.path.basename(rest))
@@ -74,6 +95,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(404, b"no such file")
         elif kind == "redirect":
             self.answer(302, b"", [("Location", "https://%s/files/%s" % (self.server.name(host), rest))])
+        elif kind == "redirect-to":
+            to, _, name = rest.partition("/")
+            self.answer(302, b"", [("Location", "https://%s:%d/files/%s" % (to, self.server.server_address[1], name))])
+        elif kind == "slow":
+            time.sleep(1)
+            path = os.path.join(folder, os.path.basename(rest))
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    self.answer(200, f.read())
+            else:
+                self.answer(404, b"no such file")
+        elif kind == "trickle":
+            self.trickle()
         elif kind == "redirect-http":
             self.answer(302, b"", [("Location", "http://%s/files/%s" % (self.server.name(host), rest))])
         elif kind == "status":

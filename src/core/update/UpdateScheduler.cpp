@@ -65,8 +65,10 @@ void UpdateScheduler::scheduleCheck(Millis after) {
 void UpdateScheduler::noteActivity() { lastActivity_ = clock_.now(); }
 
 void UpdateScheduler::checkForUpdate() {
-    if (!hooks_.check) return;
+    if (!hooks_.check || checking_) return;
+    checking_ = true;
     hooks_.check(guarded([](UpdateScheduler& self, const UpdateHooks::CheckAnswer& answer) {
+        self.checking_ = false;
         if (!answer) {
             if (self.hooks_.warn) self.hooks_.warn("update check will retry: " + answer.error());
             return;

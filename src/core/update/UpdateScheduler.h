@@ -74,7 +74,8 @@ public:
     UpdateScheduler& operator=(const UpdateScheduler&) = delete;
 
     void start();
-    /// One check now (the schedule makes them by itself).
+    /// One check now (the schedule makes them by itself). Asked while a check still runs, it does
+    /// nothing: that check's answer is the one this would get.
     void checkForUpdate();
     void noteActivity();
     /// Nothing without an offer or while an install is under way.
@@ -101,6 +102,7 @@ private:
     UpdateHooks hooks_;
     std::optional<UpdateOffer> offer_;
     bool updating_ = false;
+    bool checking_ = false;
     Millis started_{0};
     Millis lastActivity_{0};
     /// Which wait for a sync is current: the first of the sync's end and its time limit goes on.

@@ -50,8 +50,8 @@ HostBridge::~HostBridge() {
     uiContext_.reset();
 }
 
-void HostBridge::addCommand(std::string name, std::vector<ArgumentSpec> arguments, Lane lane, Handler handler) {
-    commands_.push_back({std::move(name), std::move(arguments), lane, std::move(handler)});
+void HostBridge::addCommand(std::string name, std::vector<ArgumentSpec> arguments, Lane lane, Handler handler, Repeats repeats) {
+    commands_.push_back({std::move(name), std::move(arguments), lane, std::move(handler), repeats});
 }
 
 void HostBridge::answer(CommandCallback done, CommandResult result) {
@@ -72,7 +72,15 @@ void HostBridge::invoke(std::string_view name, Json args, CommandCallback done) 
         answer(std::move(done), std::unexpected(*refused));
         return;
     }
-    auto run = [this, command, args = std::move(args), done = std::move(done)]() mutable {
+    std::string joinKey;
+    if (command->repeats == Repeats::Join) {
+        joinKey = command->name + "\n" + toJsonText(args);
+        std::lock_guard lock(joinLock_);
+        auto [at, first] = joined_.try_emplace(joinKey);
+        at->second.push_back(std::move(done));
+        if (!first) return;
+    }
+    auto run = [this, command, args = std::move(args), done = std::move(done), joinKey = std::move(joinKey)]() mutable {
         // A command that throws fails alone; the host and its other commands go on.
         CommandResult result = std::unexpected(std::string("internal error"));
         try {
@@ -81,7 +89,15 @@ void HostBridge::invoke(std::string_view name, Json args, CommandCallback done) 
             result = std::unexpected(std::string(e.what()));
         } catch (...) {
         }
-        answer(std::move(done), std::move(result));
+        if (joinKey.empty()) return answer(std::move(done), std::move(result));
+        std::vector<CommandCallback> waiting;
+        {
+            std::lock_guard lock(joinLock_);
+            auto at = joined_.find(joinKey);
+            waiting = std::move(at->second);
+            joined_.erase(at);
+        }
+        for (auto& each : waiting) answer(std::move(each), result);
     };
     switch (command->lane) {
     case Lane::Files: files_->post(std::move(run)); break;

@@ -6,7 +6,9 @@
 
 #include <QObject>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ enum class Lane {
     Network,  ///< a worker of its own, for commands that wait on the network
     Keys,     ///< a worker of its own, for waiting on the credential store
     Ui,       ///< platform operations on the window, run from the event loop
+};
+
+/// What an ask does while the same command with equal arguments is still queued or running.
+enum class Repeats {
+    RunAgain,  ///< it runs once more after that one (a save must land)
+    Join,      ///< it gets that one's answer (an update check asked twice is one check)
 };
 
 struct ArgumentSpec {
@@ -43,7 +51,7 @@ public:
     ~HostBridge() override;
 
     /// Registers a command under its exact, case-sensitive name.
-    void addCommand(std::string name, std::vector<ArgumentSpec> arguments, Lane lane, Handler handler);
+    void addCommand(std::string name, std::vector<ArgumentSpec> arguments, Lane lane, Handler handler, Repeats repeats = Repeats::RunAgain);
 
     void invoke(std::string_view name, Json args, CommandCallback done) override;
 
@@ -56,10 +64,15 @@ private:
         std::vector<ArgumentSpec> arguments;
         Lane lane;
         Handler handler;
+        Repeats repeats;
     };
     void answer(CommandCallback done, CommandResult result);
 
     std::vector<Command> commands_;  // fixed after start-up, read from any thread
+    /// The asks of `Repeats::Join` commands queued or running, by command and arguments, each with
+    /// everyone waiting for its answer.
+    std::mutex joinLock_;
+    std::map<std::string, std::vector<CommandCallback>> joined_;
     std::unique_ptr<QObject> uiContext_;
     std::unique_ptr<SerialQueue> files_;
     std::unique_ptr<SerialQueue> network_;

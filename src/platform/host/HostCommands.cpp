@@ -22,7 +22,7 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updat
     bridge.addCommand("save_pdf_bytes", {{"fileName", Json::Type::String}, {"pdf", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePdfBytes(text(a, "fileName"), text(a, "pdf")); });
     bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network,
-                      [&updater, text](const Json& a) { return updater.fetch(text(a, "endpoint")); });
+                      [&updater, text](const Json& a) { return updater.fetch(text(a, "endpoint")); }, Repeats::Join);
     bridge.addCommand("update_install", {}, Lane::Files, [&updater](const Json&) { return updater.install(); });
 
     bridge.addCommand("window_is_fullscreen", {}, Lane::Ui,

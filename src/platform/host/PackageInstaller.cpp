@@ -76,17 +76,27 @@ std::expected<void, Error> unpack(std::string_view package, const fs::path& into
     // Owners are not restored, and permissions are taken only up to 0755 below.
     archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                               ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    // libarchive names the scratch folder, which is gone by the time anyone reads this.
+    const std::string scratch = into.string() + "/";
+    auto unpackFailure = [&](const std::string& name) {
+        std::string text = archiveError(out.a);
+        for (std::size_t at; (at = text.find(scratch)) != std::string::npos;) text.erase(at, scratch.size());
+        return std::unexpected(failure("could not unpack " + name + ": " + text));
+    };
     la_int64_t unpacked = 0;
     archive_entry* entry = nullptr;
     int status;
     // A warning (a name in another character set, say) is no reason to refuse; the checks below decide.
     while ((status = archive_read_next_header(in.a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
-        const char* name = archive_entry_pathname(entry);
-        if (!name) return std::unexpected(invalidInput("the update package has an entry whose name cannot be read"));
+        // Copies: the entry's own buffers are replaced below, when it is given its place on disk.
+        const char* rawName = archive_entry_pathname(entry);
+        if (!rawName) return std::unexpected(invalidInput("the update package has an entry whose name cannot be read"));
+        const std::string name = rawName;
         const PackageEntryType type = typeOf(entry);
         if (type == PackageEntryType::Folder && isTopFolder(name)) continue;
-        const char* target = archive_entry_symlink(entry);
-        if (auto refusal = packageEntryRefusal(name, type, target ? std::optional<std::string_view>(target) : std::nullopt))
+        const char* rawTarget = archive_entry_symlink(entry);
+        const std::optional<std::string> target = rawTarget ? std::optional<std::string>(rawTarget) : std::nullopt;
+        if (auto refusal = packageEntryRefusal(name, type, target ? std::optional<std::string_view>(*target) : std::nullopt))
             return std::unexpected(*refusal);
         unpacked += archive_entry_size(entry);
         if (unpacked > maxUnpackedBytes) return std::unexpected(invalidInput("the update package unpacks to more than 4 GB"));
@@ -94,17 +104,17 @@ std::expected<void, Error> unpack(std::string_view package, const fs::path& into
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         archive_entry_copy_pathname(entry, (into / name).c_str());
         if (archive_write_header(out.a, entry) < ARCHIVE_WARN)
-            return std::unexpected(failure("could not unpack " + std::string(name) + ": " + archiveError(out.a)));
+            return unpackFailure(name);
         const void* block;
         size_t size;
         la_int64_t offset;
         int data;
         while ((data = archive_read_data_block(in.a, &block, &size, &offset)) == ARCHIVE_OK)
             if (archive_write_data_block(out.a, block, size, offset) < ARCHIVE_WARN)
-                return std::unexpected(failure("could not unpack " + std::string(name) + ": " + archiveError(out.a)));
+                return unpackFailure(name);
         if (data != ARCHIVE_EOF) return std::unexpected(invalidInput("the update package is not a readable tar.gz archive: " + archiveError(in.a)));
         if (archive_write_finish_entry(out.a) < ARCHIVE_WARN)
-            return std::unexpected(failure("could not unpack " + std::string(name) + ": " + archiveError(out.a)));
+            return unpackFailure(name);
     }
     if (status != ARCHIVE_EOF) return std::unexpected(invalidInput("the update package is not a readable tar.gz archive: " + archiveError(in.a)));
     if (archive_write_close(out.a) != ARCHIVE_OK) return std::unexpected(failure("could not unpack the update: " + archiveError(out.a)));

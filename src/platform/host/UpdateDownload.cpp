@@ -1,6 +1,8 @@
 // Update manifests and packages over HTTPS with QtNetwork.
 #include "platform/host/UpdateDownload.h"
 
+#include "core/update/UpdateManifest.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -9,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -19,15 +22,20 @@ constexpr int maxRedirects = 5;
 
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
+using Clock = std::chrono::steady_clock;
+
 /// One request, without following anything: the caller decides on redirects.
-std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, const QUrl& url, std::size_t maxBytes,
-                                                const std::string& tooLarge, const UpdateNetwork& network, const std::atomic<bool>& cancelled,
-                                                QUrl& location) {
+std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, const QUrl& url, const HttpsLimits& limits,
+                                                Clock::time_point deadline, const UpdateNetwork& network,
+                                                const std::atomic<bool>& cancelled, QUrl& location) {
+    const std::size_t maxBytes = limits.maxBytes;
     QUrl wire = url;
     QNetworkRequest request;
     if (!network.connectTo.isEmpty()) {
         wire.setHost(network.connectTo);
         request.setPeerVerifyName(url.host());
+        // The server still hears which host was meant.
+        request.setRawHeader("Host", url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toUtf8());
     }
     request.setUrl(wire);
     request.setSslConfiguration(network.tls);
@@ -69,6 +77,16 @@ std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, 
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Qt's transfer timeout only notices silence; a trickle that never pauses long ends here.
+    bool timedOut = false;
+    QTimer overall;
+    overall.setSingleShot(true);
+    QObject::connect(&overall, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    overall.start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
     // The closing program cannot signal into this thread's loop; it sets a flag this looks at.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
@@ -77,7 +95,8 @@ std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, 
     watch.start(100);
     if (!reply->isFinished()) loop.exec();
 
-    if (refusedSize) return std::unexpected(tooLarge);
+    if (refusedSize) return std::unexpected(limits.tooLarge);
+    if (timedOut) return std::unexpected(limits.tooSlow);
     if (cancelled) return std::unexpected(std::string("the program is closing"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) return std::unexpected(reply->errorString().toStdString());
@@ -85,27 +104,37 @@ std::expected<HttpsAnswer, std::string> getOnce(QNetworkAccessManager& manager, 
     if (!wanted()) return HttpsAnswer{status.toInt(), {}};
     if (reply->error() != QNetworkReply::NoError) return std::unexpected(reply->errorString().toStdString());
     body.append(reply->readAll().toStdString());
-    if (body.size() > maxBytes) return std::unexpected(tooLarge);
+    if (body.size() > maxBytes) return std::unexpected(limits.tooLarge);
     return HttpsAnswer{status.toInt(), std::move(body)};
 }
 
 }  // namespace
 
-std::expected<HttpsAnswer, std::string> httpsGet(const QUrl& url, std::size_t maxBytes, const std::string& tooLarge,
+bool isUpdateUrl(const QUrl& url, std::string_view hostSuffix) {
+    return url.scheme() == "https" && isUpdateHost(url.host(QUrl::FullyEncoded).toLower().toStdString(), hostSuffix);
+}
+
+std::expected<HttpsAnswer, std::string> httpsGet(const QUrl& url, const HttpsLimits& limits, std::string_view hostSuffix,
                                                  const UpdateNetwork& network, const std::atomic<bool>& cancelled) {
+    const Clock::time_point deadline = Clock::now() + limits.overall;
     std::expected<HttpsAnswer, std::string> result = std::unexpected(std::string());
     {
         // A manager of this thread's own: the UI thread's event loop plays no part.
         QNetworkAccessManager manager;
         QUrl at = url;
         for (int hop = 0;; ++hop) {
+            const std::string shown = at.toString(QUrl::RemoveUserInfo).toStdString();
             if (at.scheme().compare("https", Qt::CaseInsensitive) != 0) {
-                result = std::unexpected("the update server sent the request to an address that is not https: " +
-                                         at.toString(QUrl::RemoveUserInfo).toStdString());
+                result = std::unexpected("the update server sent the request to an address that is not https: " + shown);
+                break;
+            }
+            // The signature protects the install; the board still talks to nobody but the update host.
+            if (!isUpdateUrl(at, hostSuffix)) {
+                result = std::unexpected("the update server sent the request to another host: " + shown);
                 break;
             }
             QUrl location;
-            result = getOnce(manager, at, maxBytes, tooLarge, network, cancelled, location);
+            result = getOnce(manager, at, limits, deadline, network, cancelled, location);
             if (!result || location.isEmpty()) break;
             if (hop == maxRedirects) {
                 result = std::unexpected(std::string("the update server redirected too often"));

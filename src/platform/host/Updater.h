@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +45,9 @@ using RestartProgram = std::function<std::string(const std::filesystem::path& pr
 ///   updater.fetch("https://class.velko.app/downloads/quorvel.json");   // on a worker: null or {version, notes}
 ///   updater.install();                                                 // only answers on failure
 ///
-/// `fetch` may run on several workers at once and beside `install`; `Pending` is the only state
-/// they share.
+/// `fetch` may be called on several workers at once and beside `install`, but runs one check at a
+/// time: a second waits until the first is done. `Pending` is the only state they share with
+/// `install`.
 class Updater {
 public:
     Updater(Pending& pending, UpdaterSettings settings, std::function<void(std::string_view)> log);
@@ -80,6 +82,8 @@ private:
     UpdateNetwork network_;
     RestartProgram restart_ = execProgram;
     std::atomic<bool> stopping_{false};
+    /// Held for a whole check, manifest and package.
+    std::mutex checking_;
     std::atomic<bool> offLogged_{false};
     std::atomic<bool> cleaned_{false};
     SerialQueue cleanup_{"quorvel-update-cleanup"};
