@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     ClassServiceClient client(transport, real ? base.toStdString() : "https://instant.test", systemTimeMs);
     // As in the program: batches are written on the document's worker and sent from the UI thread.
     TimedUi timedUi(ui);
-    client.writeBatchesOn(serialiser, timedUi);
+    client.workOn(serialiser, timedUi);
     std::vector<std::string> console;
     BoardSync sync(documents, client, timers, [&](std::string_view line) { console.emplace_back(line); });
 

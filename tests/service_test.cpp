@@ -5,6 +5,7 @@
 #include "core/sync/BoardSync.h"
 #include "core/sync/ClassChoice.h"
 #include "core/sync/ClassService.h"
+#include "core/sync/ServiceLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,123 @@ TEST(ServiceAnswer, IsReadAsTheClientReadsIt) {
     }
 }
 
+// The largest real answer, a school of 100,000 classes, is read; an answer past either limit is not,
+// and fails as a failure the sync retries.
+TEST(ServiceAnswer, IsReadWithinItsLimits) {
+    std::string school = R"({"schoolName":"Large School","classes":[)";
+    for (int i = 0; i < 100'000; ++i) {
+        if (i) school += ',';
+        school += R"({"id":"3f2b8c1e-5a7d-4c9e-8b1a-)" + std::to_string(100'000'000'000 + i) +
+                  R"(","grade":"Grade 10","section":"Division B","studentCount":31})";
+    }
+    school += "]}";
+    std::string dense = "[";
+    while (dense.size() < 8 << 20) dense += "0,";
+    dense += "0]";
+    std::string bulky = R"({"schoolName":")" + std::string(maxAnswerBytes, 'a') + R"("})";
+    struct Row {
+        const char* name;
+        const std::string& body;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"100,000 classes", school, true},
+        {"over the byte limit", bulky, false},
+        {"within it but too many values", dense, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ServiceAnswer answer = readServiceAnswer(HttpAnswer{200, row.body});
+        ASSERT_EQ(answer.has_value(), row.ok);
+        if (row.ok) {
+            EXPECT_EQ(answer->find("classes")->asArray().size(), 100'000u);
+        } else {
+            EXPECT_EQ(answer.error().kind, ErrorKind::transient);
+            EXPECT_EQ(answer.error().message, "the service's answer is larger than 16 MB");
+        }
+    }
+}
+
+TEST(ServiceAnswer, ABodyIsRefusedAsSoonAsItPassesTheLimit) {
+    struct Row {
+        const char* name;
+        std::optional<std::uint64_t> declared;
+        std::vector<size_t> chunks;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"exactly the limit, announced", 100, {60, 40}, true},
+        {"exactly the limit, not announced", std::nullopt, {100}, true},
+        {"announced over it: refused before any byte", 101, {}, false},
+        {"announced as 1 GiB", std::uint64_t{1} << 30, {}, false},
+        {"one byte over, not announced", std::nullopt, {99, 2}, false},
+        {"announced small, sent more", 10, {50, 51}, false},
+        {"a chunk that alone passes it", std::nullopt, {150}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnswerBody body(100);
+        bool going = body.declared(row.declared);
+        size_t sent = 0;
+        for (size_t chunk : row.chunks) {
+            if (!going) break;
+            going = body.append(std::string(chunk, 'x'));
+            sent += chunk;
+        }
+        EXPECT_EQ(going, row.kept);
+        EXPECT_EQ(body.refused(), !row.kept);
+        EXPECT_EQ(body.take().size(), row.kept ? sent : 0u);
+    }
+}
+
+TEST(ServiceAnswer, TheValueCountSeesOnlyWhatIsOutsideStrings) {
+    const std::pair<const char*, size_t> rows[] = {
+        {"{}", 2}, {"0", 1}, {"[0,0,0]", 4}, {R"({"a":[1,{"b":2}]})", 5}, {R"(["a,b[{","c\",d"])", 3}, {R"(["\\",0])", 3},
+    };
+    for (auto [text, count] : rows) EXPECT_EQ(jsonValueCount(text), count) << text;
+    EXPECT_EQ(jsonValueCount("[0,0,0,0,0,0]", 3), 4u);  // stops counting past the cap
+}
+
+// The board key is a credential: it goes only over https, and nothing else is tried instead.
+TEST(ServiceAnswer, TheKeyIsSentOnlyOverHttps) {
+    const std::pair<const char*, bool> rows[] = {
+        {"https://class.velko.app", true},   {"HTTPS://class.velko.app", true}, {"https://127.0.0.1:8443", true},
+        {"http://class.velko.app", false},   {"http://127.0.0.1:8443", false},  {"HTTP://localhost", false},
+        {"ftp://class.velko.app", false},    {"class.velko.app", false},        {"", false},
+        {"https:/class.velko.app", false},   {"httpss://class.velko.app", false},
+    };
+    for (auto [base, sent] : rows) {
+        SCOPED_TRACE(base);
+        ScriptedTransport transport;
+        ClassServiceClient client{transport, base, [] { return 0.0; }};
+        std::optional<ServiceAnswer> answer;
+        client.getBoardInfo("K-1", [&](ServiceAnswer a) { answer = std::move(a); });
+        EXPECT_EQ(transport.requests.size(), sent ? 1u : 0u);
+        if (sent) continue;
+        ASSERT_TRUE(answer && !*answer);
+        EXPECT_EQ(answer->error().kind, ErrorKind::invalidInput);
+        EXPECT_NE(answer->error().message.find("not https"), std::string::npos) << answer->error().message;
+    }
+}
+
+// The board information of a large school is read on the worker, and only its reading reaches the UI thread.
+TEST(ServiceAnswer, IsReadOnTheWorkerAndAnsweredOnTheUiThread) {
+    ScriptedTransport transport;
+    ClassServiceClient client{transport, "https://svc.test", [] { return 0.0; }};
+    test::HeldExecutor worker, ui;
+    client.workOn(worker, ui);
+    std::optional<ServiceAnswer> answer;
+    client.getBoardInfo("K-1", [&](ServiceAnswer a) { answer = std::move(a); });
+    transport.answer(HttpAnswer{200, R"({"schoolName":"S","classes":[]})"});
+    EXPECT_TRUE(ui.held.empty());
+    ASSERT_EQ(worker.held.size(), 1u);
+    worker.runAll();
+    EXPECT_FALSE(answer) << "the caller hears of it on the UI thread only";
+    ui.runAll();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ(answer->value().find("schoolName")->asString(), "S");
+}
+
 PagePtr noteWithEvents(std::string id, int count, double t0 = 1000) {
     auto page = std::make_shared<Page>();
     page->id = std::move(id);
@@ -89,12 +207,13 @@ TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
         ClassServiceClient client{transport, "https://dev-api.example:8443", [&now] { return now++; }};
         test::HeldExecutor writer;
         test::InlineExecutor ui;
-        if (onWorker) client.writeBatchesOn(writer, ui);
+        if (onWorker) client.workOn(writer, ui);
         std::optional<std::expected<std::optional<double>, Error>> result;
         client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
         for (size_t expected : {200u, 200u, 50u}) {
             if (onWorker) {
                 EXPECT_TRUE(transport.pending.empty()) << "nothing is sent before the worker wrote it";
+                writer.runAll();  // reads the last answer, then writes the next batch
                 writer.runAll();
             }
             ASSERT_EQ(transport.pending.size(), 1u);  // strictly one at a time
@@ -104,6 +223,7 @@ TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
             EXPECT_EQ(body->find("events")->asArray().size(), expected);
             transport.answer(HttpAnswer{200, "{}"});
         }
+        writer.runAll();
         ASSERT_TRUE(result && *result);
         EXPECT_EQ(**result, 1449.0);
         // Each batch has its own sentAt.

@@ -108,6 +108,7 @@ int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
     window = &mainWindow;
     BoardApp board(bridge, service ? service->baseUrl : std::string(settings::serviceBaseUrl));
     if (service) board.transport().setTlsConfiguration(service->tls);
+    if (service && service->requestLimit) board.transport().setRequestLimit(*service->requestLimit);
     mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();

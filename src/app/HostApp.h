@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSslConfiguration>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@ namespace quorvel {
 struct ServiceEndpoint {
     std::string baseUrl;
     QSslConfiguration tls;
+    /// Instead of `serviceRequestLimit`, so that a test of a trickling service is short.
+    std::optional<std::chrono::milliseconds> requestLimit;
 };
 
 /// Runs the program; answers the exit status. Throws std::runtime_error when start-up fails.

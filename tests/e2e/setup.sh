@@ -3,8 +3,9 @@
 # display with a real keyring: a first start shows "Set up this board"; a key typed with spaces, Next,
 # Standard and Division chosen, Finish: the board shows, boards.json holds the link without the key and
 # the keyring holds the key; strokes reach the service at the next sync and leave the log; with the
-# service down the log keeps growing and the console says "board sync will retry"; a key the service
-# then rejects brings the setup back, the logs kept. The sync runs every 60 s, so this takes 3 minutes.
+# service down the log keeps growing and the console says "board sync will retry"; a service that trickles
+# its answer makes the sync say so once the request's overall limit passes; a key the service then rejects
+# brings the setup back, the logs kept. The sync runs every 60 s, so this takes 4 minutes.
 # SHOTS=DIR keeps screenshots of the setup's two stages there.
 # Usage: setup.sh QUORVEL-LOCAL-SERVICE QUORVEL-TOOL
 set -eu
@@ -49,7 +50,7 @@ service_start() {
 }
 service_start
 trap 'kill $SERVICE 2>/dev/null || true' EXIT
-export QUORVEL_TEST_SERVICE="https://127.0.0.1:$PORT" QUORVEL_TEST_CA="$WORK/cert.pem"
+export QUORVEL_TEST_SERVICE="https://127.0.0.1:$PORT" QUORVEL_TEST_CA="$WORK/cert.pem" QUORVEL_TEST_REQUEST_LIMIT_MS=3000
 velko() { /usr/bin/python3 "$E2E_DIR/velko.py" "$QUORVEL_TEST_SERVICE" "$QUORVEL_TEST_CA" "$@"; }
 received() { [ "$(velko count "$KEY" "$1")" -ge "$2" ]; }
 uploaded() { [ "$(velko events "$KEY")" -ge "$1" ]; }
@@ -140,8 +141,16 @@ stroke 4
 expect "the log keeps growing" within 5 log_holds 2
 grep -F "board sync will retry" "$WORK/app.log" | head -1 | sed 's/^/     console: /'
 
-# The service back, rejecting the key: the setup comes back at the next sync, the logs kept.
+# The service back but trickling its answer, a byte every half second: the sync's request ends at its
+# overall limit (3 s here), the console says the sync will retry, and the next minute's sync runs.
 service_start
+velko behave trickle
+expect "a trickling answer ends the sync, which says it will retry" within 70 \
+    console_says "board sync will retry: the service did not finish answering within 3 s"
+expect "the log stays" log_holds 2
+
+# Then rejecting the key: the setup comes back at the next sync, the logs kept.
+velko behave normal
 velko revoke "$KEY"
 expect "a rejected key brings the setup back" spi shown "Set up this board" 70
 expect "the document is unlinked and the setup not skipped" within 5 unlinked

@@ -2,6 +2,7 @@
 #   velko.py BASE CA count KEY PATH    requests to PATH with that board key
 #   velko.py BASE CA events KEY        change-log events uploaded with that key
 #   velko.py BASE CA revoke KEY        every later request with that key is answered 401
+#   velko.py BASE CA behave MODE       every later board request answers as MODE says (trickle, huge, endless, normal)
 #   velko.py - - log FILE              change-log events the document holds, over its notes and deleted notes
 import json
 import ssl
@@ -28,6 +29,9 @@ def ask(path, body=None):
 
 if command == "revoke":
     ask("/control/revoke", {"key": sys.argv[4]})
+    sys.exit(0)
+if command == "behave":
+    ask("/control/behave", {"mode": sys.argv[4]})
     sys.exit(0)
 key = sys.argv[4]
 mine = [r for r in ask("/recorded") if r["headers"].get("X-Board-Key") == key]

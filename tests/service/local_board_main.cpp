@@ -1,4 +1,5 @@
 // The real program against the local test service (run under with-service.sh), which it trusts and nothing else.
+// QUORVEL_TEST_REQUEST_LIMIT_MS, when set, is how long a request may take instead of the program's own limit.
 #include "app/HostApp.h"
 
 #include <QApplication>
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(QSslCertificate::fromPath(ca));
-        return quorvel::runHost(app, quorvel::ServiceEndpoint{base.toStdString(), tls});
+        quorvel::ServiceEndpoint service{base.toStdString(), tls, std::nullopt};
+        bool given = false;
+        const int limit = qEnvironmentVariableIntValue("QUORVEL_TEST_REQUEST_LIMIT_MS", &given);
+        if (given && limit > 0) service.requestLimit = std::chrono::milliseconds(limit);
+        return quorvel::runHost(app, service);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error while running quorvel: %s\n", e.what());
     }

@@ -1,7 +1,6 @@
 // The class service client over real HTTPS against the local test service (run under with-service.sh).
 #include "QtWait.h"
-#include "core/sync/ClassService.h"
-#include "platform/host/NetworkTransport.h"
+#include "ServiceFixture.h"
 #include "app/shell/BoardSetup.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +10,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSslCertificate>
 
 namespace quorvel {
 namespace {
 
+using test::ServiceFixture;
 using test::waitUntil;
-
-struct ServiceFixture : ::testing::Test {
-    std::string base = qEnvironmentVariable("QUORVEL_TEST_SERVICE").toStdString();
-    NetworkTransport transport;
-    ClassServiceClient client{transport, base, [] { return 1765000000000.0; }};
-
-    ServiceFixture() {
-        // This test, and nothing else, trusts the service's own certificate.
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("QUORVEL_TEST_CA")));
-        transport.setTlsConfiguration(tls);
-    }
-    ServiceAnswer request(const std::string& key, const std::string& path, std::optional<Json> body = {}) {
-        std::optional<ServiceAnswer> answer;
-        client.serviceRequest(key, path, std::move(body), [&](ServiceAnswer a) { answer = std::move(a); });
-        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
-        return answer.value_or(std::unexpected(Error{ErrorKind::transient, "no answer"}));
-    }
-    Json recorded() {
-        std::optional<Json> seen;
-        transport.send(base + "/recorded", "", std::nullopt, [&](HttpResult r) {
-            auto parsed = r ? parseJson(r->body) : std::expected<Json, std::string>(std::unexpected(std::string()));
-            seen = parsed ? *parsed : Json();
-        });
-        EXPECT_TRUE(waitUntil([&] { return seen.has_value(); }));
-        return seen.value_or(Json());
-    }
-};
 
 TEST_F(ServiceFixture, SendsTheKeyAndJsonAndNothingElse) {
     ASSERT_FALSE(base.empty()) << "run under tests/service/with-service.sh";
@@ -132,6 +103,8 @@ TEST_F(ServiceFixture, TheSetupScreenLinksTheBoardThroughTheService) {
          {"/v2/board/me"}},
         {"a rejected key", "K-401", "", "", std::nullopt, "That key isn't valid. Check it and try again.", {"/v2/board/me"}},
         {"a failing service", "K-500", "", "", std::nullopt, "Couldn't reach Velko. Check this board's internet and try again.", {"/v2/board/me"}},
+        {"an answer past the limit", "K-HUGE", "", "", std::nullopt, "Couldn't reach Velko. Check this board's internet and try again.",
+         {"/v2/board/me"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

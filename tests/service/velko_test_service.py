@@ -4,22 +4,30 @@ it received, and misbehaves on request. The board key picks the behaviour:
   K-401 → 401 with an error body; K-500 → 500 with error "x"; K-500-BARE → 500, no error;
   K-HTML → 404 with a body that is not JSON; K-SLOW → never answers; K-AWAY → a redirect to
   another origin; K-HOME → a redirect within the origin; K-LINKED → the board information names
-  class 70 as this board's; K-NOCLASSES → a school without classes; anything else → success.
+  class 70 as this board's; K-NOCLASSES → a school without classes; K-LARGE-SCHOOL → a school of
+  100,000 classes with UUID ids (10.5 MB of JSON); anything else → success.
+Hostile answers, streamed and never built in memory: K-HUGE → 200 with a Content-Length of 1 GiB and
+that much body; K-ENDLESS → 200 without a length and a body that never ends; K-TRICKLE → 200 whose
+body comes one byte every half second.
 GET /recorded answers every request received so far (path, headers, body) as JSON.
 POST /control/revoke {"key": K} makes every later request with key K fail with 401 (as a school
-revoking a board would). Neither is recorded.
+revoking a board would). POST /control/behave {"mode": "huge" | "endless" | "trickle" | "normal"}
+makes every later board request answer as that key would, whatever its key. None are recorded.
 Usage: velko_test_service.py CERT KEY PORTFILE [CLASSES_JSON]; VELKO_PORT picks the port (default: any
 free one), so that a test can stop the service and start it again where the board looks for it."""
 import json
 import os
+import random
 import ssl
 import sys
 import threading
 import time
+import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 received = []
 revoked = set()
+behaviour = ["normal"]
 lock = threading.Lock()
 classes = json.loads(sys.argv[4]) if len(sys.argv) > 4 else {
     "schoolName": "Test School",
@@ -32,6 +40,14 @@ classes = json.loads(sys.argv[4]) if len(sys.argv) > 4 else {
         {"id": 70, "grade": "Standard 7", "section": "Division B", "studentCount": 29},
     ],
 }
+
+
+def large_school():
+    """The board information of a very large school, made the same each time."""
+    rng = random.Random(1)
+    classes = [{"id": str(uuid.UUID(int=rng.getrandbits(128), version=4)), "grade": "Grade %d" % rng.randint(1, 12),
+                "section": "Division %s" % rng.choice("ABCDEFGH"), "studentCount": rng.randint(10, 60)} for _ in range(100000)]
+    return json.dumps({"schoolName": "Large School", "classes": classes}, separators=(",", ":"))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -60,10 +76,19 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 revoked.add(json.loads(body)["key"])
             return self.answer(200, "{}")
+        if self.path == "/control/behave":
+            with lock:
+                behaviour[0] = json.loads(body)["mode"]
+            return self.answer(200, "{}")
         with lock:
             received.append({"method": self.command, "path": self.path, "headers": dict(self.headers.items()), "body": body})
             gone = self.headers.get("X-Board-Key", "") in revoked
+            mode = behaviour[0]
         key = self.headers.get("X-Board-Key", "")
+        if mode != "normal":
+            key = "K-" + mode.upper()
+        if key in ("K-HUGE", "K-ENDLESS", "K-TRICKLE"):
+            return self.stream(key)
         if key == "K-401" or gone:
             return self.answer(401, '{"error":"no such board"}')
         if key == "K-500":
@@ -83,11 +108,42 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(200, json.dumps(dict(classes, classId=70)))
         if self.path == "/v2/board/me" and key == "K-NOCLASSES":
             return self.answer(200, json.dumps({"schoolName": classes["schoolName"], "classes": []}))
+        if self.path == "/v2/board/me" and key == "K-LARGE-SCHOOL":
+            return self.answer(200, large_school())
         if self.path.startswith("/v2/board/me"):
             return self.answer(200, json.dumps(classes), [("Set-Cookie", "tracker=1; Path=/")])
         if self.path in ("/v2/board/link", "/v2/board/ink"):
             return self.answer(200, "")
         return self.answer(404, '{"error":"unknown path"}')
+
+    def stream(self, key):
+        """Sends a body as it goes, until it is done or the board hangs up."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if key == "K-HUGE":
+            self.send_header("Content-Length", str(1 << 30))
+        elif key == "K-TRICKLE":
+            self.send_header("Content-Length", "100000")
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        chunk = b"[" + b"0," * (1 << 15)
+        try:
+            if key == "K-TRICKLE":
+                for _ in range(100000):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            else:
+                left = 1 << 30 if key == "K-HUGE" else None
+                while left is None or left > 0:
+                    part = chunk if left is None else chunk[:left]
+                    self.wfile.write(part)
+                    if left is not None:
+                        left -= len(part)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self.close_connection = True
 
     do_GET = handle_any
     do_POST = handle_any

@@ -25,8 +25,8 @@ BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
       screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, &updates_, &importer_, &setupQueue_, &ui_})),
       sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()) {
-    // A batch is written beside the document saves, never on the UI thread.
-    service_.writeBatchesOn(serialiser_, ui_);
+    // A batch is written and an answer read beside the document saves, never on the UI thread.
+    service_.workOn(serialiser_, ui_);
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
         if (!screen) return;
         switch (news) {

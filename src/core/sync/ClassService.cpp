@@ -1,6 +1,8 @@
 // The class service client.
 #include "core/sync/ClassService.h"
 
+#include "core/sync/ServiceLimits.h"
+
 namespace quorvel {
 
 namespace {
@@ -16,6 +18,9 @@ ErrorKind statusKind(int status) {
 ServiceAnswer readServiceAnswer(const HttpResult& raw) {
     if (!raw) return std::unexpected(Error{ErrorKind::transient, raw.error()});
     if (raw->status == 401) return std::unexpected(Error{ErrorKind::authentication, invalidKeyMessage});
+    // Whatever the transport let through, an answer past the limits is never read as values.
+    if (raw->body.size() > maxAnswerBytes || jsonValueCount(raw->body) > maxAnswerValues)
+        return std::unexpected(Error{ErrorKind::transient, answerTooLargeMessage()});
     Json answer = Json::object({});
     if (auto parsed = parseJson(raw->body); parsed && parsed->isObject()) answer = std::move(*parsed);
     if (raw->status < 200 || raw->status > 299) {
@@ -37,7 +42,18 @@ void ClassServiceClient::serviceRequest(const std::string& key, const std::strin
 }
 
 void ClassServiceClient::sendText(const std::string& key, const std::string& path, const std::optional<std::string>& body, Done done) {
-    transport_.send(baseUrl_ + path, key, body, [done = std::move(done)](HttpResult raw) { done(readServiceAnswer(raw)); });
+    const std::string url = baseUrl_ + path;
+    if (auto problem = keyAddressProblem(url)) return done(std::unexpected(Error{ErrorKind::invalidInput, std::move(*problem)}));
+    if (!worker_) {
+        transport_.send(url, key, body, [done = std::move(done)](HttpResult raw) { done(readServiceAnswer(raw)); });
+        return;
+    }
+    // The board information of a large school is megabytes of JSON: read it where the board is not drawn.
+    transport_.send(url, key, body, [worker = worker_, ui = ui_, done = std::move(done)](HttpResult raw) mutable {
+        worker->post([ui, raw = std::move(raw), done = std::move(done)]() mutable {
+            ui->post([answer = readServiceAnswer(raw), done = std::move(done)]() mutable { done(std::move(answer)); });
+        });
+    });
 }
 
 void ClassServiceClient::getBoardInfo(const std::string& key, Done done) { serviceRequest(key, "/v2/board/me", std::nullopt, std::move(done)); }
@@ -87,8 +103,8 @@ void ClassServiceClient::uploadFrom(const std::string& key, PagePtr note, size_t
         body += '}';
         return body;
     };
-    if (!writer_) return send(write());
-    writer_->post([ui = ui_, write = std::move(write), send = std::move(send)]() mutable {
+    if (!worker_) return send(write());
+    worker_->post([ui = ui_, write = std::move(write), send = std::move(send)]() mutable {
         ui->post([body = write(), send = std::move(send)]() mutable { send(std::move(body)); });
     });
 }

@@ -18,8 +18,9 @@ inline constexpr const char* invalidKeyMessage = "That key isn't valid. Check it
 /// The most change-log events sent in one upload.
 inline constexpr size_t inkBatchSize = 200;
 
-/// A rejected key fails as `authentication`; no answer, a timeout or a 5xx, 408 or 429 as
-/// `transient`; 404 as `notFound`; any other status as `invalidInput`.
+/// A rejected key fails as `authentication`; no answer, a timeout, an answer too large or a 5xx,
+/// 408 or 429 as `transient`; 404 as `notFound`; any other status, and a service address that is
+/// not https (no request is made), as `invalidInput`.
 using ServiceAnswer = std::expected<Json, Error>;
 
 /// What came back over the wire: a status and a body, or the transport's failure text.
@@ -40,8 +41,9 @@ public:
 };
 
 /// The answer as the client reads it: 401 is the key's rejection whatever the body says; a body
-/// that is not a JSON object counts as an empty object; other statuses outside 200–299 fail
-/// with the body's `error` or "Something went wrong (<status>)".
+/// past `maxAnswerBytes` or `maxAnswerValues` fails as `transient`; a body that is not a JSON
+/// object counts as an empty object; other statuses outside 200–299 fail with the body's `error`
+/// or "Something went wrong (<status>)".
 [[nodiscard]] ServiceAnswer readServiceAnswer(const HttpResult& raw);
 
 ///   ClassServiceClient client(transport, settings::classServiceBaseUrl, systemTimeMs);
@@ -55,10 +57,11 @@ public:
     using UploadDone = std::function<void(std::expected<std::optional<double>, Error>)>;
 
     ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock);
-    /// Upload batches are then written on `writer` (a 200-event batch is a few hundred kB of JSON)
-    /// and sent from `ui`, the transport's thread. Without this they are written where asked.
-    void writeBatchesOn(Executor& writer, Executor& ui) {
-        writer_ = &writer;
+    /// Upload batches are then written on `worker` (a 200-event batch is a few hundred kB of JSON)
+    /// and sent from `ui`, the transport's thread; answers are read on `worker` and handed to the
+    /// caller on `ui`. Without this both happen where asked.
+    void workOn(Executor& worker, Executor& ui) {
+        worker_ = &worker;
         ui_ = &ui;
     }
 
@@ -75,7 +78,7 @@ private:
     ServiceTransport& transport_;
     std::string baseUrl_;
     std::function<double()> clock_;
-    Executor* writer_ = nullptr;
+    Executor* worker_ = nullptr;
     Executor* ui_ = nullptr;
 };
 

@@ -1,7 +1,9 @@
-// The class service over HTTPS with QtNetwork: the key goes to the service's own origin only, nothing else travels with it.
+// The class service over HTTPS with QtNetwork: the key goes to the service's own origin only, nothing else travels with
+// it, and an answer is bounded in size and in time.
 #pragma once
 
 #include "core/sync/ClassService.h"
+#include "core/sync/ServiceLimits.h"
 
 #include <QSslConfiguration>
 
@@ -18,15 +20,15 @@ namespace quorvel {
 /// Lives on the UI thread; requests run on its event loop.
 class NetworkTransport final : public ServiceTransport {
 public:
-    /// A request that makes no progress for this long fails as a transport failure: one hung
-    /// connection must not hold the sync forever.
-    static constexpr std::chrono::milliseconds stallLimit{60000};
-
     NetworkTransport();
     ~NetworkTransport() override;
 
     void setTlsConfiguration(const QSslConfiguration& configuration) { tls_ = configuration; }
+    /// A request that makes no progress for this long fails (`serviceStallLimit`; shorter in tests).
     void setStallLimit(std::chrono::milliseconds limit) { stall_ = limit; }
+    /// A request that has not ended after this long fails, however it trickles
+    /// (`serviceRequestLimit`; shorter in tests).
+    void setRequestLimit(std::chrono::milliseconds limit) { overall_ = limit; }
 
     void send(const std::string& url, const std::string& key, const std::optional<std::string>& body,
               std::function<void(HttpResult)> done) override;
@@ -34,7 +36,8 @@ public:
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
     QSslConfiguration tls_ = QSslConfiguration::defaultConfiguration();
-    std::chrono::milliseconds stall_ = stallLimit;
+    std::chrono::milliseconds stall_ = serviceStallLimit;
+    std::chrono::milliseconds overall_ = serviceRequestLimit;
 };
 
 }  // namespace quorvel
