@@ -3,6 +3,8 @@
 
 #include "picture/SelfContainedSvg.h"
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -33,12 +35,43 @@ Format formatOf(QIODevice& device) {
     return {};
 }
 
+quint32 bigEndian(const char* at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(at);
+    return quint32{b[0]} << 24 | quint32{b[1]} << 16 | quint32{b[2]} << 8 | quint32{b[3]};
+}
+
 }  // namespace
+
+QByteArray pngCutAtItsEnd(QByteArray png) {
+    static const QByteArray iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = bigEndian(png.constData() + at);
+        if (length > quint32(png.size() - at - 12)) break;
+        const bool end = png.mid(at + 4, 4) == "IEND";
+        at += 12 + qsizetype(length);
+        if (end) {
+            png.truncate(at);
+            return png;
+        }
+    }
+    png.truncate(std::min(at, png.size()));
+    return png + iend;
+}
 
 OutsidePicture::OutsidePicture(QIODevice& device) {
     const Format format = formatOf(device);
     if (format.kind == Kind::raster) {
-        reader_.setDevice(&device);
+        QIODevice* from = &device;
+        if (format.name == "png") {
+            // libpng allocates (and clears) whatever length a chunk claims, up to 2 GB, before
+            // it finds the data missing: a picture of a few hundred bytes held 1.7 GB.
+            own_ = pngCutAtItsEnd(device.readAll());
+            ownDevice_.setBuffer(&own_);
+            ownDevice_.open(QIODevice::ReadOnly);
+            from = &ownDevice_;
+        }
+        reader_.setDevice(from);
         reader_.setFormat(format.name);
         reader_.setAutoDetectImageFormat(false);
         return;
@@ -47,10 +80,10 @@ OutsidePicture::OutsidePicture(QIODevice& device) {
     svg_ = true;
     auto cleaned = selfContainedSvg(device.readAll());
     if (!cleaned) return;
-    cleaned_ = std::move(*cleaned);
-    cleanedDevice_.setBuffer(&cleaned_);
-    cleanedDevice_.open(QIODevice::ReadOnly);
-    reader_.setDevice(&cleanedDevice_);
+    own_ = std::move(*cleaned);
+    ownDevice_.setBuffer(&own_);
+    ownDevice_.open(QIODevice::ReadOnly);
+    reader_.setDevice(&ownDevice_);
     reader_.setFormat("svg");
     reader_.setAutoDetectImageFormat(false);
 }

@@ -1,6 +1,8 @@
 // Rewriting an SVG so that it refers to nothing outside itself.
 #include "picture/SelfContainedSvg.h"
 
+#include "picture/OutsidePicture.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -39,14 +41,10 @@ std::optional<QByteArray> inflated(const QByteArray& gzip) {
     return out;
 }
 
-/// The raster format the bytes begin like, or nothing; never one that could be an SVG.
-const char* rasterFormat(const QByteArray& bytes) {
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
-    if (bytes.startsWith("\xff\xd8\xff")) return "jpeg";
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return "gif";
-    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") return "webp";
-    if (bytes.startsWith("BM")) return "bmp";
-    return nullptr;
+/// Whether the bytes begin as a PNG, JPEG, GIF, WebP or BMP picture does.
+bool beginsAsRaster(const QByteArray& bytes) {
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff") || bytes.startsWith("GIF87a") ||
+           bytes.startsWith("GIF89a") || (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") || bytes.startsWith("BM");
 }
 
 /// The picture a nested `data:` address holds, written afresh as a PNG address, or nothing.
@@ -58,12 +56,12 @@ std::optional<QString> nestedPicture(QStringView href, long long& pixelsLeft) {
     const QByteArray payload = href.sliced(comma + 1).toLatin1();
     QByteArray bytes = href.first(comma).endsWith(u";base64", Qt::CaseInsensitive) ? QByteArray::fromBase64(payload)
                                                                                    : QByteArray::fromPercentEncoding(payload);
-    const char* format = rasterFormat(bytes);
-    if (!format) return std::nullopt;
+    if (!beginsAsRaster(bytes)) return std::nullopt;
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in, format);
-    reader.setAutoDetectImageFormat(false);
+    OutsidePicture picture(in);
+    if (picture.isSvg()) return std::nullopt;
+    QImageReader& reader = picture.reader();
     const QSize size = reader.size();
     if (!size.isValid()) return std::nullopt;
     const long long pixels = static_cast<long long>(size.width()) * size.height();
@@ -78,6 +76,14 @@ std::optional<QString> nestedPicture(QStringView href, long long& pixelsLeft) {
     writer.setQuality(70);  // zlib level 2: nearly as small, much faster
     if (!writer.write(image)) return std::nullopt;
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+/// `#id`, with nothing in the id that could close it early or start another reference.
+bool namesAnElement(QStringView target) {
+    if (!target.startsWith(u'#')) return false;
+    for (QChar c : target.sliced(1))
+        if (c.isSpace() || c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'\\') return false;
+    return true;
 }
 
 using Attributes = std::vector<std::pair<QString, QString>>;
@@ -144,7 +150,7 @@ QString withoutOutsideUrls(QStringView text) {
             out += kNone;
             return out;
         }
-        out += target.startsWith(u'#') ? text.sliced(start, end + 1 - start) : kNone;
+        out += namesAnElement(target) ? text.sliced(start, end + 1 - start) : kNone;
         at = end + 1;
     }
     out += text.sliced(at);
@@ -161,6 +167,8 @@ std::optional<QString> selfContainedCss(QStringView css) {
         at = end < 0 ? css.size() : end + 1;
     }
     kept += css.sliced(at);
+    // What was around a rule taken out may spell another.
+    if (kept.contains(u"@import", Qt::CaseInsensitive)) return std::nullopt;
     return withoutOutsideUrls(kept);
 }
 

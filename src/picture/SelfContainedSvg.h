@@ -12,7 +12,7 @@ namespace quorvel {
 /// A gzip'ed SVG larger than this once inflated is refused.
 inline constexpr qsizetype svgMostBytes = qsizetype{64} << 20;
 /// Pictures inside one SVG together hold at most this many pixels; later ones are left out.
-inline constexpr long long svgPicturesMostPixels = 100'000'000;
+inline constexpr long long svgPicturesMostPixels = 4096LL * 4096;
 
 ///   auto clean = selfContainedSvg(bytes);
 ///   if (clean) reader.setDevice(/* a buffer of *clean */), reader.setFormat("svg");
@@ -30,7 +30,8 @@ inline constexpr long long svgPicturesMostPixels = 100'000'000;
 /// - any other `href` (of any namespace) must name an element of the document (`#id`): if it does
 ///   not, a `<use>` or `<feImage>` is left out with its content, and elsewhere the attribute;
 /// - `url(…)` that is not `url(#id)` becomes `none`, in attributes and style sheets; `@import`
-///   rules are taken out; a style with a backslash escape (which could spell either) is dropped.
+///   rules are taken out; a style with a backslash escape (which could spell either), or one
+///   where taking them out leaves another, is dropped.
 /// A reference taken out is drawn as nothing; everything else is copied as it was.
 [[nodiscard]] std::optional<QByteArray> selfContainedSvg(const QByteArray& svg);
 

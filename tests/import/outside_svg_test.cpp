@@ -293,5 +293,27 @@ TEST(OutsideSvg, OnlySvgReachesTheSvgReaderAndOnlyAsItsSelfContainedCopy) {
     EXPECT_FALSE(selfContainedSvg(gzipped(QByteArray(svgMostBytes + 1, ' '))).has_value());
 }
 
+TEST(OutsidePicture, APngIsReadOnlyAsFarAsItsChunksFitItsBytes) {
+    const QByteArray png = test::pngBytes(kSecret, {3, 3});
+    ASSERT_TRUE(png.endsWith(QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12)));
+    const QByteArray body = png.left(png.size() - 12);
+    // A text chunk that claims 1.8 GB: libpng set that much aside before it found the bytes missing.
+    const QByteArray claims = body + QByteArray("\x6e\xb4\x00\x15tEXtdate", 12);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a whole PNG", png},
+        {"one with bytes after its end", png + "trailing"},
+        {"one whose chunk claims more than follows", claims},
+        {"one cut inside a chunk's header", body + "\0\0"},
+        {"one without its end", body},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(pngCutAtItsEnd(bytes), png);
+        const QImage image = decodeImageSource("data:image/png;base64," + bytes.toBase64().toStdString());
+        ASSERT_EQ(image.size(), QSize(3, 3));
+        EXPECT_EQ(image.pixelColor(1, 1), kSecret);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
