@@ -18,17 +18,17 @@ ALLOWED = {
     "core/sync": {"core/base", "core/model"},
     "core/screen": {"core/base", "core/model", "core/geom"},
     "core/update": {"core/base"},
-    "picture": {"core/base"},
+    "picture": set(),
     "render": {"core/base", "core/model", "core/geom", "picture"},
     "platform/files": {"core/base", "core/model"},
     "platform/host": {"core/base", "core/model", "core/sync", "core/update", "platform/files"},
     "platform/media": {"core/base", "core/model", "core/geom", "picture"},
-    "app/board": {"core/base", "core/model", "core/geom", "core/board", "picture", "render"},
-    "app/shell": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "picture", "render",
+    "app/board": {"core/base", "core/model", "core/geom", "core/board", "render"},
+    "app/shell": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
                   "platform/host", "platform/media", "app/board"},
-    "app": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "picture", "render",
+    "app": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
             "platform/files", "platform/host", "platform/media", "app/board", "app/shell"},
-    "tool": {"core/base", "core/model", "core/geom", "picture", "render", "platform/files"},
+    "tool": {"core/base", "core/model", "core/geom", "render", "platform/files"},
 }
 # Folders that must compile without Qt.
 PLAIN = {f for f in ALLOWED if f.startswith("core/")} | {"platform/files"}
