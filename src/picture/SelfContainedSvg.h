@@ -25,8 +25,8 @@ inline constexpr long long svgPicturesMostPixels = 4096LL * 4096;
 /// - no DTD, processing instruction, comment or unresolved entity is copied (entities declared
 ///   inside the document are expanded, within the XML reader's limit);
 /// - an `<image>` stays only when it holds a `data:` picture whose bytes are PNG, JPEG, GIF, WebP
-///   or BMP; that picture is decoded by its own reader and written back as PNG, so no SVG is
-///   nested and what the SVG reader decodes is what was checked;
+///   or BMP; that picture is decoded as an `OutsidePicture` that is not an SVG and written back as
+///   PNG, so no SVG is nested and what the SVG reader decodes is what was checked;
 /// - any other `href` (of any namespace) must name an element of the document (`#id`): if it does
 ///   not, a `<use>` or `<feImage>` is left out with its content, and elsewhere the attribute;
 /// - `url(…)` that is not `url(#id)` becomes `none`, in attributes and style sheets; `@import`

@@ -185,6 +185,8 @@ TEST(OutsideSvg, NothingItNamesIsReadWaitedOnOrAskedForAndTheRestIsDrawn) {
         {"a style sheet @import", svgWith(QString(R"(<style>@import "%1";</style>)").arg(m.style))},
         {"an xml-stylesheet instruction naming a file", svgWith({}, QString(R"(<?xml-stylesheet type="text/css" href="%1"?>)").arg(m.style))},
         {"an xml-stylesheet instruction naming a pipe", svgWith({}, QString(R"(<?xml-stylesheet type="text/css" href="%1"?>)").arg(m.pipe))},
+        {"an <image> whose name comes from the DTD",
+         svgWith(R"(<image width="40" height="40"/>)", QString(R"(<!DOCTYPE svg [<!ATTLIST image xlink:href CDATA "%1">]>)").arg(m.secret))},
         {"an external entity", svgWith("<style>&x;</style>", QString(R"(<!DOCTYPE svg [<!ENTITY x SYSTEM "%1">]>)").arg(m.style))},
     };
     for (const Way& way : kWays)
