@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetupView view = flow.view();
     if (view.busy) fuzz::fail("the setup still waits after its answer", body);
     if (view.stage == SetupStage::Class && !view.grades.empty()) {
-        flow.chooseGrade(view.grades.front());
+        flow.chooseGrade(view.grades[0]);
         view = flow.view();
         if (!view.sections.empty()) {
-            flow.chooseSection(view.sections.front());
+            flow.chooseSection(view.sections[0]);
             flow.finish();
         }
     }

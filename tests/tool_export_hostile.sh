@@ -84,6 +84,35 @@ check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
 picture "a 30 MB image of garbage" 392x392
 check "is the placeholder" test "$(pixel out.png 196,196)" = "$placeholder"
 
+# SVG pictures: drawn from their own bytes, never with a file of the machine they name, and a pipe
+# they name holds nothing up.
+convert -size 8x8 xc:'#13e7a2' secret.png
+shows_secret() { test "$(convert "$1" -alpha off -fuzz 8% -fill black +opaque '#13e7a2' -fill white -opaque '#13e7a2' -format '%[fx:maxima]' info: 2>/dev/null)" = 1; }
+svg_src() {  # what goes before the SVG, what it draws over a white square: a data address of it
+    printf '%s<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100"><rect width="100" height="100" fill="#ffffff"/>%s</svg>' "$1" "$2" |
+        base64 -w0 | sed 's|^|data:image/svg+xml;base64,|'
+}
+svg_case() {  # name, before the SVG, inside it
+    note plain "$(image "$(svg_src "$2" "$3")")"
+    rm -f out.png out.pdf page.png
+    timeout 20 "$tool" export doc.json --note 1 --out out.png > /dev/null 2> err.txt; code=$?
+    check "$1: a picture, in time" test "$code:$(size out.png)" = "0:392x392"
+    check "$1: without the machine's picture" test -e out.png -a ! "$(shows_secret out.png && echo shown)"
+    check "$1: the rest drawn" test "$(pixel out.png 196,196)" != "$placeholder"
+    timeout 20 "$tool" export doc.json --pdf out.pdf > /dev/null 2> err.txt; code=$?
+    pdftoppm -png -r 72 -singlefile out.pdf page 2> /dev/null
+    check "$1: a PDF, in time" test "$code:$(test -e page.png && echo drawn)" = "0:drawn"
+    check "$1: a PDF without the machine's picture" test -e page.png -a ! "$(shows_secret page.png && echo shown)"
+}
+# The check itself sees the colour.
+note plain "$(image "data:image/png;base64,$(base64 -w0 secret.png)")"
+export_note
+check "the machine's picture, when it is the document's" shows_secret out.png
+svg_case "an SVG naming a file" "" "<image width=\"100\" height=\"100\" xlink:href=\"$dir/secret.png\"/>"
+inner=$(svg_src "" "<image width=\"100\" height=\"100\" xlink:href=\"$dir/secret.png\"/>")
+svg_case "an SVG holding an SVG that names a file" "" "<image width=\"100\" height=\"100\" xlink:href=\"$inner\"/>"
+svg_case "an SVG naming a pipe" "" "<image width=\"100\" height=\"100\" xlink:href=\"$dir/pipe\"/>"
+svg_case "an SVG whose style sheet is a pipe" "<?xml-stylesheet type=\"text/css\" href=\"$dir/pipe\"?>" ""
 # The lesson as a PDF of the same kinds of note: a page, or the same clear error.
 pdf() {  # name, items
     note grid "$2"

@@ -1,9 +1,10 @@
 // Decoded pictures of image items, by source text.
 #include "render/ImageCache.h"
 
+#include "picture/OutsidePicture.h"
+
 #include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -27,9 +28,10 @@ QImage decodeImageSource(const std::string& source) {
             bytes = QByteArray::fromPercentEncoding(payload);
         }
         QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        return reader.read();
+        buffer.open(QIODevice::ReadOnly);
+        OutsidePicture picture(buffer);
+        picture.reader().setAutoTransform(true);
+        return picture.reader().read();
     }
     // A document names its pictures by value. Any other address would let a board read files of
     // the machine it is opened on into itself and its exports, or wait forever on a pipe.

@@ -884,6 +884,27 @@ TEST(MainScreenInsert, EachWayInAddsThePictureAsOneUndoableChange) {
     }
 }
 
+TEST(MainScreenInsert, PastedSvgBytesBringInNothingTheyName) {
+    InsertFiles files;
+    const QByteArray svg = QString(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" )"
+                                   R"(height="200"><rect width="300" height="200" fill="#ffffff"/><image width="300" height="200" )"
+                                   R"(xlink:href="%1"/></svg>)")
+                               .arg(files.png)
+                               .toUtf8();
+    // Copied as SVG, or under a type of which the platform would have made an image itself.
+    for (const char* type : {"image/svg+xml", "image/x-portable-pixmap"}) {
+        SCOPED_TRACE(type);
+        Shell s(documentOf({2}));
+        auto* data = new QMimeData;
+        data->setData(type, svg);
+        QGuiApplication::clipboard()->setMimeData(data);
+        s.key(Qt::Key_V, Qt::ControlModifier);
+        const ItemList& items = *currentPage(s.doc())->items;
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(decodeImageSource(*items.back()->src).pixelColor(150, 100).name(), "#ffffff");
+    }
+}
+
 TEST(MainScreenInsert, APdfBecomesNotesAfterTheCurrentOneAndABadFileChangesNothing) {
     InsertFiles files;
     Shell s(documentOf({1, 0, 0}, 1));

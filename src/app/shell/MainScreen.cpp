@@ -388,10 +388,14 @@ void MainScreen::paste() {
     auto done = [self](ImportAnswer answer) {
         if (self) self->takeImport(std::move(answer));
     };
-    // The copied file's bytes are decoded on the worker; only a picture offered in no such form is
-    // turned into an image here.
+    // Copied bytes are decoded on the worker, by their content (an SVG as its self-contained copy);
+    // only a picture offered in no such form is taken as an image here. The platform's own making
+    // of an image from copied bytes would read an SVG as it stands, on this thread.
     for (const char* type : {"image/png", "image/jpeg", "image/webp", "image/gif", "image/bmp"})
         if (copied->hasFormat(type)) return services_.importer->importImageBytes(copied->data(type), done);
+    for (const QString& type : copied->formats())
+        if (type.startsWith(QLatin1String("image/")))
+            if (QByteArray bytes = copied->data(type); !bytes.isEmpty()) return services_.importer->importImageBytes(std::move(bytes), done);
     if (!copied->hasImage()) return showToast("There is no picture to paste");
     services_.importer->importImage(qvariant_cast<QImage>(copied->imageData()), done);
 }

@@ -1,6 +1,8 @@
 // Reading and re-encoding pictures.
 #include "platform/media/PictureImport.h"
 
+#include "picture/OutsidePicture.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +50,7 @@ std::expected<ImportKind, std::string> importKind(const QString& path) {
     // A PDF may have a little before its header; readers look within the first kilobyte.
     if (file.read(1024).contains("%PDF-")) return ImportKind::pdf;
     file.seek(0);
-    QImageReader reader(&file);
-    if (reader.canRead()) return ImportKind::picture;
+    if (beginsLikePicture(file)) return ImportKind::picture;
     return std::unexpected(name + " is not a picture or a PDF");
 }
 
@@ -74,16 +75,21 @@ std::expected<PictureData, std::string> readPicture(QImageReader& reader, const 
 }  // namespace
 
 std::expected<PictureData, std::string> pictureFromFile(const QString& path) {
-    QImageReader reader(path);
-    return readPicture(reader, displayName(path));
+    const std::string name = displayName(path);
+    // Opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile()) return std::unexpected(name + " is not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(name + " cannot be read: " + file.errorString().toStdString());
+    OutsidePicture picture(file);
+    return readPicture(picture.reader(), name);
 }
 
 std::expected<PictureData, std::string> pictureFromBytes(const QByteArray& bytes, const std::string& name) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readPicture(reader, name);
+    OutsidePicture picture(buffer);
+    return readPicture(picture.reader(), name);
 }
 
 std::expected<PictureData, std::string> storedPicture(const QImage& source) {

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 #include <QString>
 
 #include <expected>
@@ -24,10 +23,11 @@ enum class ImportKind { picture, pdf };
 [[nodiscard]] std::expected<ImportKind, std::string> importKind(const QString& path);
 
 /// The picture in the file (turned upright as its camera recorded it), scaled to at most
-/// `pictureLongestSide`, or why not.
+/// `pictureLongestSide`, or why not. Its format is told by its content; an SVG is drawn from its
+/// self-contained copy (`OutsidePicture`), so nothing it names comes in with it.
 [[nodiscard]] std::expected<PictureData, std::string> pictureFromFile(const QString& path);
 
-/// The picture in `bytes` (a pasted PNG or JPEG), read as a file is; `name` names it in messages.
+/// The picture in `bytes` (pasted PNG, JPEG, SVG, …), read as a file is; `name` names it in messages.
 [[nodiscard]] std::expected<PictureData, std::string> pictureFromBytes(const QByteArray& bytes, const std::string& name);
 
 /// `image` as a stored picture: scaled to at most `pictureLongestSide`, encoded as PNG or, for an
