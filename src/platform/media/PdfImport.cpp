@@ -10,13 +10,46 @@
 #include <mutex>
 
 namespace quorvel {
+namespace {
 
-std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, const PageProgress& progress) {
+using Clock = std::chrono::steady_clock;
+
+/// What Poppler's abort question looks at while one page is drawn.
+struct Drawing {
+    Clock::time_point deadline;
+    const std::stop_token* stop = nullptr;
+    bool late = false;
+};
+
+// Poppler asks between the page's drawing operators, thousands of times a second.
+bool shouldAbort(const QVariant& payload) {
+    auto* drawing = static_cast<Drawing*>(payload.value<void*>());
+    if (drawing->stop->stop_requested()) return true;
+    if (Clock::now() < drawing->deadline) return false;
+    drawing->late = true;
+    return true;
+}
+
+/// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
+std::string tooComplexText(const std::string& name, const std::vector<int>& pages) {
+    if (pages.size() == 1) return name + " page " + std::to_string(pages.front()) + " is too complex to draw";
+    std::string list;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
+        list += std::to_string(pages[i]);
+    }
+    return name + " pages " + list + " are too complex to draw";
+}
+
+}  // namespace
+
+std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress, const PdfLimits& limits) {
     // Poppler's complaints about a damaged file would only reach the terminal; the toast says it.
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 
     const std::string name = displayName(path);
+    const std::string stopped = "adding " + name + " was stopped";
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document) return std::unexpected(name + " cannot be opened: it is damaged or not a PDF");
     if (document->isLocked()) return std::unexpected(name + " is protected by a password");
@@ -27,9 +60,11 @@ std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, c
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
-    std::vector<PdfPage> pages;
-    pages.reserve(static_cast<size_t>(count));
+    PdfPages result;
+    std::vector<int> tooComplex;
+    result.pages.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
+        if (limits.stop.stop_requested()) return std::unexpected(stopped);
         if (progress) progress(i + 1, count);
         std::unique_ptr<Poppler::Page> page = document->page(i);
         if (!page) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be read");
@@ -38,13 +73,22 @@ std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, c
         const double longest = std::max(points.width(), points.height());
         double dpi = 192;
         if (longest > 0) dpi = std::min(dpi, pictureLongestSide * 72.0 / longest);
-        QImage image = page->renderToImage(dpi, dpi);
+        Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop};
+        QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
+                                           QVariant::fromValue(static_cast<void*>(&drawing)));
+        if (limits.stop.stop_requested()) return std::unexpected(stopped);
+        if (drawing.late) {
+            tooComplex.push_back(i + 1);
+            continue;
+        }
         if (image.isNull()) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
         auto picture = storedPicture(image);
         if (!picture) return std::unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
-        pages.push_back({std::move(*picture), dpi / 96});
+        result.pages.push_back({std::move(*picture), dpi / 96});
     }
-    return pages;
+    if (!tooComplex.empty()) result.tooComplex = tooComplexText(name, tooComplex);
+    if (result.pages.empty()) return std::unexpected(result.tooComplex);
+    return result;
 }
 
 }  // namespace quorvel
