@@ -90,12 +90,18 @@ inline QByteArray repeatedFlate(const std::string& unit, std::uint32_t repeats) 
     return stream;
 }
 
-/// An A4 PDF of three pages: a red square, then a page of `megabytes` MB of tiny filled squares
-/// (about 16 bytes each) kept as Flate of about 1/80 of that, then a blue square.
-inline QByteArray bombPdf(int megabytes) {
+/// 256 tiny filled squares over the page, about 16 bytes each.
+inline std::string tinySquares() {
     std::string unit;
     for (int i = 0; i < 256; ++i)
         unit += std::to_string(20 + i * 37 % 550) + ' ' + std::to_string(20 + i * 53 % 800) + " 6 6 re f\n";
+    return unit;
+}
+
+/// An A4 PDF of three pages: a red square, then a page of `megabytes` MB of `unit` over and over
+/// (tiny filled squares unless told) kept as Flate of about 1/80 of that, then a blue square.
+inline QByteArray bombPdf(int megabytes, std::string unit = tinySquares()) {
+    while (unit.size() < 2000) unit += unit;
     const auto repeats = static_cast<std::uint32_t>(static_cast<std::uint64_t>(megabytes) * 1'000'000 / (258 * unit.size()));
     const QByteArray bomb = repeatedFlate(unit, repeats);
     const QByteArray red = "1 0 0 rg 150 300 300 300 re f\n";

@@ -47,17 +47,31 @@ QColor middle(const PagePtr& note) {
 
 TEST(PdfLimits, APageTooComplexToDrawIsLeftOutAndTheOthersCome) {
     Files files;
-    // About 24 MB of drawing in 280 KB: seconds to draw, far past the budget given here.
-    const QString bomb = files.write("bomb.pdf", test::bombPdf(24));
-    std::vector<std::string> progress;
-    auto answer = importNow({bomb}, Background::plain, [&](const std::string& t) { progress.push_back(t); }, ImportLimits{100ms, {}});
-    ASSERT_TRUE(answer.has_value()) << answer.error();
-    ASSERT_EQ(answer->notes.size(), 2u);
-    EXPECT_EQ(middle(answer->notes[0]), QColor(Qt::red));
-    EXPECT_EQ(middle(answer->notes[1]), QColor(Qt::blue));
-    EXPECT_EQ(answer->summary, "Added 2 pages from bomb.pdf; bomb.pdf page 2 is too complex to draw");
-    EXPECT_EQ(progress.size(), 3u);
+    struct Case {
+        const char* name;
+        QString path;
+        ImportLimits limits;
+    };
+    const Case cases[] = {
+        // About 24 MB of drawing in 280 KB: seconds to draw, far past the budget given here.
+        {"drawing without end", files.write("bomb.pdf", test::bombPdf(24)), {100ms, {}}},
+        // Ten million saves of the drawing state, each kept: gigabytes, in well under the budget.
+        {"memory without end", files.write("saves.pdf", test::bombPdf(20, "q\n")), {10min, {}, 64 << 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> progress;
+        const std::string name = c.path.section('/', -1).toStdString();
+        auto answer = importNow({c.path}, Background::plain, [&](const std::string& t) { progress.push_back(t); }, c.limits);
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        ASSERT_EQ(answer->notes.size(), 2u);
+        EXPECT_EQ(middle(answer->notes[0]), QColor(Qt::red));
+        EXPECT_EQ(middle(answer->notes[1]), QColor(Qt::blue));
+        EXPECT_EQ(answer->summary, "Added 2 pages from " + name + "; " + name + " page 2 is too complex to draw");
+        EXPECT_EQ(progress.size(), 3u);
+    }
 
+    const QString bomb = cases[0].path;
     // With no time at all every page is refused, and then the file is.
     auto none = pdfPages(bomb, {}, PdfLimits{0ms, {}});
     ASSERT_FALSE(none.has_value());

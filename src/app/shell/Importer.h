@@ -35,6 +35,8 @@ struct ImportLimits {
     Millis pageBudget = pdfPageBudget;
     /// Once a stop is requested the import ends soon after, answering why it did not finish.
     std::stop_token stop;
+    /// How much the process may grow while a PDF page draws before the page is left out.
+    long long pageMemory = pdfPageMemory;
 };
 
 ///   Importer importer(workers, ui);

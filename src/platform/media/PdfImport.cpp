@@ -6,28 +6,48 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+/// The process's resident bytes, or 0 when they cannot be read.
+long long residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    long long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%lld %lld", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
 /// What Poppler's abort question looks at while one page is drawn.
 struct Drawing {
     Clock::time_point deadline;
     const std::stop_token* stop = nullptr;
-    bool late = false;
+    long long mostResident = 0;  ///< 0: not watched
+    Clock::time_point nextLook;
+    bool refused = false;
 };
 
-// Poppler asks between the page's drawing operators, thousands of times a second.
+// Poppler asks between the page's drawing operators, thousands of times a second; the memory is
+// looked at every few milliseconds.
 bool shouldAbort(const QVariant& payload) {
     auto* drawing = static_cast<Drawing*>(payload.value<void*>());
     if (drawing->stop->stop_requested()) return true;
-    if (Clock::now() < drawing->deadline) return false;
-    drawing->late = true;
-    return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= drawing->deadline) drawing->refused = true;
+    else if (drawing->mostResident > 0 && now >= drawing->nextLook) {
+        drawing->nextLook = now + std::chrono::milliseconds(5);
+        drawing->refused = residentBytes() > drawing->mostResident;
+    }
+    return drawing->refused;
 }
 
 /// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
@@ -73,11 +93,12 @@ std::expected<PdfPages, std::string> pdfPages(const QString& path, const PagePro
         const double longest = std::max(points.width(), points.height());
         double dpi = 192;
         if (longest > 0) dpi = std::min(dpi, pictureLongestSide * 72.0 / longest);
-        Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop};
+        const long long resident = residentBytes();
+        Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop, resident > 0 ? resident + limits.pageMemory : 0, Clock::now()};
         QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
                                            QVariant::fromValue(static_cast<void*>(&drawing)));
         if (limits.stop.stop_requested()) return std::unexpected(stopped);
-        if (drawing.late) {
+        if (drawing.refused) {
             tooComplex.push_back(i + 1);
             continue;
         }

@@ -22,6 +22,11 @@ inline constexpr int pdfMostPages = 50;
 /// teacher no more than this while the board goes on working.
 inline constexpr std::chrono::milliseconds pdfPageBudget{10'000};
 
+/// How much the program may grow while one page draws before the page is refused. The largest
+/// page picture and a full-page scan inside it need a few hundred MB; a page that saves its drawing
+/// state over and over grows by hundreds of MB a second, well inside the time budget.
+inline constexpr long long pdfPageMemory = 1LL << 30;
+
 struct PdfPage {
     PictureData picture;
     /// Picture pixels per world unit: 2, unless the page is so large that its picture had to be smaller.
@@ -39,6 +44,8 @@ struct PdfLimits {
     std::chrono::milliseconds pageBudget = pdfPageBudget;
     /// Once a stop is requested the drawing ends soon after and nothing is answered.
     std::stop_token stop;
+    /// Bytes the whole process may grow by, resident, while one page draws.
+    long long pageMemory = pdfPageMemory;
 };
 
 /// Called before each page is drawn, with its number counted from 1 and the number of pages.
@@ -46,7 +53,7 @@ using PageProgress = std::function<void(int page, int count)>;
 
 /// Every page of the PDF at `path`, drawn at twice its size at 96 dpi (at most
 /// `pictureLongestSide` pixels on its longer side); a page that takes longer than the budget to
-/// draw is left out and named. Or why the PDF cannot be brought in (every page too complex, or the
+/// draw, or more memory, is left out and named. Or why the PDF cannot be brought in (every page too complex, or the
 /// import stopped among them): then nothing of it is answered. Runs wherever it is called; meant
 /// for a worker thread.
 [[nodiscard]] std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress = {}, const PdfLimits& limits = {});
