@@ -10,8 +10,8 @@
 #include <QImage>
 #include <QStringList>
 
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <stop_token>

@@ -55,6 +55,7 @@ WorkerPool::WorkerPool(std::string name, int threads) : state_(std::make_shared<
 WorkerPool::~WorkerPool() {
     std::unique_lock lock(state_->mutex);
     state_->stopping = true;
+    const auto dropped = std::move(state_->jobs);  // let go of after the lock
     state_->jobs.clear();
     state_->wake.notify_all();
     const bool allEnded = state_->ended.wait_for(lock, grace_, [&] { return state_->threads == 0; });

@@ -36,7 +36,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::vector<std::thread> threads_;  // touched only by the pool's owner
+    std::vector<std::thread> threads_;  // added to under the state's lock; none once stopping
     std::chrono::milliseconds grace_{500};
 };
 
