@@ -1,13 +1,16 @@
-// Prints what bringing a 20-page PDF and a 12-megapixel photo onto the real main screen costs: time
-// until the notes are there and their first page shows sharp, the longest the UI thread was held
-// at any one time meanwhile, and how much each page adds to the stored document.
+// Prints what bringing a 20-page PDF, a 12-megapixel photo and a 3-page PDF whose middle page
+// inflates to 420 MB of drawing (left out once its drawing budget is spent) onto the real main
+// screen costs: time until the notes are there and their first page shows sharp, the longest the
+// UI thread was held at any one time meanwhile, and how much each page adds to the stored document.
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/import_bench
+#include "import/PdfBomb.h"
 #include "app/board/BoardView.h"
 #include "app/shell/Importer.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/NoteExport.h"
 #include "core/base/SerialQueue.h"
+#include "core/base/WorkerPool.h"
 #include "core/model/DocumentController.h"
 #include "core/model/DocumentStore.h"
 #include "core/sync/ClassService.h"
@@ -16,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -84,9 +88,10 @@ Run importAndWatch(const QString& path) {
     DocumentStore store(host, scheduler, serialiser, ui);
     DocumentController documents(store);
     ImageCache images;
-    SerialQueue exportQueue("bench-export"), importQueue("bench-import");
+    SerialQueue exportQueue("bench-export");
+    WorkerPool importWorkers("bench-import", 3);
     NoteExporter exporter(host, exportQueue, ui);
-    Importer importer(importQueue, ui);
+    Importer importer(importWorkers, ui);
     NoNetwork network;
     ClassServiceClient service(network, "", [] { return 0.0; });
     MainScreen screen(ShellServices{documents, host, scheduler, images, exporter, service, nullptr, &importer});
@@ -131,7 +136,6 @@ Run importAndWatch(const QString& path) {
     run.longestBlock = std::max(run.longestBlock, static_cast<double>(clock.nsecsElapsed()) / 1e6 - lastTick);
     ticker.stop();
     run.bytesAfter = writeDocument(*documents.document()).size();
-    importQueue.drain();
     serialiser.drain();
     return run;
 }
@@ -177,8 +181,16 @@ int main(int argc, char** argv) {
         image.save(photo, "JPEG", 90);
     }
 
+    // 4.9 MB, one page of which inflates to 420 MB of tiny filled squares.
+    const QString bomb = dir.filePath("bomb.pdf");
+    {
+        QFile file(bomb);
+        if (!file.open(QIODevice::WriteOnly) || file.write(test::bombPdf(420)) < 0) return 1;
+    }
+
     std::printf("%-32s %12s %12s %16s %14s\n", "import", "added (ms)", "sharp (ms)", "longest UI (ms)", "stored growth");
-    for (const auto& [name, path, pages] : {std::tuple{"20-page PDF", pdf, 20}, std::tuple{"12-megapixel photo", photo, 1}}) {
+    for (const auto& [name, path, pages] : {std::tuple{"20-page PDF", pdf, 20}, std::tuple{"12-megapixel photo", photo, 1},
+                                          std::tuple{"PDF with a 420 MB page", bomb, 2}}) {
         const Run run = importAndWatch(path);
         const double growth = static_cast<double>(run.bytesAfter - run.bytesBefore) / 1e6;
         std::printf("%-32s %12.0f %12.0f %16.1f %11.2f MB", name, run.added, run.sharp, run.longestBlock, growth);

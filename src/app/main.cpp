@@ -1,5 +1,6 @@
 // Process entry: starts the host, and reports a failed start the one way the program does.
 #include "app/HostApp.h"
+#include "core/base/WorkerPool.h"
 #include "platform/files/AllocatorSettings.h"
 
 #include <QApplication>
@@ -35,7 +36,14 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     try {
         QApplication app(argc, argv);
-        return quorvel::runHost(app);
+        const int status = quorvel::runHost(app);
+        // The notes are written by now. An import left inside a page that would not stop must
+        // neither keep the program nor have the libraries it is in torn down under it.
+        if (quorvel::WorkerPool::threadsLeftRunning() > 0) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
     } catch (const std::exception& e) {
         reportFailure(e.what());
     } catch (...) {

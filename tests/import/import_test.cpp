@@ -213,7 +213,8 @@ TEST(PdfImport, EveryPageIsDrawnAtTwiceItsSizeAndAPosterIsHeldTo4096) {
     std::vector<std::pair<int, int>> progress;
     auto pages = pdfPages(pdf, [&](int page, int count) { progress.emplace_back(page, count); });
     ASSERT_TRUE(pages.has_value()) << pages.error();
-    ASSERT_EQ(pages->size(), 3u);
+    ASSERT_EQ(pages->pages.size(), 3u);
+    EXPECT_EQ(pages->tooComplex, "");
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     struct Expect {
         QSize pixels;
@@ -222,7 +223,7 @@ TEST(PdfImport, EveryPageIsDrawnAtTwiceItsSizeAndAPosterIsHeldTo4096) {
     const Expect expected[] = {{{1587, 2245}, 2.0}, {{1920, 1080}, 2.0}, {{2898, 4096}, 4096 * 72.0 / 3370 / 96}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const PdfPage& page = (*pages)[i];
+        const PdfPage& page = pages->pages[i];
         EXPECT_NEAR(page.picture.width, expected[i].pixels.width(), 1);
         EXPECT_NEAR(page.picture.height, expected[i].pixels.height(), 1);
         EXPECT_NEAR(page.scale, expected[i].scale, 1e-9);

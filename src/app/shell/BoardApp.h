@@ -3,6 +3,7 @@
 
 #include "core/base/CommandBridge.h"
 #include "core/base/SerialQueue.h"
+#include "core/base/WorkerPool.h"
 #include "core/model/DocumentController.h"
 #include "core/model/DocumentStore.h"
 #include "core/sync/BoardSync.h"
@@ -56,7 +57,10 @@ private:
     // Before the screen, which uses it; the queue goes first, finishing an export under way.
     SerialQueue exportQueue_{"quorvel-export"};
     NoteExporter exporter_;
-    SerialQueue importQueue_{"quorvel-import"};
+    // Three at once: an import still drawing a slow page, or still stopping, leaves a thread for the
+    // next one on a two-core panel, and the pages in memory stay bounded. The importer goes first,
+    // stopping its imports, then the workers, which wait for none that is stuck.
+    WorkerPool importWorkers_{"quorvel-import", 3};
     Importer importer_;
     // A school's classes sorted into the setup's choices.
     SerialQueue setupQueue_{"quorvel-setup"};

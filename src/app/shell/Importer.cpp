@@ -1,17 +1,22 @@
-// Importing files on a worker.
+// Importing files on workers.
 #include "app/shell/Importer.h"
 
-#include "platform/media/PdfImport.h"
 #include "platform/media/PictureImport.h"
+
+#include <map>
+#include <mutex>
 
 namespace quorvel {
 
-ImportAnswer importNow(const QStringList& paths, Background background, const std::function<void(const std::string&)>& progress) {
+ImportAnswer importNow(const QStringList& paths, Background background, const std::function<void(const std::string&)>& progress,
+                       const ImportLimits& limits) {
     if (paths.isEmpty()) return std::unexpected(std::string("no file was chosen"));
     ImportResult result;
     int pageCount = 0;
     std::string lastPdf;
+    std::string leftOut;
     for (const QString& path : paths) {
+        if (limits.stop.stop_requested()) return std::unexpected(std::string("the import was stopped"));
         auto kind = importKind(path);
         if (!kind) return std::unexpected(kind.error());
         if (*kind == ImportKind::picture) {
@@ -20,31 +25,45 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
             result.pictures.push_back(std::move(*picture));
             continue;
         }
-        auto pages = pdfPages(path, [&](int page, int count) {
-            if (progress) progress("Adding page " + std::to_string(page) + " of " + std::to_string(count) + "…");
-        });
-        if (!pages) return std::unexpected(pages.error());
-        for (const PdfPage& page : *pages) result.notes.push_back(pageNote(page.picture, page.scale, background));
-        pageCount += static_cast<int>(pages->size());
+        auto pdf = pdfPages(
+            path,
+            [&](int page, int count) {
+                if (progress) progress("Adding page " + std::to_string(page) + " of " + std::to_string(count) + "…");
+            },
+            PdfLimits{limits.pageBudget, limits.stop, limits.pageMemory});
+        if (!pdf) return std::unexpected(pdf.error());
+        for (const PdfPage& page : pdf->pages) result.notes.push_back(pageNote(page.picture, page.scale, background));
+        pageCount += static_cast<int>(pdf->pages.size());
         lastPdf = displayName(path);
+        if (!pdf->tooComplex.empty()) leftOut += "; " + pdf->tooComplex;
     }
+    if (limits.stop.stop_requested()) return std::unexpected(std::string("the import was stopped"));
     if (pageCount > static_cast<int>(pdfMostPages))
         return std::unexpected("these PDFs have " + std::to_string(pageCount) + " pages together; at most " + std::to_string(pdfMostPages) +
                                " can be added at once");
     if (pageCount == 1) result.summary = "Added 1 page from " + lastPdf;
     else if (pageCount > 1) result.summary = "Added " + std::to_string(pageCount) + " pages" + (paths.size() == 1 ? " from " + lastPdf : "");
+    result.summary += leftOut;
     return result;
 }
 
-namespace {
+/// What the importer's jobs share with it, and keep when it is gone.
+struct Importer::Shared {
+    // Held while a job hands its answer to the UI, so the importer cannot go meanwhile;
+    // recursive because a UI executor may run what it is given at once.
+    std::recursive_mutex mutex;
+    Executor* ui = nullptr;  // null once the importer is gone
+    std::map<std::uint64_t, std::stop_source> live;
 
-/// `work` on the worker; its answer to `done` on the UI thread. Only the UI executor is used on
-/// the worker: it outlives the importer and its queue.
-void answerFromWorker(Executor& worker, Executor& ui, std::function<ImportAnswer()> work, Importer::Done done) {
-    worker.post([&ui, work = std::move(work), done = std::move(done)] {
-        ui.post([done, answer = work()]() mutable { done(std::move(answer)); });
-    });
-}
+    /// True when the import was cancelled (or the importer went): its answer is dropped.
+    bool finish(std::uint64_t ticket, const std::stop_token& stop) {
+        std::lock_guard lock(mutex);
+        live.erase(ticket);
+        return stop.stop_requested() || !ui;
+    }
+};
+
+namespace {
 
 /// One pasted picture as an import, or why there is none.
 ImportAnswer pastedPicture(std::expected<PictureData, std::string> picture) {
@@ -54,21 +73,65 @@ ImportAnswer pastedPicture(std::expected<PictureData, std::string> picture) {
 
 }  // namespace
 
+Importer::Importer(Executor& workers, Executor& ui, Millis pageBudget)
+    : workers_(workers), pageBudget_(pageBudget), shared_(std::make_shared<Shared>()) {
+    shared_->ui = &ui;
+}
+
+Importer::~Importer() {
+    std::lock_guard lock(shared_->mutex);
+    cancelAll();
+    shared_->ui = nullptr;
+}
+
+void Importer::cancelAll() {
+    std::lock_guard lock(shared_->mutex);
+    for (auto& [ticket, source] : shared_->live) source.request_stop();
+    shared_->live.clear();
+}
+
+void Importer::start(std::function<ImportAnswer(const std::stop_token&)> work, Done done) {
+    const std::uint64_t ticket = next_++;
+    std::stop_source source;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->live.emplace(ticket, source);
+    }
+    // Only the shared part is used on the worker: a job may outlive the importer.
+    workers_.post([shared = shared_, ticket, stop = source.get_token(), work = std::move(work), done = std::move(done)]() mutable {
+        ImportAnswer answer = stop.stop_requested() ? std::unexpected(std::string("the import was stopped")) : work(stop);
+        std::lock_guard lock(shared->mutex);
+        if (stop.stop_requested() || !shared->ui) {
+            shared->live.erase(ticket);
+            return;
+        }
+        shared->ui->post([shared, ticket, stop, done = std::move(done), answer = std::move(answer)]() mutable {
+            if (!shared->finish(ticket, stop)) done(std::move(answer));
+        });
+    });
+}
+
 void Importer::importFiles(QStringList paths, Background background, Progress progress, Done done) {
-    answerFromWorker(
-        worker_, ui_,
-        [&ui = ui_, paths = std::move(paths), background, progress = std::move(progress)] {
-            return importNow(paths, background, [&](const std::string& text) {
-                if (progress) ui.post([progress, text] { progress(text); });
-            });
+    start(
+        [shared = shared_, paths = std::move(paths), background, progress = std::move(progress), budget = pageBudget_](const std::stop_token& stop) {
+            return importNow(
+                paths, background,
+                [&](const std::string& text) {
+                    if (!progress) return;
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->ui && !stop.stop_requested())
+                        shared->ui->post([progress, text, stop] {
+                            if (!stop.stop_requested()) progress(text);
+                        });
+                },
+                ImportLimits{budget, stop});
         },
         std::move(done));
 }
 
 void Importer::importImage(QImage image, Done done) {
-    answerFromWorker(
-        worker_, ui_,
-        [image = std::move(image)]() -> ImportAnswer {
+    start(
+        [image = std::move(image)](const std::stop_token&) -> ImportAnswer {
             auto picture = storedPicture(image);
             if (!picture) return std::unexpected("could not paste the picture: " + picture.error());
             return pastedPicture(std::move(picture));
@@ -77,8 +140,8 @@ void Importer::importImage(QImage image, Done done) {
 }
 
 void Importer::importImageBytes(QByteArray bytes, Done done) {
-    answerFromWorker(
-        worker_, ui_, [bytes = std::move(bytes)] { return pastedPicture(pictureFromBytes(bytes, "the pasted picture")); }, std::move(done));
+    start([bytes = std::move(bytes)](const std::stop_token&) { return pastedPicture(pictureFromBytes(bytes, "the pasted picture")); },
+                 std::move(done));
 }
 
 }  // namespace quorvel

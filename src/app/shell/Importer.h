@@ -4,14 +4,17 @@
 #include "core/base/Async.h"
 #include "core/geom/PictureInsert.h"
 #include "core/model/Document.h"
+#include "platform/media/PdfImport.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QStringList>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,35 +24,60 @@ namespace quorvel {
 struct ImportResult {
     std::vector<PictureData> pictures;
     PageList notes;
-    /// "Added 3 pages from worksheet.pdf", or empty when the pictures speak for themselves.
+    /// "Added 3 pages from worksheet.pdf", or empty when the pictures speak for themselves; with
+    /// "; worksheet.pdf page 2 is too complex to draw" after it for the pages left out.
     std::string summary;
 };
 using ImportAnswer = std::expected<ImportResult, std::string>;
 
-///   Importer importer(worker, ui);
+struct ImportLimits {
+    /// How long each PDF page may take to draw before it is left out.
+    Millis pageBudget = pdfPageBudget;
+    /// Once a stop is requested the import ends soon after, answering why it did not finish.
+    std::stop_token stop;
+    /// How much the process may grow while a PDF page draws before the page is left out.
+    long long pageMemory = pdfPageMemory;
+};
+
+///   Importer importer(workers, ui);
 ///   importer.importFiles(paths, Background::plain, showToast, [&](ImportAnswer a) { … });
 class Importer {
 public:
     using Progress = std::function<void(const std::string&)>;
     using Done = std::function<void(ImportAnswer)>;
 
-    /// `worker` reads and draws, one import after another; `ui` is where `progress` and `done` run.
-    Importer(Executor& worker, Executor& ui) : worker_(worker), ui_(ui) {}
+    /// `workers` reads and draws; given more than one thread, an import need not wait for an
+    /// earlier one that is slow. `ui` is where `progress` and `done` run, and where this is used.
+    Importer(Executor& workers, Executor& ui, Millis pageBudget = pdfPageBudget);
+    /// Stops every import under way, as `cancelAll`.
+    ~Importer();
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
 
     /// Every file, pictures and PDFs alike; any file that cannot be brought in makes the whole
-    /// import fail with its reason, so nothing is half added. New notes get `background`.
+    /// import fail with its reason, so nothing is half added. A PDF page that takes longer than
+    /// `pageBudget` to draw is left out and named in the summary. New notes get `background`.
     void importFiles(QStringList paths, Background background, Progress progress, Done done);
     /// A picture from the clipboard, as the image the clipboard made of it.
     void importImage(QImage image, Done done);
     /// A picture from the clipboard as its file's bytes (PNG, JPEG…), decoded on the worker.
     void importImageBytes(QByteArray bytes, Done done);
+    /// Stops every import under way: their work ends soon after, and none of them answers.
+    void cancelAll();
+
+    struct Shared;
 
 private:
-    Executor& worker_;
-    Executor& ui_;
+    void start(std::function<ImportAnswer(const std::stop_token&)> work, Done done);
+
+    Executor& workers_;
+    Millis pageBudget_;
+    std::shared_ptr<Shared> shared_;
+    std::uint64_t next_ = 1;
 };
 
 /// The import of `paths`, done where it is called: the worker's part, apart for tests.
-[[nodiscard]] ImportAnswer importNow(const QStringList& paths, Background background, const std::function<void(const std::string&)>& progress);
+[[nodiscard]] ImportAnswer importNow(const QStringList& paths, Background background, const std::function<void(const std::string&)>& progress,
+                                     const ImportLimits& limits = {});
 
 }  // namespace quorvel

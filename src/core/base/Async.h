@@ -9,7 +9,8 @@ namespace quorvel {
 
 using Millis = std::chrono::milliseconds;
 
-/// Runs submitted work in submission order, on a thread of its own choosing.
+/// Starts submitted work in submission order, on a thread of its own choosing (a `SerialQueue` also
+/// finishes each job before the next starts).
 class Executor {
 public:
     virtual ~Executor() = default;

@@ -6,17 +6,70 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
-namespace quorvel {
+#include <unistd.h>
 
-std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, const PageProgress& progress) {
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// The process's resident bytes, or 0 when they cannot be read.
+long long residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    long long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%lld %lld", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+/// What Poppler's abort question looks at while one page is drawn.
+struct Drawing {
+    Clock::time_point deadline;
+    const std::stop_token* stop = nullptr;
+    long long mostResident = 0;  ///< 0: not watched
+    Clock::time_point nextLook;
+    bool refused = false;
+};
+
+// Poppler asks between the page's drawing operators, thousands of times a second; the memory is
+// looked at every few milliseconds.
+bool shouldAbort(const QVariant& payload) {
+    auto* drawing = static_cast<Drawing*>(payload.value<void*>());
+    if (drawing->stop->stop_requested()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= drawing->deadline) drawing->refused = true;
+    else if (drawing->mostResident > 0 && now >= drawing->nextLook) {
+        drawing->nextLook = now + std::chrono::milliseconds(5);
+        drawing->refused = residentBytes() > drawing->mostResident;
+    }
+    return drawing->refused;
+}
+
+/// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
+std::string tooComplexText(const std::string& name, const std::vector<int>& pages) {
+    if (pages.size() == 1) return name + " page " + std::to_string(pages.front()) + " is too complex to draw";
+    std::string list;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
+        list += std::to_string(pages[i]);
+    }
+    return name + " pages " + list + " are too complex to draw";
+}
+
+}  // namespace
+
+std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress, const PdfLimits& limits) {
     // Poppler's complaints about a damaged file would only reach the terminal; the toast says it.
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 
     const std::string name = displayName(path);
+    const std::string stopped = "adding " + name + " was stopped";
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document) return std::unexpected(name + " cannot be opened: it is damaged or not a PDF");
     if (document->isLocked()) return std::unexpected(name + " is protected by a password");
@@ -27,9 +80,11 @@ std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, c
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
-    std::vector<PdfPage> pages;
-    pages.reserve(static_cast<size_t>(count));
+    PdfPages result;
+    std::vector<int> tooComplex;
+    result.pages.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
+        if (limits.stop.stop_requested()) return std::unexpected(stopped);
         if (progress) progress(i + 1, count);
         std::unique_ptr<Poppler::Page> page = document->page(i);
         if (!page) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be read");
@@ -38,13 +93,23 @@ std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, c
         const double longest = std::max(points.width(), points.height());
         double dpi = 192;
         if (longest > 0) dpi = std::min(dpi, pictureLongestSide * 72.0 / longest);
-        QImage image = page->renderToImage(dpi, dpi);
+        const long long resident = residentBytes();
+        Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop, resident > 0 ? resident + limits.pageMemory : 0, Clock::now()};
+        QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
+                                           QVariant::fromValue(static_cast<void*>(&drawing)));
+        if (limits.stop.stop_requested()) return std::unexpected(stopped);
+        if (drawing.refused) {
+            tooComplex.push_back(i + 1);
+            continue;
+        }
         if (image.isNull()) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
         auto picture = storedPicture(image);
         if (!picture) return std::unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
-        pages.push_back({std::move(*picture), dpi / 96});
+        result.pages.push_back({std::move(*picture), dpi / 96});
     }
-    return pages;
+    if (!tooComplex.empty()) result.tooComplex = tooComplexText(name, tooComplex);
+    if (result.pages.empty()) return std::unexpected(result.tooComplex);
+    return result;
 }
 
 }  // namespace quorvel

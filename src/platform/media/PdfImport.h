@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <expected>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -15,18 +17,45 @@ namespace quorvel {
 /// More pages than this are refused: each becomes a picture kept in the document.
 inline constexpr int pdfMostPages = 50;
 
+/// How long one page may take to draw before it is refused. A dense worksheet page draws in well
+/// under a second on a slow panel; a page past this is made to be endless, and each one costs the
+/// teacher no more than this while the board goes on working.
+inline constexpr std::chrono::milliseconds pdfPageBudget{10'000};
+
+/// How much the program may grow while one page draws before the page is refused. The largest
+/// page picture and a full-page scan inside it need a few hundred MB; a page that saves its drawing
+/// state over and over grows by hundreds of MB a second, well inside the time budget.
+inline constexpr long long pdfPageMemory = 1LL << 30;
+
 struct PdfPage {
     PictureData picture;
     /// Picture pixels per world unit: 2, unless the page is so large that its picture had to be smaller.
     double scale = 2;
 };
 
+/// The pages drawn, and the sentence for those that were not.
+struct PdfPages {
+    std::vector<PdfPage> pages;
+    /// "sheet.pdf page 3 is too complex to draw", or empty when every page was drawn.
+    std::string tooComplex;
+};
+
+struct PdfLimits {
+    std::chrono::milliseconds pageBudget = pdfPageBudget;
+    /// Once a stop is requested the drawing ends soon after and nothing is answered.
+    std::stop_token stop;
+    /// Bytes the whole process may grow by, resident, while one page draws.
+    long long pageMemory = pdfPageMemory;
+};
+
 /// Called before each page is drawn, with its number counted from 1 and the number of pages.
 using PageProgress = std::function<void(int page, int count)>;
 
 /// Every page of the PDF at `path`, drawn at twice its size at 96 dpi (at most
-/// `pictureLongestSide` pixels on its longer side), or why the PDF cannot be brought in: then
-/// nothing of it is answered. Runs wherever it is called; meant for a worker thread.
-[[nodiscard]] std::expected<std::vector<PdfPage>, std::string> pdfPages(const QString& path, const PageProgress& progress = {});
+/// `pictureLongestSide` pixels on its longer side); a page that takes longer than the budget to
+/// draw, or more memory, is left out and named. Or why the PDF cannot be brought in (every page too complex, or the
+/// import stopped among them): then nothing of it is answered. Runs wherever it is called; meant
+/// for a worker thread.
+[[nodiscard]] std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress = {}, const PdfLimits& limits = {});
 
 }  // namespace quorvel
