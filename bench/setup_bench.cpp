@@ -135,9 +135,11 @@ void run(TimedApplication& app, int classes, int grades) {
     const std::string body = boardInfo(classes, grades);
     HeldTransport transport;
     ClassServiceClient client(transport, "https://bench.test", [] { return 0.0; });
-    // As in the program: the choices are worked out on a worker of their own.
+    // As in the program: the answer is read on the serialiser, the choices worked out on a worker of their own.
+    SerialQueue serialiser("bench-serialiser");
     SerialQueue worker("bench-setup");
     UiExecutor ui;
+    client.workOn(serialiser, ui);
     BoardSetup setup(client);
     setup.workOn(worker, ui);
     setup.resize(1920, 1080);
@@ -157,7 +159,7 @@ void run(TimedApplication& app, int classes, int grades) {
         QElapsedTimer parse;
         parse.start();
         const ServiceAnswer read = readServiceAnswer(HttpAnswer{200, body});
-        std::printf("  %-34s %10.2f\n", "(the client reading its JSON)", msSince(parse));
+        std::printf("  %-34s %10.2f\n", "(reading its JSON, off the UI thread)", msSince(parse));
     }
     row("answer arrives, choices shown", measure(app, [&] {
         auto request = std::move(transport.waiting.back());
