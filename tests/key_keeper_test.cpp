@@ -1,10 +1,14 @@
-// Where the board key goes while the keyring would answer only through a prompt.
+// Where the board key goes while the keyring would answer only through a prompt, and the process kept out of core dumps.
 #include "TestSupport.h"
+#include "platform/files/CoreDumps.h"
 #include "platform/files/FileCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -177,6 +181,20 @@ TEST_P(PromptingKeyring, UnlinkingRemovesTheFileAndTheKeyringsEntryOnceItOpens) 
 
 INSTANTIATE_TEST_SUITE_P(NoDefaultOrLocked, PromptingKeyring, ::testing::Values(KeyringAccess::NoDefault, KeyringAccess::Locked),
                          [](const auto& param) { return param.param == KeyringAccess::Locked ? "Locked" : "NoDefault"; });
+
+TEST(CoreDumps, TheProcessIsNoLongerDumpable) {
+    // In a child: the test process itself stays as it was.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::prctl(PR_GET_DUMPABLE) != 1) ::_exit(2);
+        ::_exit(keepOutOfCoreDumps() && ::prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 }  // namespace
 }  // namespace quorvel
