@@ -197,7 +197,7 @@ TEST_F(FilesFixture, AClosingProgramDoesNotWaitForTheKeyring) {
 }
 
 TEST_F(FilesFixture, WithoutAKeyringTheKeyLivesInAFileOfTheUsersOwn) {
-    keyring->present = false;
+    keyring->state = KeyringAccess::Absent;
     ASSERT_TRUE(files().saveBoards(kLinked));
     keys->settle();
     const fs::path keyFile = dataDir() / "board-key";
@@ -217,14 +217,15 @@ TEST_F(FilesFixture, WithoutAKeyringTheKeyLivesInAFileOfTheUsersOwn) {
 
     // A keyring that appears later takes the key over.
     restart();
-    keyring->present = true;
+    keyring->state = KeyringAccess::Open;
     ASSERT_TRUE(files().loadBoards());
     keys->settle();
     EXPECT_EQ(keyring->secret, "SECRET-KEY");
     EXPECT_FALSE(fs::exists(keyFile));
 
     // Unlinking on a machine without a keyring removes the file.
-    keyring->present = false;
+    restart();
+    keyring->state = KeyringAccess::Absent;
     ASSERT_TRUE(files().saveBoards(kLinked));
     keys->settle();
     ASSERT_TRUE(fs::exists(keyFile));

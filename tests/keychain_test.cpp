@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -45,7 +47,7 @@ TEST(Keychain, ALinkedDocumentComesBackWithItsKey) {
     test::TempDir home;
     SerialQueue queue("test-files");
     auto store = std::make_shared<KeychainCredentialStore>("app.quorvel.test.link");
-    EXPECT_TRUE(store->available());
+    EXPECT_EQ(store->access(), KeyringAccess::Open);
     HostFolders folders;
     folders.appDataBase = home.path();
     folders.bundleIdentifier = "app.quorvel.test.link";
@@ -67,6 +69,63 @@ TEST(Keychain, ALinkedDocumentComesBackWithItsKey) {
     ASSERT_TRUE(onFileQueue(queue, [&] { return files.saveBoards(R"({"version":1,"pages":[{}]})"); }));
     keys.settle();
     EXPECT_FALSE(onFileQueue(queue, [&] { return store->read(); })->has_value());
+}
+
+/// The session's keyring changed without a prompt (see keyring_secrets.py).
+void keyring(const std::string& command) {
+    ASSERT_EQ(std::system(("/usr/bin/python3 " QUORVEL_KEYRING_HELPER " " + command).c_str()), 0) << command;
+}
+
+TEST(Keychain, TellsAnOpenALockedAndAMissingDefaultCollectionApartWithoutAPrompt) {
+    KeychainCredentialStore store("app.quorvel.test.access");
+    EXPECT_EQ(store.access(), KeyringAccess::Open);
+    keyring("lock");
+    EXPECT_EQ(store.access(), KeyringAccess::Locked);
+    keyring("unlock pw");
+    EXPECT_EQ(store.access(), KeyringAccess::Open);
+    keyring("forget-default");
+    EXPECT_EQ(store.access(), KeyringAccess::NoDefault);
+    keyring("set-default login");
+    EXPECT_EQ(store.access(), KeyringAccess::Open);
+}
+
+/// Asks the store to open and answers the system's prompt with keys typed as a teacher would.
+std::expected<bool, std::string> answerPrompt(KeychainCredentialStore& store, const char* keys) {
+    auto opened = std::async(std::launch::async, [&] { return store.askToOpen(); });
+    const std::string type = std::string("timeout 10 xdotool search --sync --onlyvisible --class gcr-prompter >/dev/null && sleep 0.3 && ") + keys;
+    EXPECT_EQ(std::system(type.c_str()), 0) << type;
+    return opened.get();
+}
+
+/// Under a display of its own (the prompter's).
+TEST(KeychainPrompt, OpensTheKeyringWhenAnsweredAndReportsADismissal) {
+    KeychainCredentialStore store("app.quorvel.test.prompt");
+    auto answerWith = [&](const char* keys) { return answerPrompt(store, keys); };
+    // A collection whose password the daemon does not hold from its start (it would unlock "login" by itself).
+    keyring("create pw");
+    keyring("lock");
+    auto dismissed = answerWith("xdotool key Escape");
+    ASSERT_TRUE(dismissed) << dismissed.error();
+    EXPECT_FALSE(*dismissed);
+    EXPECT_EQ(store.access(), KeyringAccess::Locked);
+
+    auto unlocked = answerWith("xdotool type --delay 30 pw && xdotool key Return");
+    ASSERT_TRUE(unlocked) << unlocked.error();
+    EXPECT_TRUE(*unlocked);
+    EXPECT_EQ(store.access(), KeyringAccess::Open);
+}
+
+/// In a keyring that never made a collection (KEYRING_FRESH), with a display for the prompter.
+TEST(KeychainPromptFresh, MakesTheDefaultCollectionWhenAnswered) {
+    KeychainCredentialStore store("app.quorvel.test.fresh");
+    ASSERT_EQ(store.access(), KeyringAccess::NoDefault);
+    // The new keyring's password, twice.
+    auto created = answerPrompt(store, "xdotool type --delay 30 pw && xdotool key Tab && xdotool type --delay 30 pw && xdotool key Return");
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_TRUE(*created);
+    EXPECT_EQ(store.access(), KeyringAccess::Open);
+    ASSERT_TRUE(store.write("K-after-prompt"));
+    EXPECT_EQ(store.read()->value_or(""), "K-after-prompt");
 }
 
 }  // namespace

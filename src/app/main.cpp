@@ -2,6 +2,7 @@
 #include "app/HostApp.h"
 #include "core/base/WorkerPool.h"
 #include "platform/files/AllocatorSettings.h"
+#include "platform/files/CoreDumps.h"
 
 #include <QApplication>
 
@@ -29,6 +30,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 int main(int argc, char** argv) {
     quorvel::restartWithAllocatorTunables(argv);
+    // A crash must not leave the board key in a core file.
+    if (auto kept = quorvel::keepOutOfCoreDumps(); !kept) std::fprintf(stderr, "warning: core dumps stay possible: %s\n", kept.error().c_str());
     qInstallMessageHandler(onQtMessage);
     // Every pen and touch sample must reach the board: a stroke drawn from merged samples
     // loses its shape.

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 
 namespace quorvel {
@@ -192,6 +193,8 @@ TEST(BoardSetupScreen, AKeyWithSpacesTheClassChosenAndTheBoardIsLinked) {
     EXPECT_EQ(s.doc().board->schoolName, "Hill School");
     EXPECT_FALSE(s.screen.isSettingUp());
     EXPECT_TRUE(s.screen.board()->isVisible());
+    // The teacher's link is the one moment the keyring may ask for its password.
+    EXPECT_EQ(std::ranges::count(s.bridge.calls, std::string("keyring_ask"), &test::ScriptedBridge::Call::name), 1);
 }
 
 TEST(BoardSetupScreen, FailuresShowUnderTheFormInTheDangerColour) {

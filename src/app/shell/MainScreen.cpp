@@ -86,7 +86,11 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     update_ = new UpdatePopover(*this, this);
     setup_ = new BoardSetup(services_.classService, this);
     if (services_.setupWorker && services_.uiThread) setup_->workOn(*services_.setupWorker, *services_.uiThread);
-    setup_->setOnDone([this](BoardLink link) { services_.documents.linkBoard(std::move(link)); });
+    setup_->setOnDone([this](BoardLink link) {
+        // The one moment the board may let the keyring ask for its password: the teacher just linked it.
+        services_.bridge.invoke("keyring_ask", Json::object({}), [](const CommandResult&) {});
+        services_.documents.linkBoard(std::move(link));
+    });
     setup_->setOnSkip([this] { services_.documents.skipSetup(); });
     toastView_ = new ToastView(this);
     std::vector<const Panel*> shadowed;

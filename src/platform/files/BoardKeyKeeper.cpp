@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -24,6 +25,16 @@ constexpr auto kCloseGrace = std::chrono::seconds(3);
 
 }  // namespace
 
+KeyPlace placeForKey(KeyringAccess access, bool teacherAsked, bool dismissedThisRun) {
+    switch (access) {
+        case KeyringAccess::Open: return KeyPlace::Keyring;
+        case KeyringAccess::Absent: return KeyPlace::File;
+        case KeyringAccess::NoDefault:
+        case KeyringAccess::Locked: return teacherAsked && !dismissedThisRun ? KeyPlace::AskFirst : KeyPlace::FileUntilOpen;
+    }
+    return KeyPlace::File;
+}
+
 struct BoardKeyKeeper::State {
     std::shared_ptr<CredentialStore> store;
     fs::path keyFile;
@@ -35,10 +46,14 @@ struct BoardKeyKeeper::State {
     bool closing = false;
     bool readAsked = false;
     bool readDone = false;
+    /// The store could give the key only through a prompt: the read waits until it opens.
+    bool readDeferred = false;
     std::optional<std::string> readError;
     /// What the last save asked for, known without asking the store.
     std::optional<std::optional<std::string>> latest;
     std::optional<Wish> wish;
+    bool recheckAsked = false;
+    bool promptAsked = false;
     bool busy = false;     ///< carrying out a wish
     bool reading = false;  ///< asking for the key at start
 
@@ -47,7 +62,10 @@ struct BoardKeyKeeper::State {
     std::optional<std::optional<std::string>> stored;
     /// Where `stored` is: the key file rather than the keyring.
     bool storedInFile = false;
-    bool warnedAboutFile = false;
+    /// A removal waits for the keyring to open: it may still hold the key of an earlier link.
+    bool keyringStale = false;
+    bool promptDismissed = false;
+    std::string lastFileReason;
     std::string lastRefusal;
 
     /// Under the lock: the first who needs the stored key sets the thread asking.
@@ -56,6 +74,9 @@ struct BoardKeyKeeper::State {
         readAsked = true;
         changed.notify_all();
     }
+
+    bool readWanted() const { return readAsked && !readDone && !latest; }
+    bool idle() const { return !busy && !wish && !recheckAsked && !promptAsked && !(readWanted() && !readDeferred); }
 
     void say(const std::string& message) const {
         if (log) log(message);
@@ -80,7 +101,15 @@ struct BoardKeyKeeper::State {
         if (ec) say("could not remove the board key file " + keyFile.string() + ": " + ec.message());
     }
 
-    bool writeKeyFile(const std::string& key) {
+    static std::string whyTheFile(KeyringAccess access) {
+        switch (access) {
+            case KeyringAccess::NoDefault: return "the keyring has no default collection and the board asks for no keyring password by itself";
+            case KeyringAccess::Locked: return "the keyring is locked and the board asks for no keyring password by itself";
+            default: return "this machine has no keyring (Secret Service)";
+        }
+    }
+
+    bool writeKeyFile(const std::string& key, KeyringAccess access) {
         if (keyFile.empty()) {
             say("could not keep the board key: no keyring and no application-data folder");
             return false;
@@ -91,45 +120,66 @@ struct BoardKeyKeeper::State {
             say("could not keep the board key: " + written.error());
             return false;
         }
-        if (!warnedAboutFile) {
-            warnedAboutFile = true;
-            say("warning: this machine has no keyring (Secret Service), so the board key is kept in " + keyFile.string() +
-                ", readable by this user only");
+        const std::string reason = whyTheFile(access);
+        if (reason != lastFileReason) {
+            lastFileReason = reason;
+            say("warning: " + reason + ", so the board key is kept in " + keyFile.string() + ", readable by this user only" +
+                (access == KeyringAccess::Absent ? "" : ", until the keyring can take it without a prompt"));
         }
         return true;
     }
 
-    /// The key stored at start; a key left in the file moves into the store once there is one.
-    std::expected<std::optional<std::string>, std::string> readStored() {
+    /// The store's state; a prompt first when the teacher's action allows one.
+    KeyringAccess probe(bool teacherAsked) {
+        KeyringAccess access = store->access();
+        if (placeForKey(access, teacherAsked, promptDismissed) != KeyPlace::AskFirst) return access;
+        auto opened = store->askToOpen();
+        if (!opened || !*opened) {
+            promptDismissed = true;
+            say(opened ? std::string("the keyring prompt was dismissed; the board asks no more in this run")
+                       : "keyring prompt: " + opened.error());
+        }
+        return store->access();
+    }
+
+    void moveIntoKeyring(const std::string& key) {
+        if (auto written = store->write(key); !written) {
+            say("credential store: " + written.error());
+            return;
+        }
+        removeKeyFile();
+        storedInFile = false;
+        say("the board key moved from " + keyFile.string() + " into the keyring");
+    }
+
+    /// The key stored at start, or nothing while only a prompt could tell it; a key left in the
+    /// file moves into the store once it is open.
+    std::optional<std::expected<std::optional<std::string>, std::string>> readStored(KeyringAccess access) {
+        const KeyPlace place = placeForKey(access, false, promptDismissed);
         if (auto fromFile = readKeyFile()) {
             storedInFile = true;
-            if (store->available()) {
-                if (store->write(*fromFile)) {
-                    removeKeyFile();
-                    storedInFile = false;
-                    say("the board key moved from " + keyFile.string() + " into the keyring");
-                }
-            }
-            return fromFile;
+            if (place == KeyPlace::Keyring) moveIntoKeyring(*fromFile);
+            return std::optional<std::string>(fromFile);
         }
         storedInFile = false;
-        if (!store->available()) return std::optional<std::string>();
+        if (place == KeyPlace::File) return std::optional<std::string>();
+        if (place == KeyPlace::FileUntilOpen) return std::nullopt;
         return store->read();
     }
 
-    void apply(const Wish& w) {
+    void apply(const Wish& w, KeyringAccess access) {
+        const bool toFile = placeForKey(access, false, promptDismissed) != KeyPlace::Keyring;
         if (const auto* keep = std::get_if<KeepKey>(&w)) {
-            const bool toFile = !store->available();
             if (stored && *stored == keep->key && storedInFile == toFile) return;
             if (toFile) {
-                if (writeKeyFile(keep->key)) {
+                if (writeKeyFile(keep->key, access)) {
                     stored = keep->key;
                     storedInFile = true;
                 }
                 return;
             }
             if (auto written = store->write(keep->key); !written) {
-                // Never in the clear where a keyring exists: it stays in memory and the next save tries again.
+                // An open keyring that refuses: the key stays in memory and the next save tries again.
                 stored.reset();
                 // Every save tries again; the console hears of a refusal once, not at every save.
                 if (written.error() != lastRefusal)
@@ -139,6 +189,7 @@ struct BoardKeyKeeper::State {
             }
             stored = keep->key;
             storedInFile = false;
+            keyringStale = false;
             lastRefusal.clear();
             std::error_code ec;
             if (fs::exists(fs::symlink_status(keyFile, ec))) {
@@ -147,18 +198,60 @@ struct BoardKeyKeeper::State {
             }
             return;
         }
-        if (stored && !stored->has_value()) return;
+        if (stored && !stored->has_value() && !(keyringStale && !toFile)) return;
         removeKeyFile();
-        if (store->available()) {
+        if (!toFile) {
             if (auto removed = store->remove(); !removed) {
                 stored.reset();
                 say("credential store: " + removed.error());
                 return;
             }
+            keyringStale = false;
+        } else if (access != KeyringAccess::Absent) {
+            keyringStale = true;
         }
         stored = std::optional<std::string>();
     }
+
+    /// Whether a save without a key finds anything waiting for the store.
+    bool waitsForKeyring() const { return keyringStale || (storedInFile && stored && stored->has_value()); }
+
+    /// One turn of the worker, without the lock.
+    void work(const std::optional<Wish>& w, bool read, bool recheck, bool teacherAsked);
 };
+
+void BoardKeyKeeper::State::work(const std::optional<Wish>& w, bool read, bool recheck, bool teacherAsked) {
+    // A key already in the keyring needs no word with the store.
+    if (!read && !teacherAsked) {
+        const auto* keep = w ? std::get_if<KeepKey>(&*w) : nullptr;
+        if (keep && stored && *stored == keep->key && !storedInFile) return;
+        if (w && !keep && stored && !stored->has_value() && !keyringStale) return;
+        if (!w && recheck && !waitsForKeyring()) return;
+    }
+    const KeyringAccess access = probe(teacherAsked);
+    if (read) {
+        auto answer = readStored(access);
+        std::lock_guard lock(mutex);
+        if (!answer) {
+            if (!readDeferred)
+                say("board key: " + whyTheFile(access) + "; the key is read once the keyring opens");
+            readDeferred = true;
+        } else {
+            readDone = true;
+            readDeferred = false;
+            if (*answer) {
+                if (!stored) stored = **answer;
+                if (!latest) latest = **answer;
+            } else {
+                readError = answer->error();
+                say("credential store: " + answer->error());
+            }
+        }
+    }
+    if (w) apply(*w, access);
+    else if (waitsForKeyring() && placeForKey(access, false, promptDismissed) == KeyPlace::Keyring)
+        apply(stored && stored->has_value() ? Wish(KeepKey{**stored}) : Wish(ForgetKey{}), access);
+}
 
 BoardKeyKeeper::BoardKeyKeeper(std::shared_ptr<CredentialStore> store, fs::path keyFile, Log log)
     : state_(std::make_shared<State>()) {
@@ -184,33 +277,21 @@ BoardKeyKeeper::~BoardKeyKeeper() {
 void BoardKeyKeeper::run(const std::shared_ptr<State>& state) {
     std::unique_lock lock(state->mutex);
     for (;;) {
-        state->changed.wait(lock, [&] { return state->stop || state->wish || (state->readAsked && !state->readDone); });
+        state->changed.wait(lock, [&] { return state->stop || !state->idle(); });
         if (state->stop) return;
-        if (state->readAsked && !state->readDone && state->latest) {
-            state->readDone = true;  // a save already said what the key is
-        } else if (state->readAsked && !state->readDone) {
-            state->reading = true;
-            lock.unlock();
-            auto answer = state->readStored();
-            lock.lock();
-            state->reading = false;
-            state->readDone = true;
-            if (answer) {
-                if (!state->stored) state->stored = *answer;
-                if (!state->latest) state->latest = *answer;
-            } else {
-                state->readError = answer.error();
-                state->say("credential store: " + answer.error());
-            }
-        } else {
-            Wish w = std::move(*state->wish);
-            state->wish.reset();
-            state->busy = true;
-            lock.unlock();
-            state->apply(w);
-            lock.lock();
-            state->busy = false;
-        }
+        if (state->readAsked && !state->readDone && state->latest) state->readDone = true;  // a save already said what the key is
+        std::optional<Wish> w = std::move(state->wish);
+        state->wish.reset();
+        const bool read = state->readWanted();
+        const bool recheck = std::exchange(state->recheckAsked, false);
+        const bool teacherAsked = std::exchange(state->promptAsked, false);
+        state->busy = w || recheck || teacherAsked;
+        state->reading = read;
+        lock.unlock();
+        state->work(w, read, recheck, teacherAsked);
+        lock.lock();
+        state->busy = false;
+        state->reading = false;
         state->changed.notify_all();
     }
 }
@@ -218,7 +299,7 @@ void BoardKeyKeeper::run(const std::shared_ptr<State>& state) {
 BoardKeyKeeper::Lookup BoardKeyKeeper::storedKey(std::chrono::milliseconds budget) {
     std::unique_lock lock(state_->mutex);
     state_->askForRead();
-    state_->changed.wait_for(lock, budget, [&] { return state_->latest.has_value() || state_->readDone; });
+    state_->changed.wait_for(lock, budget, [&] { return state_->latest.has_value() || state_->readDone || state_->readDeferred; });
     if (!state_->latest) return {};
     return {true, *state_->latest};
 }
@@ -250,6 +331,22 @@ void BoardKeyKeeper::forget() {
     state_->changed.notify_all();
 }
 
+void BoardKeyKeeper::recheck() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->recheckAsked = true;
+    }
+    state_->changed.notify_all();
+}
+
+void BoardKeyKeeper::askForKeyring() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->promptAsked = true;
+    }
+    state_->changed.notify_all();
+}
+
 void BoardKeyKeeper::close() {
     {
         std::lock_guard lock(state_->mutex);
@@ -260,7 +357,7 @@ void BoardKeyKeeper::close() {
 
 void BoardKeyKeeper::settle() {
     std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [&] { return !state_->busy && !state_->wish && (!state_->readAsked || state_->readDone); });
+    state_->changed.wait(lock, [&] { return state_->idle() && !state_->reading; });
 }
 
 }  // namespace quorvel

@@ -9,6 +9,14 @@
 
 namespace quorvel {
 
+/// Whether the store can be used without the system asking the user anything.
+enum class KeyringAccess {
+    Open,       ///< its default collection exists and is unlocked
+    NoDefault,  ///< a store without a default collection: storing would ask for a new keyring's password
+    Locked,     ///< the default collection is locked: using it would ask for its password
+    Absent,     ///< no store on this machine (or none that answers)
+};
+
 /// Every call blocks until the store answered. Errors are the store's own texts.
 class CredentialStore {
 public:
@@ -18,14 +26,17 @@ public:
     [[nodiscard]] virtual std::expected<void, std::string> write(const std::string& secret) = 0;
     /// Removing an entry that does not exist succeeds.
     [[nodiscard]] virtual std::expected<void, std::string> remove() = 0;
-    /// Whether the machine has such a store at all (a kiosk session often has none). A store
-    /// that exists but is locked or refuses still counts.
-    [[nodiscard]] virtual bool available() = 0;
+    /// Asks the store, never through a prompt, whether it could answer without one.
+    [[nodiscard]] virtual KeyringAccess access() = 0;
+    /// Brings up the system's prompt that creates or unlocks the default collection, and waits
+    /// for the user's answer: true once the store is open, false when the prompt was dismissed.
+    [[nodiscard]] virtual std::expected<bool, std::string> askToOpen() = 0;
 };
 
-/// A store in memory, for tests. `failWith` makes every call fail with that text, as a locked
-/// keyring would; `present` false is a machine without a store; `hold` makes every call wait
-/// until it is released, as a keyring waiting on a prompt nobody answers.
+/// A store in memory, for tests. `failWith` makes every call fail with that text, as a keyring
+/// that refuses would; `state` is what `access` answers (Absent: a machine without a store);
+/// `hold` makes every call wait until it is released, as a keyring that does not answer.
+/// `askToOpen` answers `askAnswer` and, when that is true, opens the store.
 class MemoryCredentialStore final : public CredentialStore {
 public:
     std::expected<std::optional<std::string>, std::string> read() override {
@@ -51,9 +62,19 @@ public:
         secret.reset();
         return {};
     }
-    bool available() override {
-        std::lock_guard lock(mutex_);
-        return present;
+    KeyringAccess access() override {
+        std::unique_lock lock(mutex_);
+        waitWhileHeld(lock);
+        ++probes;
+        return state;
+    }
+    std::expected<bool, std::string> askToOpen() override {
+        std::unique_lock lock(mutex_);
+        waitWhileHeld(lock);
+        ++asks;
+        if (!askAnswer) return std::unexpected(askAnswer.error());
+        if (*askAnswer) state = KeyringAccess::Open;
+        return *askAnswer;
     }
 
     /// Changes the store's state under its lock (the keeper's thread reads it).
@@ -72,9 +93,12 @@ public:
 
     std::optional<std::string> secret;
     std::optional<std::string> failWith;
-    bool present = true;
+    KeyringAccess state = KeyringAccess::Open;
+    std::expected<bool, std::string> askAnswer = true;
     bool hold = false;
-    int calls = 0;
+    int calls = 0;   ///< reads, writes and removals
+    int probes = 0;  ///< calls of `access`
+    int asks = 0;    ///< prompts shown
 
 private:
     void waitWhileHeld(std::unique_lock<std::mutex>& lock) {

@@ -176,8 +176,9 @@ std::expected<Json, std::string> FileCommands::saveBoards(const std::string& dat
         for (auto field : objectOf(root))
             if (field.key == "board" && field.value.is_object())
                 if (auto key = lastField(objectOf(field.value), "key"); key && key->is_string()) anyKey = true;
-        if (board->is_object())
-            if (auto key = lastField(objectOf(*board), "key"); key && key->is_string()) keys_.keep(std::string(key->get_string().value_unsafe()));
+        const auto key = board->is_object() ? lastField(objectOf(*board), "key") : std::nullopt;
+        if (key && key->is_string()) keys_.keep(std::string(key->get_string().value_unsafe()));
+        else keys_.recheck();
         // The key goes to the keeper, never into the file; the notes never wait for it.
         if (anyKey) {
             rewritten = rewriteBoardKey(root, nullptr);
@@ -196,6 +197,11 @@ std::expected<Json, std::string> FileCommands::boardKey() {
     auto key = keys_.awaitStoredKey();
     if (!key) return std::unexpected(key.error());
     return *key ? Json(**key) : Json();
+}
+
+std::expected<Json, std::string> FileCommands::askForKeyring() {
+    keys_.askForKeyring();
+    return Json();
 }
 
 std::expected<Json, std::string> FileCommands::savePng(const std::string& fileName, const std::string& dataBase64) {

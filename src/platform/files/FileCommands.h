@@ -61,6 +61,9 @@ public:
     /// The stored board key once the credential store answered (however long that takes), or null.
     /// Safe beside the other commands: it touches only the keeper.
     [[nodiscard]] std::expected<Json, std::string> boardKey();
+    /// The teacher linked the board: a keyring that can be used only through the system's prompt
+    /// shows it now (once a run). Answers null at once; the key moves when the keyring opens.
+    [[nodiscard]] std::expected<Json, std::string> askForKeyring();
 
 private:
     /// `bytes` as "<sanitized name><extension>" in the picture folder, made if need be.

@@ -13,6 +13,8 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updat
     bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.saveBoards(text(a, "data")); });
     bridge.addCommand("board_key", {}, Lane::Keys, [&files](const Json&) { return files.boardKey(); });
+    // Only hands a wish to the key keeper: never waits, so the UI thread may run it.
+    bridge.addCommand("keyring_ask", {}, Lane::Ui, [&files](const Json&) { return files.askForKeyring(); });
     bridge.addCommand("save_png", {{"fileName", Json::Type::String}, {"dataBase64", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePng(text(a, "fileName"), text(a, "dataBase64")); });
     // The board's own export, in this process: the picture's bytes travel as they are in a JSON

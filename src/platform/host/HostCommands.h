@@ -23,8 +23,9 @@ struct PlatformOperations {
 
 /// load_boards, save_boards, save_png, save_png_bytes and save_pdf_bytes on the file queue;
 /// board_key (the stored board key, once the credential store answered) on a queue of its own; update_fetch on the network worker;
-/// update_install after every save already queued; window_is_fullscreen, window_set_fullscreen,
-/// app_version and open_url on the UI thread.
+/// update_install after every save already queued; keyring_ask (the teacher linked the board: the
+/// keyring may prompt once), window_is_fullscreen, window_set_fullscreen, app_version and open_url
+/// on the UI thread.
 void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updater, PlatformOperations platform);
 
 }  // namespace quorvel

@@ -5,13 +5,19 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -66,16 +72,108 @@ std::string describe(const Outcome& outcome) {
 }
 
 constexpr const char* kSecretService = "org.freedesktop.secrets";
+constexpr const char* kServicePath = "/org/freedesktop/secrets";
+constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
+constexpr const char* kCollectionInterface = "org.freedesktop.Secret.Collection";
+constexpr const char* kPromptInterface = "org.freedesktop.Secret.Prompt";
+// The probe runs at saves: a service that hangs gets little time (activation included).
+constexpr int kProbeTimeoutMs = 5000;
+// A prompt nobody answers is dismissed after this, so the keeper does not wait forever.
+constexpr auto kPromptTimeout = std::chrono::minutes(3);
 
-}  // namespace
+QDBusMessage callService(const QString& path, const QString& interface, const QString& method, const QVariantList& args) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kSecretService, path, interface, method);
+    message.setArguments(args);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, kProbeTimeoutMs);
+}
 
-bool KeychainCredentialStore::available() {
+bool serviceReachable() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
     if (bus.interface()->isServiceRegistered(kSecretService)) return true;
     const QDBusReply<QStringList> activatable = bus.interface()->call("ListActivatableNames");
     return activatable.isValid() && activatable.value().contains(kSecretService);
 }
+
+/// The default collection's path, "/" when there is none; nothing when the service did not answer.
+std::optional<QString> defaultCollection() {
+    const QDBusReply<QDBusObjectPath> alias = callService(kServicePath, kServiceInterface, "ReadAlias", {QString("default")});
+    if (!alias.isValid()) return std::nullopt;
+    return alias.value().path();
+}
+
+std::string errorOf(const QDBusMessage& reply) {
+    return (reply.errorName() + ": " + reply.errorMessage()).toStdString();
+}
+
+/// Runs `f` on the keychain thread and waits for its value. All of this store's D-Bus work runs
+/// there, on a thread with an event loop, so the prompt's signal has somewhere to arrive.
+template <class F>
+auto onKeychainThread(F f) {
+    auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
+    auto result = task->get_future();
+    QMetaObject::invokeMethod(keychainContext(), [task] { (*task)(); }, Qt::QueuedConnection);
+    return result.get();
+}
+
+/// Shows the prompt at `promptPath` and waits (in a nested event loop of the keychain thread) for
+/// it to complete.
+std::expected<void, std::string> runPrompt(const QString& promptPath) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QEventLoop loop;
+    // Completed carries (dismissed, result); the store's state is asked afterwards instead, so
+    // the loop's own quit serves as the slot.
+    if (!bus.connect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit())))
+        return std::unexpected(std::string("could not watch the keyring prompt"));
+    QTimer::singleShot(kPromptTimeout, &loop, [&loop, promptPath] {
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kSecretService, promptPath, kPromptInterface, "Dismiss"),
+                                           QDBus::Block, kProbeTimeoutMs);
+        loop.quit();
+    });
+    const QDBusMessage shown = bus.call(QDBusMessage::createMethodCall(kSecretService, promptPath, kPromptInterface, "Prompt") << QString(),
+                                        QDBus::Block, kProbeTimeoutMs);
+    if (shown.type() == QDBusMessage::ErrorMessage) {
+        bus.disconnect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit()));
+        return std::unexpected(errorOf(shown));
+    }
+    loop.exec();
+    bus.disconnect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit()));
+    return {};
+}
+
+KeyringAccess probeAccess() {
+    if (!serviceReachable()) return KeyringAccess::Absent;
+    const auto collection = defaultCollection();
+    if (!collection) return KeyringAccess::Absent;
+    if (*collection == "/") return KeyringAccess::NoDefault;
+    const QDBusReply<QDBusVariant> locked =
+        callService(*collection, "org.freedesktop.DBus.Properties", "Get", {QString(kCollectionInterface), QString("Locked")});
+    if (!locked.isValid()) return KeyringAccess::Absent;
+    return locked.value().variant().toBool() ? KeyringAccess::Locked : KeyringAccess::Open;
+}
+
+std::expected<bool, std::string> promptToOpen() {
+    const auto collection = defaultCollection();
+    if (!collection) return std::unexpected(std::string("the keyring does not answer"));
+    QDBusMessage reply;
+    if (*collection == "/") {
+        QVariantMap properties{{QString(kCollectionInterface) + ".Label", QString("Login")}};
+        reply = callService(kServicePath, kServiceInterface, "CreateCollection", {properties, QString("default")});
+    } else {
+        reply = callService(kServicePath, kServiceInterface, "Unlock", {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(*collection)})});
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return std::unexpected(errorOf(reply));
+    const QString prompt = qvariant_cast<QDBusObjectPath>(reply.arguments().at(1)).path();
+    if (!prompt.isEmpty() && prompt != "/")
+        if (auto shown = runPrompt(prompt); !shown) return std::unexpected(shown.error());
+    return probeAccess() == KeyringAccess::Open;
+}
+
+}  // namespace
+
+KeyringAccess KeychainCredentialStore::access() { return onKeychainThread(probeAccess); }
+
+std::expected<bool, std::string> KeychainCredentialStore::askToOpen() { return onKeychainThread(promptToOpen); }
 
 KeychainCredentialStore::KeychainCredentialStore(QString bundleIdentifier) : service_(std::move(bundleIdentifier)) {}
 

@@ -17,8 +17,11 @@ public:
     std::expected<std::optional<std::string>, std::string> read() override;
     std::expected<void, std::string> write(const std::string& secret) override;
     std::expected<void, std::string> remove() override;
-    /// A Secret Service on the session bus, running or ready to be started by it.
-    bool available() override;
+    /// Over D-Bus, without libsecret (which would prompt): a Secret Service on the session bus,
+    /// running or ready to be started by it, with its default collection and that one's lock.
+    KeyringAccess access() override;
+    /// Creates (as "Login") or unlocks the default collection through the service's own prompt.
+    std::expected<bool, std::string> askToOpen() override;
 
 private:
     QString service_;
