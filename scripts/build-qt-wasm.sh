@@ -3,6 +3,7 @@
 # emscripten, once, into a cache folder that later runs reuse.
 #
 #   sh scripts/build-qt-wasm.sh            # prints the installed prefix on its last line
+#   . "$(dirname "$prefix")/env.sh"          # before qt-cmake: EMSDK and Node settings
 #   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh
 #   QUORVEL_QT_WASM_JOBS=2 ...             # parallel jobs (default: cores, at most 8)
 #
@@ -23,7 +24,8 @@ prefix=$cache/prefix
 stamp=$cache/done.stamp
 want_stamp="qt6-base $qt_src_version wasm-emscripten thread"
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin/qt-cmake" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin/qt-cmake" ] &&
+    [ -f "$cache/env.sh" ]; then
     log "up to date: $prefix"
     printf '%s\n' "$prefix"
     exit 0
@@ -46,6 +48,7 @@ stamp=$cache/done.stamp
 # Debian's emcc needs Debian's acorn; emscripten's Node output breaks with Node's own fetch.
 export NODE_PATH=/usr/share/nodejs
 export EM_NODE_JS="$cache/emsdk/node-wrapper"
+rm -f "$stamp" "$cache/env.sh"
 
 # --- source: apt-get source through a private apt configuration ------------------------------
 # deb-src lines are made from the machine's own deb entries for bookworm main; the machine's
@@ -132,8 +135,9 @@ fi
 log "source: $src_dir"
 
 # --- a stand-in emsdk folder -----------------------------------------------------------------
-# Qt's configure insists on $EMSDK: it reads EMSCRIPTEN_ROOT from $EMSDK/.emscripten and runs
-# $EMSDK/<root>/emcc --version. This folder points all of that at Debian's emscripten.
+# Qt's configure, and qt_add_executable in a program's build, insist on $EMSDK: they read
+# EMSCRIPTEN_ROOT from $EMSDK/.emscripten and run $EMSDK/<root>/emcc --version. This folder
+# points all of that at Debian's emscripten.
 emsdk=$cache/emsdk
 emroot=$emsdk/upstream/emscripten
 rm -rf "$emsdk"
@@ -163,7 +167,7 @@ build=$cache/build
 now() { date +%s; }
 
 # Only what the board needs: Core, Gui, Widgets, Network and the wasm platform plugin.
-rm -rf "$build" "$prefix" "$stamp"
+rm -rf "$build" "$prefix"
 mkdir -p "$build"
 t0=$(now)
 (cd "$build" && "$src_dir/configure" \
@@ -191,6 +195,16 @@ t3=$(now)
 log "install: $((t3 - t2)) s"
 [ -x "$prefix/bin/qt-cmake" ] || die "no $prefix/bin/qt-cmake after install"
 
+# The build tree and the source are only needed to make the prefix.
+rm -rf "$build" "$cache/src"
+{
+    echo "# Settings for building with $prefix (sourced before qt-cmake)."
+    echo "export EMSDK='$emsdk'"
+    echo "export NODE_PATH=/usr/share/nodejs"
+    echo "export EM_NODE_JS='$emsdk/node-wrapper'"
+    echo "QT_WASM_PREFIX='$prefix'"
+    echo "QT_WASM_CHAINLOAD_TOOLCHAIN='$toolchain'"
+} >"$cache/env.sh"
 printf '%s\n' "$want_stamp" >"$stamp"
 log "done: $prefix ($(du -sh "$prefix" | cut -f1))"
 printf '%s\n' "$prefix"
