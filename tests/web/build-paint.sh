@@ -13,4 +13,5 @@ prefix=$(sh "$repo/scripts/build-qt-wasm.sh" | tail -n 1)
 "$QT_WASM_PREFIX/bin/qt-cmake" -S "$here/paint" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$QT_WASM_CHAINLOAD_TOOLCHAIN"
 cmake --build "$out"
+printf 'quorvel wasm probe\n' >"$out/probe.txt"
 ls -l "$out/wasm_paint.html" "$out/wasm_paint.js" "$out/wasm_paint.wasm"

@@ -2,7 +2,10 @@
 """Opens a page in headless Chromium, waits until a Qt for WebAssembly program shows its canvas,
 and saves a PNG of the page. Prints the page's console lines.
 
-    python3 tests/web/screenshot.py URL OUT.png [SECONDS]
+    python3 tests/web/screenshot.py URL OUT.png [SECONDS [TITLE]]
+
+With TITLE it also waits until the page's title starts with TITLE (the program's sign that its
+picture is final).
 
 Chromium's own --screenshot fires at the load event, before the wasm module has even compiled,
 so this drives the DevTools protocol instead (standard library only).
@@ -23,7 +26,8 @@ import urllib.request
 
 SHOWN = """(() => {
   const c = document.querySelector('canvas');
-  return !!c && getComputedStyle(c).display !== 'none' && c.width > 0;
+  return !!c && getComputedStyle(c).display !== 'none' && c.width > 0 &&
+    document.title.startsWith(%s);
 })()"""
 
 
@@ -94,10 +98,11 @@ class DevTools:
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         sys.exit(__doc__)
     url, out = sys.argv[1], sys.argv[2]
-    limit = float(sys.argv[3]) if len(sys.argv) == 4 else 60.0
+    limit = float(sys.argv[3]) if len(sys.argv) >= 4 else 60.0
+    shown_expression = SHOWN % json.dumps(sys.argv[4] if len(sys.argv) == 5 else "")
     browser = shutil.which("chromium") or sys.exit("chromium not found (apt-get install chromium)")
     profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
     args = [browser, "--headless", "--disable-gpu", "--enable-unsafe-swiftshader",
@@ -128,12 +133,12 @@ def main():
         shown = False
         deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
-            result = tools.call("Runtime.evaluate", expression=SHOWN, returnByValue=True)
+            result = tools.call("Runtime.evaluate", expression=shown_expression, returnByValue=True)
             if result["result"].get("value") is True:
                 shown = True
                 break
             time.sleep(0.25)
-        time.sleep(1.0)  # let the first frames reach the canvas
+        time.sleep(0.5)  # let the last frame reach the canvas
         isolated = tools.call("Runtime.evaluate", expression="crossOriginIsolated", returnByValue=True)
         sizes = tools.call("Runtime.evaluate", returnByValue=True, expression=(
             "(() => { const c = document.querySelector('canvas');"
@@ -145,7 +150,7 @@ def main():
         for line in tools.console:
             print("console:", line)
         print(f"crossOriginIsolated: {isolated['result'].get('value')}; {sizes['result'].get('value')}")
-        print(f"canvas shown: {shown}; screenshot: {out}")
+        print(f"page ready: {shown}; screenshot: {out}")
         sys.exit(0 if shown else 1)
     finally:
         proc.terminate()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Serves a folder on 127.0.0.1 with the cross-origin isolation headers that wasm threads need.
 
-    python3 tests/web/serve.py FOLDER [PORT]
+    python3 tests/web/serve.py FOLDER [PORT]     # PORT 0: any free one
+
+Prints the folder's address once it listens.
 """
 import functools
 import http.server
@@ -19,6 +21,9 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
+    def log_message(self, format, *args):
+        sys.stderr.write("serve: " + (format % args) + "\n")
+
 
 def main():
     if len(sys.argv) not in (2, 3):
@@ -26,6 +31,7 @@ def main():
     port = int(sys.argv[2]) if len(sys.argv) == 3 else 8321
     handler = functools.partial(IsolatedHandler, directory=sys.argv[1])
     with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+        print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
         server.serve_forever()
 
 
