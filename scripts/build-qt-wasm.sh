@@ -5,7 +5,7 @@
 #   sh scripts/build-qt-wasm.sh            # prints the installed prefix on its last line
 #   . "$(dirname "$prefix")/env.sh"          # before qt-cmake: EMSDK and Node settings
 #   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh
-#   QUORVEL_QT_WASM_JOBS=2 ...             # parallel jobs (default: cores, at most 8)
+#   QUORVEL_QT_WASM_JOBS=2 ...             # parallel jobs (default: the cores, at most 8)
 #
 # Needs: sh scripts/install-deps.sh web
 set -eu
@@ -14,15 +14,18 @@ log() { printf '%s\n' "build-qt-wasm: $*" >&2; }
 die() { log "error: $*"; exit 1; }
 
 # The target Qt must match the host Qt whose moc/rcc/uic it uses.
-qt_src_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) ||
-    die "qt6-base-dev is not installed (sh scripts/install-deps.sh)"
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+installed qt6-base-dev || die "qt6-base-dev is not installed (sh scripts/install-deps.sh)"
+installed emscripten || die "emscripten is not installed (sh scripts/install-deps.sh web)"
+qt_src_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+em_version=$(dpkg-query -W -f='${Version}' emscripten)
 qt_version=${qt_src_version%%+*}
 qt_version=${qt_version%%-*}
 
 cache=${QUORVEL_QT_WASM_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/qt-wasm-$qt_version}
 prefix=$cache/prefix
 stamp=$cache/done.stamp
-want_stamp="qt6-base $qt_src_version wasm-emscripten thread"
+want_stamp="qt6-base $qt_src_version emscripten $em_version wasm-emscripten thread"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin/qt-cmake" ] &&
     [ -f "$cache/env.sh" ]; then
@@ -37,8 +40,13 @@ done
 emscripten_root=/usr/share/emscripten
 [ -f "$emscripten_root/cmake/Modules/Platform/Emscripten.cmake" ] || die "Debian's emscripten is not installed"
 
-jobs=${QUORVEL_QT_WASM_JOBS:-$(nproc)}
-[ "$jobs" -gt 8 ] && jobs=8
+if [ -n "${QUORVEL_QT_WASM_JOBS:-}" ]; then
+    jobs=$QUORVEL_QT_WASM_JOBS
+    case $jobs in '' | *[!0-9]* | 0) die "QUORVEL_QT_WASM_JOBS must be a positive number" ;; esac
+else
+    jobs=$(nproc)
+    if [ "$jobs" -gt 8 ]; then jobs=8; fi
+fi
 
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
