@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build (and, with "test", the tests) need; only what is missing.
 set -eu
 build="cmake ninja-build g++ qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsodium-dev libsimdjson-dev libarchive-dev libpoppler-qt6-dev qt6-image-formats-plugins zlib1g-dev"
-tests="desktop-file-utils appstream file googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool gnome-keyring dbus dbus-x11 minisign openssl imagemagick at-spi2-core python3-pyatspi clang-16 libclang-rt-16-dev llvm-16 poppler-utils xclip libfmt-dev"
+tests="desktop-file-utils appstream file googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool gnome-keyring dbus dbus-x11 minisign openssl imagemagick at-spi2-core python3-pyatspi clang-16 libclang-rt-16-dev llvm-16 poppler-utils xclip emscripten binaryen libexpected-dev libfmt-dev"
 wanted=$build
 [ "${1:-}" = test ] && wanted="$build $tests"
 missing=""
