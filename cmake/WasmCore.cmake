@@ -22,7 +22,8 @@ include_directories(SYSTEM ${host_headers})
 
 # Threads are real: the worker pool and serial queues run on Web Workers.
 add_compile_options(-pthread)
-add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+# Growth slows only JavaScript reading the memory, which these programs do not.
+add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sEXIT_RUNTIME=1)
 
 add_library(quorvel_simdjson STATIC ${QUORVEL_SIMDJSON_SOURCE}/simdjson.cpp)
 target_include_directories(quorvel_simdjson SYSTEM PUBLIC ${QUORVEL_SIMDJSON_SOURCE})
