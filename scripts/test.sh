@@ -6,3 +6,4 @@ sh scripts/install-deps.sh test
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+sh scripts/wasm-core-test.sh

@@ -4,6 +4,8 @@
 #include "core/base/Async.h"
 #include "core/base/CommandBridge.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -119,5 +121,12 @@ private:
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, std::string_view text);
+
+/// The double with these bits (std::bit_cast, which the browser build's library lacks).
+[[nodiscard]] inline double doubleFromBits(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 }  // namespace quorvel::test

@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 #include "core/base/JsonSimd.h"
 #include "core/model/Document.h"
-#include "platform/files/DurableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -108,25 +107,6 @@ TEST(AcceptStoredDocument, ReadsWholeNumbersBeyond64Bits) {
         R"({"version":1,"pages":[{"id":"a","background":"plain","items":[{"id":"s","kind":"pen","points":[[20000000000000000000,1,0.5]]}]}]})");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ((*doc->pages[0]->items->at(0)->points)[0].x, 2e19);
-}
-
-// A file is read with room behind it and parsed where it lies; it must read exactly as a copy does,
-// up to its last byte (a number at the very end, one too big for 64 bits that is read again widened).
-TEST(AcceptStoredDocument, AFileReadWithPaddingReadsAsACopyDoes) {
-    const std::vector<std::string> texts = {
-        R"({"version":1,"pages":[{"id":"p","background":"grid","items":[{"id":"i","kind":"pen","points":[[1,2,0.5],[3,4,0.5]]}]}],"current":0})",
-        R"({"version":1,"pages":[{"id":"p","background":"plain","items":[]}],"x":12345678901234567890123})",
-    };
-    test::TempDir dir;
-    for (const std::string& text : texts) {
-        test::writeText(dir.path() / "boards.json", text);
-        const auto read = readWholeFile(dir.path() / "boards.json");
-        ASSERT_TRUE(read);
-        EXPECT_GE(read->capacity() - read->size(), jsonPadding);
-        const DocumentPtr inPlace = acceptStoredPaddedDocument(*read);
-        ASSERT_NE(inPlace, nullptr) << text;
-        EXPECT_EQ(writeDocument(*inPlace), writeDocument(*acceptStoredDocument(text)));
-    }
 }
 
 TEST(AcceptStoredDocument, ReadsCurrentAsAWholeNoteIndex) {

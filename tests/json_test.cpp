@@ -1,10 +1,10 @@
 // JSON values: shortest number texts as JavaScript writes them, escapes, and edits that share the rest.
+#include "TestSupport.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <random>
 
@@ -68,7 +68,7 @@ TEST(JsonNumber, EveryFiniteDoubleReadsBackTheSame) {
     std::mt19937_64 random(20261216);
     std::vector<double> values = {-9.5e18, -9223372036854775808.0, -9223372036854777856.0, 9.5e18, 1.8446744073709552e19,
                                   -1e19, 1e21, -1e21, 5e-324, -1.7976931348623157e308};
-    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<double>(random()));
+    for (int i = 0; i < 200000; ++i) values.push_back(test::doubleFromBits(random()));
     for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80)) * (i % 2 ? -1 : 1));
     for (const double v : values) {
         if (!std::isfinite(v)) continue;

@@ -1,6 +1,7 @@
 // The class service client and the board sync against a scripted transport: statuses, batches, pruning, unlinking.
 #include "ServiceFakes.h"
 #include "TestSupport.h"
+#include "core/base/Expected.h"
 #include "core/model/DocumentController.h"
 #include "core/sync/BoardSync.h"
 #include "core/sync/ClassChoice.h"
@@ -36,7 +37,7 @@ TEST(ServiceAnswer, IsReadAsTheClientReadsIt) {
         {"200 empty body", HttpAnswer{200, ""}, true, {}, "{}"},
         {"204 not an object", HttpAnswer{204, "[1]"}, true, {}, "{}"},
         {"200 object", HttpAnswer{200, R"({"schoolName":"S"})"}, true, {}, R"({"schoolName":"S"})"},
-        {"no answer", std::unexpected(std::string("Connection refused")), false, ErrorKind::transient, "Connection refused"},
+        {"no answer", unexpected(std::string("Connection refused")), false, ErrorKind::transient, "Connection refused"},
     };
     for (const auto& row : rows) {
         const ServiceAnswer answer = readServiceAnswer(row.raw);
@@ -208,7 +209,7 @@ TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
         test::HeldExecutor writer;
         test::InlineExecutor ui;
         if (onWorker) client.workOn(writer, ui);
-        std::optional<std::expected<std::optional<double>, Error>> result;
+        std::optional<Expected<std::optional<double>, Error>> result;
         client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
         for (size_t expected : {200u, 200u, 50u}) {
             if (onWorker) {
@@ -233,7 +234,7 @@ TEST(ClassServiceClient, UploadsALongLogInBatchesOneAfterAnother) {
 }
 
 TEST_F(ClientFixture, AFailingBatchEndsTheUploadAndAnEmptyLogSendsNothing) {
-    std::optional<std::expected<std::optional<double>, Error>> result;
+    std::optional<Expected<std::optional<double>, Error>> result;
     client.uploadNoteLog("K", noteWithEvents("n1", 450), [&](auto r) { result = r; });
     transport.answer(HttpAnswer{200, "{}"});
     transport.answer(HttpAnswer{503, "{}"});
@@ -319,7 +320,7 @@ TEST_F(SyncFixture, OtherFailuresWarnAndKeepEverything) {
     load({noteWithEvents("a", 3)});
     sync.start();
     timers.advance(60s);
-    transport.answer(std::unexpected(std::string("Host not found")));
+    transport.answer(unexpected(std::string("Host not found")));
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0], "board sync will retry: Host not found");
     EXPECT_EQ(logSize(0), 3u);

@@ -1,6 +1,7 @@
 // The board setup's decisions against a scripted service: stages, enabled states, texts, the requests and the link.
 #include "ServiceFakes.h"
 #include "TestSupport.h"
+#include "core/base/Expected.h"
 #include "core/sync/SetupFlow.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(SetupFlow, TheBoardAnswerDecidesTheNextStage) {
         {"the key is rejected", HttpAnswer{401, R"({"error":"no such board"})"}, SetupStage::Key, invalidKeyMessage, setupText::keyPrompt, false},
         {"the service fails with a message", HttpAnswer{500, R"({"error":"db down"})"}, SetupStage::Key, setupText::unreachable,
          setupText::keyPrompt, false},
-        {"no answer at all", std::unexpected(std::string("Connection refused")), SetupStage::Key, setupText::unreachable,
+        {"no answer at all", unexpected(std::string("Connection refused")), SetupStage::Key, setupText::unreachable,
          setupText::keyPrompt, false},
         {"an answer that is not JSON", HttpAnswer{200, "<html>captive portal</html>"}, SetupStage::Key, setupText::unreachable,
          setupText::keyPrompt, false},
@@ -214,7 +215,7 @@ TEST(SetupFlow, ChoicesAndTheLinkedClass) {
 TEST(SetupFlow, AFailedLinkKeepsTheClassStageAndItsChoices) {
     const std::pair<HttpResult, std::string> rows[] = {
         {HttpAnswer{500, "{}"}, setupText::unreachable},
-        {std::unexpected(std::string("Network unreachable")), setupText::unreachable},
+        {unexpected(std::string("Network unreachable")), setupText::unreachable},
         {HttpAnswer{401, ""}, invalidKeyMessage},
     };
     for (const auto& [answer, message] : rows) {

@@ -1,5 +1,6 @@
 // The update schedule, the unattended install by the local clock, and the install sequence, on a manual clock.
 #include "TestSupport.h"
+#include "core/base/Expected.h"
 #include "core/update/UpdateScheduler.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct Updates {
             ++checks;
             checkTimes.push_back(timers.now());
             if (holdChecks) return held.push_back(std::move(done));
-            if (checkFailure) return done(std::unexpected(*checkFailure));
+            if (checkFailure) return done(unexpected(*checkFailure));
             done(this->answer);
         };
         hooks.save = [this](auto done) {
@@ -119,7 +120,7 @@ TEST(UpdateSchedule, ACheckAskedWhileOneRunsStartsNoSecond) {
     // Answered, the next check goes out; a failed one frees the way too.
     u->checkForUpdate();
     ASSERT_EQ(u.held.size(), 2u);
-    u.held[1](std::unexpected(std::string("the update manifest did not arrive within 60 s")));
+    u.held[1](unexpected(std::string("the update manifest did not arrive within 60 s")));
     u.timers.advance(6h);
     EXPECT_EQ(u.held.size(), 3u);
     EXPECT_EQ(u->offer()->version, "0.4.2");

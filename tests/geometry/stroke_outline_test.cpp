@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -331,7 +332,7 @@ TEST(BoundsCache, AListsBoundsFollowItsItemsThroughEveryChange) {
         {"and undone", [](ItemList l) { l.pop_back(); return l; }},
         {"a stroke moved: a copy with the same id in its place", [](ItemList l) { l[7] = translateItem(*l[7], 300, 40); return l; }},
         {"the first stroke deleted", [](ItemList l) { l.erase(l.begin()); return l; }},
-        {"the order turned round", [](ItemList l) { std::ranges::reverse(l); return l; }},
+        {"the order turned round", [](ItemList l) { std::reverse(l.begin(), l.end()); return l; }},
         {"more lists than are kept, the first again", [&](ItemList) { return first; }},
         {"nothing left", [](ItemList) { return ItemList{}; }},
         {"the first list once more", [&](ItemList) { return first; }},

@@ -22,8 +22,8 @@ std::string invalidSymbol(size_t offset, char c) {
 
 }  // namespace
 
-std::expected<std::string, std::string> decodeBase64Strict(std::string_view text) {
-    if (text.size() % 4 != 0) return std::unexpected(std::string("Invalid input length."));
+Expected<std::string, std::string> decodeBase64Strict(std::string_view text) {
+    if (text.size() % 4 != 0) return unexpected(std::string("Invalid input length."));
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {
@@ -38,11 +38,11 @@ std::expected<std::string, std::string> decodeBase64Strict(std::string_view text
                 continue;
             }
             if (padding > 0 || (v[j] = kTable[static_cast<unsigned char>(c)]) < 0)
-                return std::unexpected(invalidSymbol(i + static_cast<size_t>(j), c));
+                return unexpected(invalidSymbol(i + static_cast<size_t>(j), c));
         }
         const unsigned n = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        if (padding == 2 && (n & 0xFFFF) != 0) return std::unexpected(std::string("Invalid last symbol " + std::string(1, text[i + 1]) + ", offset " + std::to_string(i + 1) + "."));
-        if (padding == 1 && (n & 0xFF) != 0) return std::unexpected(std::string("Invalid last symbol " + std::string(1, text[i + 2]) + ", offset " + std::to_string(i + 2) + "."));
+        if (padding == 2 && (n & 0xFFFF) != 0) return unexpected(std::string("Invalid last symbol " + std::string(1, text[i + 1]) + ", offset " + std::to_string(i + 1) + "."));
+        if (padding == 1 && (n & 0xFF) != 0) return unexpected(std::string("Invalid last symbol " + std::string(1, text[i + 2]) + ", offset " + std::to_string(i + 2) + "."));
         out += static_cast<char>((n >> 16) & 0xFF);
         if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
         if (padding < 1) out += static_cast<char>(n & 0xFF);

@@ -1,9 +1,9 @@
 // The one door between the board UI and the host: named commands with JSON arguments, answered later.
 #pragma once
 
+#include "core/base/Expected.h"
 #include "core/base/Json.h"
 
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,7 +11,7 @@
 namespace quorvel {
 
 /// A command's JSON result, or the one error text the board UI shows or logs unchanged.
-using CommandResult = std::expected<Json, std::string>;
+using CommandResult = Expected<Json, std::string>;
 using CommandCallback = std::function<void(CommandResult)>;
 
 class CommandBridge {

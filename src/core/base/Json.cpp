@@ -1,5 +1,6 @@
 // JSON reading through simdjson and compact writing of our own.
 #include "core/base/JsonSimd.h"
+#include "core/base/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -177,10 +178,10 @@ simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view t
     return parser.parse(widened.data(), widened.size(), true).get(root) ? error : simdjson::SUCCESS;
 }
 
-std::expected<Json, std::string> parseJson(std::string_view text) {
+Expected<Json, std::string> parseJson(std::string_view text) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (auto error = parseText(parser, text, root)) return std::unexpected(std::string(simdjson::error_message(error)));
+    if (auto error = parseText(parser, text, root)) return unexpected(std::string(simdjson::error_message(error)));
     return jsonFromElement(root);
 }
 
@@ -221,7 +222,7 @@ void writeJsonNumber(double value, std::string& out) {
     }
     if (std::abs(value) < 1e15 && std::abs(value) >= 1e-6) {
         // The common case (12.3) is already what JavaScript writes; only exponent forms differ.
-        auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+        auto r = writeShortest(buf.data(), buf.data() + buf.size(), value);
         std::string_view text(buf.data(), static_cast<size_t>(r.ptr - buf.data()));
         if (text.find('e') == std::string_view::npos) {
             out += text;
@@ -229,7 +230,7 @@ void writeJsonNumber(double value, std::string& out) {
         }
     }
     // Shortest round-trip digits, then laid out by JavaScript's Number-to-text rule.
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
+    auto res = writeShortestScientific(buf.data(), buf.data() + buf.size(), value);
     std::string_view sci(buf.data(), static_cast<size_t>(res.ptr - buf.data()));
     bool negative = sci.front() == '-';
     if (negative) sci.remove_prefix(1);

@@ -1,8 +1,9 @@
 // Immutable JSON values shared by reference, used at the bridge and for document fields this version does not model.
 #pragma once
 
+#include "core/base/Expected.h"
+
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ private:
 };
 
 /// Parses one JSON text (any value at the root). The error is the parser's message.
-[[nodiscard]] std::expected<Json, std::string> parseJson(std::string_view text);
+[[nodiscard]] Expected<Json, std::string> parseJson(std::string_view text);
 
 /// Appends `value` as compact JSON text.
 void writeJson(const Json& value, std::string& out);

@@ -1,12 +1,12 @@
 // A worker thread that runs its jobs one after another.
 #include "core/base/SerialQueue.h"
 
-#include <pthread.h>
+#include "core/base/ThreadName.h"
 
 namespace quorvel {
 
 SerialQueue::SerialQueue(std::string name) : thread_([this] { run(); }) {
-    pthread_setname_np(thread_.native_handle(), name.substr(0, 15).c_str());
+    nameThread(thread_, name);
 }
 
 SerialQueue::~SerialQueue() {

@@ -1,12 +1,12 @@
 // Worker threads that own their shared state, so that one may outlive its pool.
 #include "core/base/WorkerPool.h"
 
+#include "core/base/ThreadName.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-
-#include <pthread.h>
 
 namespace quorvel {
 namespace {
@@ -81,7 +81,7 @@ void WorkerPool::post(std::function<void()> work) {
     }
     ++state_->threads;
     threads_.emplace_back([self = state_] { State::run(self); });
-    pthread_setname_np(threads_.back().native_handle(), state_->name.substr(0, 15).c_str());
+    nameThread(threads_.back(), state_->name);
 }
 
 int WorkerPool::threadsLeftRunning() { return leftRunning.load(); }

@@ -80,7 +80,7 @@ std::span<const Bounds> BoundsCache::listItemBounds(const ItemList& items) {
     bounds.reserve(items.size());
     bounds.insert(bounds.end(), from->bounds.begin(), from->bounds.begin() + static_cast<std::ptrdiff_t>(same));
     for (size_t i = same; i < items.size(); ++i) bounds.push_back(itemBounds(items[i]));
-    KeptList& into = *std::ranges::min_element(lists_, {}, &KeptList::used);
+    KeptList& into = *std::min_element(lists_.begin(), lists_.end(), [](const KeptList& a, const KeptList& b) { return a.used < b.used; });
     into = {std::move(held), std::move(bounds), ++uses_};
     return into.bounds;
 }

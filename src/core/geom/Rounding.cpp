@@ -1,8 +1,9 @@
 // Rounding of shown numbers, worked on the exact decimal expansion so that ties are true ties.
 #include "core/geom/Rounding.h"
 
+#include "core/base/NumberText.h"
+
 #include <array>
-#include <charconv>
 #include <cmath>
 
 namespace quorvel {
@@ -21,7 +22,7 @@ std::string formatFixed(double v, int decimals) {
     const bool negative = std::signbit(v);
     // Every double has a finite decimal expansion of at most 1074 fractional digits.
     std::array<char, 1500> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, 1074);
+    const auto res = writeFixed(buf.data(), buf.data() + buf.size(), std::fabs(v), 1074);
     std::string digits(buf.data(), res.ptr);
     const size_t point = digits.find('.');
     std::string whole = digits.substr(0, point);

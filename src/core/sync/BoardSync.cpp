@@ -63,7 +63,7 @@ void BoardSync::step(const std::shared_ptr<Run>& run) {
     }
     const PagePtr note = run->next < pages.size() ? pages[run->next] : (*run->start->deleted)[run->next - pages.size()];
     std::weak_ptr<BoardSync*> self = self_;
-    client_.uploadNoteLog(run->key, note, [self, run](std::expected<std::optional<double>, Error> result) {
+    client_.uploadNoteLog(run->key, note, [self, run](Expected<std::optional<double>, Error> result) {
         auto alive = self.lock();
         if (!alive || !*alive) return;
         BoardSync& sync = **alive;

@@ -80,7 +80,12 @@ void sortNaturally(std::vector<std::string>& values, const Collation& collate) {
     for (const auto& v : values) split.push_back(runs(v));
     std::vector<size_t> order(values.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compareRuns(split[a], split[b], collate) < 0; });
+    // Ties go by first position, so the order is stable without std::stable_sort, which some
+    // standard libraries (the browser build's) run in about quadratic time.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = compareRuns(split[a], split[b], collate);
+        return c != 0 ? c < 0 : a < b;
+    });
     std::vector<std::string> sorted;
     sorted.reserve(values.size());
     for (size_t i : order) sorted.push_back(std::move(values[i]));

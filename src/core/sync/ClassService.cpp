@@ -16,18 +16,18 @@ ErrorKind statusKind(int status) {
 }  // namespace
 
 ServiceAnswer readServiceAnswer(const HttpResult& raw) {
-    if (!raw) return std::unexpected(Error{ErrorKind::transient, raw.error()});
-    if (raw->status == 401) return std::unexpected(Error{ErrorKind::authentication, invalidKeyMessage});
+    if (!raw) return unexpected(Error{ErrorKind::transient, raw.error()});
+    if (raw->status == 401) return unexpected(Error{ErrorKind::authentication, invalidKeyMessage});
     // Whatever the transport let through, an answer past the limits is never read as values.
     if (raw->body.size() > maxAnswerBytes || jsonValueCount(raw->body) > maxAnswerValues)
-        return std::unexpected(Error{ErrorKind::transient, answerTooLargeMessage()});
+        return unexpected(Error{ErrorKind::transient, answerTooLargeMessage()});
     Json answer = Json::object({});
     if (auto parsed = parseJson(raw->body); parsed && parsed->isObject()) answer = std::move(*parsed);
     if (raw->status < 200 || raw->status > 299) {
         const Json* error = answer.find("error");
         std::string message = "Something went wrong (" + std::to_string(raw->status) + ")";
         if (error && !error->isNull()) message = error->isString() ? error->asString() : toJsonText(*error);
-        return std::unexpected(Error{statusKind(raw->status), std::move(message)});
+        return unexpected(Error{statusKind(raw->status), std::move(message)});
     }
     return answer;
 }
@@ -43,7 +43,7 @@ void ClassServiceClient::serviceRequest(const std::string& key, const std::strin
 
 void ClassServiceClient::sendText(const std::string& key, const std::string& path, const std::optional<std::string>& body, Done done) {
     const std::string url = baseUrl_ + path;
-    if (auto problem = keyAddressProblem(url)) return done(std::unexpected(Error{ErrorKind::invalidInput, std::move(*problem)}));
+    if (auto problem = keyAddressProblem(url)) return done(unexpected(Error{ErrorKind::invalidInput, std::move(*problem)}));
     if (!worker_) {
         transport_.send(url, key, body, [done = std::move(done)](HttpResult raw) { done(readServiceAnswer(raw)); });
         return;
@@ -78,7 +78,7 @@ void ClassServiceClient::uploadFrom(const std::string& key, PagePtr note, size_t
         sendText(key, "/v2/board/ink", body,
                  [this, key, note = std::move(note), end, batchLast, done = std::move(done)](ServiceAnswer answer) mutable {
                      if (!answer) {
-                         done(std::unexpected(answer.error()));
+                         done(unexpected(answer.error()));
                          return;
                      }
                      uploadFrom(key, std::move(note), end, batchLast, std::move(done));

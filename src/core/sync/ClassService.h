@@ -3,10 +3,10 @@
 
 #include "core/base/Async.h"
 #include "core/base/Error.h"
+#include "core/base/Expected.h"
 #include "core/base/Json.h"
 #include "core/model/Document.h"
 
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,14 +21,14 @@ inline constexpr size_t inkBatchSize = 200;
 /// A rejected key fails as `authentication`; no answer, a timeout, an answer too large or a 5xx,
 /// 408 or 429 as `transient`; 404 as `notFound`; any other status, and a service address that is
 /// not https (no request is made), as `invalidInput`.
-using ServiceAnswer = std::expected<Json, Error>;
+using ServiceAnswer = Expected<Json, Error>;
 
 /// What came back over the wire: a status and a body, or the transport's failure text.
 struct HttpAnswer {
     int status = 0;
     std::string body;
 };
-using HttpResult = std::expected<HttpAnswer, std::string>;
+using HttpResult = Expected<HttpAnswer, std::string>;
 
 /// The network edge: one request, answered later on the UI thread.
 class ServiceTransport {
@@ -54,7 +54,7 @@ class ClassServiceClient {
 public:
     using Done = std::function<void(ServiceAnswer)>;
     /// The time of the last event the service accepted, nothing when there was none.
-    using UploadDone = std::function<void(std::expected<std::optional<double>, Error>)>;
+    using UploadDone = std::function<void(Expected<std::optional<double>, Error>)>;
 
     ClassServiceClient(ServiceTransport& transport, std::string baseUrl, std::function<double()> clock);
     /// Upload batches are then written on `worker` (a 200-event batch is a few hundred kB of JSON)

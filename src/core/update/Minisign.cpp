@@ -34,7 +34,7 @@ bool sodiumReady() {
 
 }  // namespace
 
-std::expected<MinisignKey, Error> readMinisignKey(std::string_view text) {
+Expected<MinisignKey, Error> readMinisignKey(std::string_view text) {
     std::string whole(text);
     // The build setting holds the Base64 of the whole file; a file starts with its comment.
     if (!whole.starts_with("untrusted comment:")) {
@@ -48,27 +48,27 @@ std::expected<MinisignKey, Error> readMinisignKey(std::string_view text) {
             break;
         }
     auto raw = decodeBase64Strict(keyLine);
-    if (!raw) return std::unexpected(invalidInput("the update key is not Base64: " + raw.error()));
-    if (raw->size() != 42 || raw->compare(0, 2, "Ed") != 0) return std::unexpected(invalidInput("the update key is not a minisign public key"));
+    if (!raw) return unexpected(invalidInput("the update key is not Base64: " + raw.error()));
+    if (raw->size() != 42 || raw->compare(0, 2, "Ed") != 0) return unexpected(invalidInput("the update key is not a minisign public key"));
     MinisignKey key;
     std::memcpy(key.id.data(), raw->data() + 2, 8);
     std::memcpy(key.key.data(), raw->data() + 10, 32);
     return key;
 }
 
-std::expected<std::string, Error> verifyMinisign(const MinisignKey& key, std::string_view message, std::string_view signatureFile) {
-    if (!sodiumReady()) return std::unexpected(Error{ErrorKind::fatal, "the signature library could not start"});
+Expected<std::string, Error> verifyMinisign(const MinisignKey& key, std::string_view message, std::string_view signatureFile) {
+    if (!sodiumReady()) return unexpected(Error{ErrorKind::fatal, "the signature library could not start"});
     const auto parts = lines(signatureFile);
     if (parts.size() < 4 || !parts[0].starts_with("untrusted comment:") || !parts[2].starts_with("trusted comment: "))
-        return std::unexpected(invalidInput("the update's signature is not a minisign signature"));
+        return unexpected(invalidInput("the update's signature is not a minisign signature"));
     auto signature = decodeBase64Strict(parts[1]);
     auto global = decodeBase64Strict(parts[3]);
     if (!signature || signature->size() != 74 || !global || global->size() != 64)
-        return std::unexpected(invalidInput("the update's signature is not a minisign signature"));
+        return unexpected(invalidInput("the update's signature is not a minisign signature"));
     const std::string_view algorithm(signature->data(), 2);
-    if (algorithm != "Ed" && algorithm != "ED") return std::unexpected(invalidInput("the update's signature uses an unknown algorithm"));
+    if (algorithm != "Ed" && algorithm != "ED") return unexpected(invalidInput("the update's signature uses an unknown algorithm"));
     if (std::memcmp(signature->data() + 2, key.id.data(), 8) != 0)
-        return std::unexpected(invalidInput("the update is signed with another key"));
+        return unexpected(invalidInput("the update is signed with another key"));
     const auto* sig = bytes(*signature) + 10;
 
     bool good;
@@ -79,13 +79,13 @@ std::expected<std::string, Error> verifyMinisign(const MinisignKey& key, std::st
     } else {
         good = crypto_sign_verify_detached(sig, bytes(message), message.size(), key.key.data()) == 0;
     }
-    if (!good) return std::unexpected(invalidInput("the update's signature does not match the package"));
+    if (!good) return unexpected(invalidInput("the update's signature does not match the package"));
 
     const std::string_view comment = parts[2].substr(std::strlen("trusted comment: "));
     std::string signedComment(reinterpret_cast<const char*>(sig), 64);
     signedComment += comment;
     if (crypto_sign_verify_detached(bytes(*global), bytes(signedComment), signedComment.size(), key.key.data()) != 0)
-        return std::unexpected(invalidInput("the update's trusted comment was changed"));
+        return unexpected(invalidInput("the update's trusted comment was changed"));
     return std::string(comment);
 }
 

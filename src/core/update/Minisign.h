@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/Expected.h"
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -19,13 +19,13 @@ struct MinisignKey {
 
 /// The key in `text`: the public-key file `minisign -G` writes, its Base64 line alone, or the
 /// Base64 of the whole file (as the build setting holds it).
-[[nodiscard]] std::expected<MinisignKey, Error> readMinisignKey(std::string_view text);
+[[nodiscard]] Expected<MinisignKey, Error> readMinisignKey(std::string_view text);
 
 /// Whether `signatureFile` (the `.minisig` text) signs `message` with `key`: the key id must be the
 /// key's, the signature must verify over the message ("Ed") or its BLAKE2b-512 hash ("ED"), and
 /// the global signature over the signature and its trusted comment must verify too. The answer is
 /// the trusted comment.
-[[nodiscard]] std::expected<std::string, Error> verifyMinisign(const MinisignKey& key, std::string_view message,
+[[nodiscard]] Expected<std::string, Error> verifyMinisign(const MinisignKey& key, std::string_view message,
                                                                std::string_view signatureFile);
 
 }  // namespace quorvel

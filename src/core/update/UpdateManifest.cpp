@@ -40,22 +40,22 @@ std::string_view thisUpdatePlatform() {
 #endif
 }
 
-std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
+Expected<std::optional<Release>, Error> readUpdateManifest(std::string_view manifest, std::string_view platform,
                                                                     std::string_view running) {
     auto json = parseJson(manifest);
-    if (!json || !json->isObject()) return std::unexpected(invalidInput("the update manifest is not JSON"));
+    if (!json || !json->isObject()) return unexpected(invalidInput("the update manifest is not JSON"));
     const std::string* version = text(*json, "version");
-    if (!version || !parseVersion(*version)) return std::unexpected(invalidInput("the update manifest names no version"));
+    if (!version || !parseVersion(*version)) return unexpected(invalidInput("the update manifest names no version"));
     if (!isNewerVersion(*version, running)) return std::nullopt;
     const Json* platforms = json->find("platforms");
     const Json* entry = platforms && platforms->isObject() ? platforms->find(std::string(platform)) : nullptr;
-    if (!entry || !entry->isObject()) return std::unexpected(invalidInput("the update manifest has no package for " + std::string(platform)));
+    if (!entry || !entry->isObject()) return unexpected(invalidInput("the update manifest has no package for " + std::string(platform)));
     const std::string* url = text(*entry, "url");
     const std::string* signature = text(*entry, "signature");
-    if (!url || !url->starts_with("https://")) return std::unexpected(invalidInput("the update package is not on an https address"));
-    if (!signature) return std::unexpected(invalidInput("the update package has no signature"));
+    if (!url || !url->starts_with("https://")) return unexpected(invalidInput("the update package is not on an https address"));
+    if (!signature) return unexpected(invalidInput("the update package has no signature"));
     auto minisig = decodeBase64Strict(*signature);
-    if (!minisig) return std::unexpected(invalidInput("the update package's signature is not Base64: " + minisig.error()));
+    if (!minisig) return unexpected(invalidInput("the update package's signature is not Base64: " + minisig.error()));
     Release offer{*version, std::nullopt, *url, std::move(*minisig)};
     if (const std::string* notes = text(*json, "notes")) offer.notes = *notes;
     return offer;

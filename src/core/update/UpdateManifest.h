@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/Expected.h"
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +25,7 @@ struct Release {
 /// Reads the manifest `text` for `platform` ("linux-x86_64"): nothing when its version is not
 /// newer than `running`; an error when it cannot be read, has no entry for the platform, or the
 /// entry's package is not on https.
-[[nodiscard]] std::expected<std::optional<Release>, Error> readUpdateManifest(std::string_view text, std::string_view platform,
+[[nodiscard]] Expected<std::optional<Release>, Error> readUpdateManifest(std::string_view text, std::string_view platform,
                                                                                   std::string_view running);
 
 /// Whether `host` (lower case, as a URL parser leaves it) lies in the maker's domain `suffix`

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/base/Async.h"
+#include "core/base/Expected.h"
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +30,7 @@ struct UpdateOffer {
 
 /// What the scheduler asks of the board and the host. Every answer comes on the UI thread.
 struct UpdateHooks {
-    using CheckAnswer = std::expected<std::optional<UpdateOffer>, std::string>;
+    using CheckAnswer = Expected<std::optional<UpdateOffer>, std::string>;
     /// `checkForUpdate`: an offer, nothing, or a failure text.
     std::function<void(std::function<void(CheckAnswer)>)> check;
     /// Saves the latest document now; the answer is the failure, if any.

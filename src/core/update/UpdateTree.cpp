@@ -46,13 +46,13 @@ std::optional<Error> packageEntryRefusal(std::string_view path, PackageEntryType
     return invalidInput("the update package has an entry that is neither a file, a folder nor a link: " + shown);
 }
 
-std::expected<void, Error> checkUnpackedTree(const UnpackedTree& tree, std::string_view offered) {
-    if (!tree.programIsFile) return std::unexpected(invalidInput("the update package holds no bin/quorvel"));
-    if (!tree.programIsExecutable) return std::unexpected(invalidInput("the update package's bin/quorvel is not executable"));
-    if (!tree.versionText) return std::unexpected(invalidInput("the update package holds no share/quorvel/version"));
+Expected<void, Error> checkUnpackedTree(const UnpackedTree& tree, std::string_view offered) {
+    if (!tree.programIsFile) return unexpected(invalidInput("the update package holds no bin/quorvel"));
+    if (!tree.programIsExecutable) return unexpected(invalidInput("the update package's bin/quorvel is not executable"));
+    if (!tree.versionText) return unexpected(invalidInput("the update package holds no share/quorvel/version"));
     const std::string_view version = trimmed(*tree.versionText);
     if (version != offered)
-        return std::unexpected(invalidInput("the update package is version " + std::string(version) + ", not the offered " +
+        return unexpected(invalidInput("the update package is version " + std::string(version) + ", not the offered " +
                                             std::string(offered)));
     return {};
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/Expected.h"
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +26,7 @@ struct UnpackedTree {
 
 /// Whether `tree` is a whole installation of `offered`: the program is there and runnable, and the
 /// version file names `offered` (an older signed package offered as new is refused here).
-[[nodiscard]] std::expected<void, Error> checkUnpackedTree(const UnpackedTree& tree, std::string_view offered);
+[[nodiscard]] Expected<void, Error> checkUnpackedTree(const UnpackedTree& tree, std::string_view offered);
 
 /// The name the replaced tree gets beside the new one: "<prefix name>.previous-<n>".
 [[nodiscard]] std::string previousTreeName(std::string_view prefixName, unsigned n);

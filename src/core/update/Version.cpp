@@ -69,10 +69,10 @@ std::strong_ordering compareVersions(const SemanticVersion& a, const SemanticVer
         const bool xn = allDigits(x), yn = allDigits(y);
         if (xn && yn) {
             if (auto c = x.size() <=> y.size(); c != 0) return c;  // no leading zeros: longer is larger
-            if (auto c = x <=> y; c != 0) return c;
+            if (auto c = x.compare(y) <=> 0; c != 0) return c;
         } else if (xn != yn) {
             return xn ? std::strong_ordering::less : std::strong_ordering::greater;
-        } else if (auto c = x <=> y; c != 0) {
+        } else if (auto c = x.compare(y) <=> 0; c != 0) {
             return c;
         }
     }
