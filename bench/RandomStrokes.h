@@ -1,9 +1,12 @@
-// Strokes of 60 samples wandering left to right from a random start: the ink of the benchmarks' notes.
+// Strokes wandering from a random start: the ink of the benchmarks' notes and documents.
 #pragma once
 
 #include "core/model/Document.h"
 
+#include <cmath>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace quorvel::bench {
 
@@ -26,6 +29,36 @@ inline ItemPtr randomStroke(std::mt19937& rng, ItemKind kind, double w, double h
     }
     item->points = std::move(pts);
     return item;
+}
+
+/// A note of `strokes` pen and highlighter strokes of `samples` samples, wandering over 8000 × 8000.
+inline DocumentPtr randomDocument(int strokes, int samples) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(-4000, 4000), step(-6, 6), pressure(0.2, 1);
+    auto items = std::make_shared<ItemList>();
+    items->reserve(static_cast<size_t>(strokes));
+    for (int s = 0; s < strokes; ++s) {
+        auto item = std::make_shared<Item>();
+        item->id = newId();
+        item->kind = s % 10 == 9 ? ItemKind::highlighter : ItemKind::pen;
+        item->color = s % 3 ? "ink" : "#2563eb";
+        item->size = 3;
+        item->pen = s % 2 == 0;
+        std::vector<Sample> pts;
+        double x = pos(rng), y = pos(rng);
+        for (int i = 0; i < samples; ++i) {
+            x += step(rng);
+            y += step(rng);
+            pts.push_back({roundTenth(x), roundTenth(y), item->pen.value() ? std::round(pressure(rng) * 100) / 100 : 0.5});
+        }
+        item->points = std::move(pts);
+        items->push_back(std::move(item));
+    }
+    auto page = std::make_shared<Page>(*newPage(Background::grid));
+    page->items = std::move(items);
+    auto doc = std::make_shared<BoardDocument>();
+    doc->pages.push_back(std::move(page));
+    return doc;
 }
 
 }  // namespace quorvel::bench

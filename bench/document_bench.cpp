@@ -2,6 +2,7 @@
 //
 //   build/release/bench/document_bench [strokes] [samples]
 #include "platform/files/AllocatorSettings.h"
+#include "RandomStrokes.h"
 #include "RunSelf.h"
 #include "TestSupport.h"
 #include "core/base/SerialQueue.h"
@@ -34,35 +35,6 @@ double medianMs(int runs, F f) {
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
-}
-
-DocumentPtr makeDocument(int strokes, int samples) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> pos(-4000, 4000), step(-6, 6), pressure(0.2, 1);
-    auto items = std::make_shared<ItemList>();
-    items->reserve(static_cast<size_t>(strokes));
-    for (int s = 0; s < strokes; ++s) {
-        auto item = std::make_shared<Item>();
-        item->id = newId();
-        item->kind = s % 10 == 9 ? ItemKind::highlighter : ItemKind::pen;
-        item->color = s % 3 ? "ink" : "#2563eb";
-        item->size = 3;
-        item->pen = s % 2 == 0;
-        std::vector<Sample> pts;
-        double x = pos(rng), y = pos(rng);
-        for (int i = 0; i < samples; ++i) {
-            x += step(rng);
-            y += step(rng);
-            pts.push_back({roundTenth(x), roundTenth(y), item->pen.value() ? std::round(pressure(rng) * 100) / 100 : 0.5});
-        }
-        item->points = std::move(pts);
-        items->push_back(std::move(item));
-    }
-    auto page = std::make_shared<Page>(*newPage(Background::grid));
-    page->items = std::move(items);
-    auto doc = std::make_shared<BoardDocument>();
-    doc->pages.push_back(std::move(page));
-    return doc;
 }
 
 /// The host side as the program wires it: one serial queue running the file commands.
@@ -113,7 +85,7 @@ int main(int argc, char** argv) {
     BoardKeyKeeper keys(keyring, home.path() / "board-key", {});
     FileCommands files(folders, keys, [](std::string_view) {});
 
-    DocumentPtr doc = makeDocument(strokes, samples);
+    DocumentPtr doc = bench::randomDocument(strokes, samples);
     std::string text;
     const double serialise = medianMs(5, [&] { text = writeDocument(*doc); });
     const double mb = static_cast<double>(text.size()) / 1e6;

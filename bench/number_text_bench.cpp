@@ -8,6 +8,7 @@
 #include "core/base/Json.h"
 #include "core/base/NumberText.h"
 #include "core/model/Document.h"
+#include "RandomStrokes.h"
 
 #include <algorithm>
 #include <array>
@@ -46,34 +47,6 @@ size_t precisionSearch(double v, char* out) {
     return 0;
 }
 
-DocumentPtr makeDocument(int strokes, int samples) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> pos(-4000, 4000), step(-6, 6), pressure(0.2, 1);
-    auto items = std::make_shared<ItemList>();
-    for (int s = 0; s < strokes; ++s) {
-        auto item = std::make_shared<Item>();
-        item->id = newId();
-        item->kind = ItemKind::pen;
-        item->color = "ink";
-        item->size = 3;
-        item->pen = true;
-        std::vector<Sample> pts;
-        double x = pos(rng), y = pos(rng);
-        for (int i = 0; i < samples; ++i) {
-            x += step(rng);
-            y += step(rng);
-            pts.push_back({roundTenth(x), roundTenth(y), std::round(pressure(rng) * 100) / 100});
-        }
-        item->points = std::move(pts);
-        items->push_back(std::move(item));
-    }
-    auto page = std::make_shared<Page>(*newPage(Background::grid));
-    page->items = std::move(items);
-    auto doc = std::make_shared<BoardDocument>();
-    doc->pages.push_back(std::move(page));
-    return doc;
-}
-
 }  // namespace
 
 int main() {
@@ -98,7 +71,7 @@ int main() {
     std::printf("precision search (printf + strtod):      %7.1f ns per number\n", search);
     std::printf("writeJsonNumber, unrounded coordinates:  %7.1f ns per number\n", json);
 
-    const DocumentPtr doc = makeDocument(2000, 100);
+    const DocumentPtr doc = bench::randomDocument(2000, 100);
     std::string text;
     const double write = nsPerCall(1, [&] { text = writeDocument(*doc); }) / 1e6;
     std::printf("writeDocument, 2000 strokes x 100:       %7.1f ms (%.0f MB/s)\n", write, static_cast<double>(text.size()) / 1e6 / (write / 1e3));
