@@ -22,8 +22,13 @@ include_directories(SYSTEM ${host_headers})
 
 # Threads are real: the worker pool and serial queues run on Web Workers.
 add_compile_options(-pthread)
-# Growth slows only JavaScript reading the memory, which these programs do not.
-add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sEXIT_RUNTIME=1)
+if(QUORVEL_WEB_BOARD)
+  # Qt's own link sets the worker pool and the memory; the page's program never exits.
+  add_link_options(-pthread -Wno-pthreads-mem-growth)
+else()
+  # Growth slows only JavaScript reading the memory, which these programs do not.
+  add_link_options(-pthread -sPTHREAD_POOL_SIZE=4 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth -sEXIT_RUNTIME=1)
+endif()
 
 add_library(quorvel_simdjson STATIC ${QUORVEL_SIMDJSON_SOURCE}/simdjson.cpp)
 target_include_directories(quorvel_simdjson SYSTEM PUBLIC ${QUORVEL_SIMDJSON_SOURCE})

@@ -100,7 +100,67 @@ TEST(NumberText, FixedIsTheExactValueRoundedToNearest) {
     EXPECT_EQ(tiny.substr(tiny.size() - 6), "265625");  // 2^-1074 ends in …265625
 }
 
+// What std::from_chars reads of a double: where it stops, and what it refuses.
+TEST(NumberText, ReadDoubleTakesTheFromCharsGrammar) {
+    struct Row {
+        const char* text;
+        size_t used;  // 0: refused as no number
+        double value;
+    };
+    const Row rows[] = {
+        {"12.5)", 4, 12.5},        {"-0.25,", 5, -0.25},     {".5", 2, 0.5},          {"7.", 2, 7},
+        {"1e3 ", 3, 1000},         {"2E-2", 4, 0.02},        {"3e", 1, 3},            {"3e+", 1, 3},
+        {"255 ", 3, 255},          {"0x10", 1, 0},           {"inf", 3, HUGE_VAL},    {"-Infinity", 9, -HUGE_VAL},
+        {"4.9e-324", 8, 5e-324},   {"+1", 0, 0},             {" 1", 0, 0},            {"-", 0, 0},
+        {".", 0, 0},               {"e5", 0, 0},             {"", 0, 0},
+    };
+    for (const Row& r : rows) {
+        const std::string text = r.text;
+        double value = -7;
+        const auto [end, ec] = readDouble(text.data(), text.data() + text.size(), value);
+        if (r.used == 0) {
+            EXPECT_EQ(ec, std::errc::invalid_argument) << text;
+            EXPECT_EQ(end, text.data()) << text;
+            EXPECT_EQ(value, -7) << text;
+            continue;
+        }
+        EXPECT_EQ(ec, std::errc()) << text;
+        EXPECT_EQ(static_cast<size_t>(end - text.data()), r.used) << text;
+        EXPECT_EQ(value, r.value) << text;
+    }
+    for (const std::string text : {"nan", "NaN(x_1)", "-nan"}) {
+        double value = 0;
+        const auto [end, ec] = readDouble(text.data(), text.data() + text.size(), value);
+        EXPECT_EQ(ec, std::errc()) << text;
+        EXPECT_EQ(end, text.data() + text.size()) << text;
+        EXPECT_TRUE(std::isnan(value)) << text;
+    }
+    for (const std::string text : {"1e400", "-1e400", "1e-400"}) {
+        double value = -7;
+        const auto [end, ec] = readDouble(text.data(), text.data() + text.size(), value);
+        EXPECT_EQ(ec, std::errc::result_out_of_range) << text;
+        EXPECT_EQ(end, text.data() + text.size()) << text;
+        EXPECT_EQ(value, -7) << text;
+    }
+}
+
 #if !QUORVEL_STD_DOUBLE_CHARS && defined(__cpp_lib_to_chars)
+// The browser's reader built natively, held against the library's on the writers' own texts.
+TEST(NumberText, TheBrowserReaderMatchesStdFromChars) {
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string text = i % 2 ? shortest(test::doubleFromBits(random())) : scientific(test::doubleFromBits(random()));
+        double ours = 0, theirs = 0;
+        const auto a = readDouble(text.data(), text.data() + text.size(), ours);
+        const auto b = std::from_chars(text.data(), text.data() + text.size(), theirs);
+        ASSERT_EQ(a.ptr, b.ptr) << text;
+        ASSERT_EQ(a.ec, b.ec) << text;
+        if (!std::isnan(theirs)) {
+            ASSERT_EQ(ours, theirs) << text;
+        }
+    }
+}
+
 // The browser's writers built natively (number_text_fallback_tests), held against the library's.
 TEST(NumberText, TheBrowserWritersMatchStdToChars) {
     std::mt19937_64 random(5);

@@ -3,6 +3,7 @@
 #include "TestItems.h"
 #include "TestPictures.h"
 #include "render/Background.h"
+#include "render/Colour.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
@@ -50,6 +51,30 @@ QImage exportedBackground(Background background, double scale, QSize device, int
         paintBackground(painter, background, Theme::light, {-13.7, 5.3, 1}, device.width() / scale, device.height() / scale);
     }
     return image;
+}
+
+// The colour texts a document may hold; anything else is no colour rather than a guess.
+TEST(ColourTexts, HexAndRgbNumbersAreReadExactlyOrNotAtAll) {
+    struct Row {
+        const char* text;
+        int r, g, b, a;  // a < 0: no colour
+    };
+    const Row rows[] = {
+        {"#2563eb", 37, 99, 235, 255},       {"rgb(255, 0, 0)", 255, 0, 0, 255}, {"rgba(24, 24, 27, 0.09)", 24, 24, 27, 23},
+        {"rgb(2.55e2,127.5,.0)", 255, 128, 0, 255}, {"rgb(1, 2)", 0, 0, 0, -1},      {"rgb(1, x, 2)", 0, 0, 0, -1},
+        {"rgb(+1, 2, 3)", 0, 0, 0, -1},      {"rgb(1, 2, 3", 0, 0, 0, -1},
+    };
+    for (const Row& row : rows) {
+        const QColor c = parseColour(row.text);
+        if (row.a < 0) {
+            EXPECT_FALSE(c.isValid()) << row.text;
+            continue;
+        }
+        EXPECT_EQ(c.red(), row.r) << row.text;
+        EXPECT_EQ(c.green(), row.g) << row.text;
+        EXPECT_EQ(c.blue(), row.b) << row.text;
+        EXPECT_EQ(c.alpha(), row.a) << row.text;
+    }
 }
 
 TEST(PatternLimits, APatternUnderTwoPixelsApartOrDotsUnderHalfAPixelAreLeftOut) {

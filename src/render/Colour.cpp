@@ -1,6 +1,7 @@
 // Colour texts of the board as QColor.
 #include "render/Colour.h"
 
+#include "core/base/NumberText.h"
 #include "core/geom/ItemGeometry.h"
 
 #include <charconv>
@@ -34,7 +35,7 @@ QColor parseColour(std::string_view text) {
         while (!rest.empty() && count < 4) {
             while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',')) rest.remove_prefix(1);
             if (rest.empty()) break;
-            auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), parts[count]);
+            auto [end, ec] = readDouble(rest.data(), rest.data() + rest.size(), parts[count]);
             if (ec != std::errc()) return {};
             ++count;
             rest.remove_prefix(static_cast<size_t>(end - rest.data()));

@@ -55,7 +55,7 @@ ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, con
     return frame;
 }
 
-std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme, Background background,
+Expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme, Background background,
                                                      const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                                      ImageCache& images, RenderCaches* caches, int maxSide) {
     RenderCaches own;
@@ -65,11 +65,11 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Them
     // Coordinates near the largest double leave an area too wide to measure, or none at all.
     if (!std::isfinite(frame.width) || !std::isfinite(frame.height) || !std::isfinite(frame.view.x) || !std::isfinite(frame.view.y) ||
         !(frame.scale > 0))
-        return std::unexpected(std::string("the note reaches too far to be drawn as one picture"));
+        return unexpected(std::string("the note reaches too far to be drawn as one picture"));
     QByteArray png;
     {
         QImage picture = largeImage(QSize(frame.pixelWidth, frame.pixelHeight), QImage::Format_RGB32);
-        if (picture.isNull()) return std::unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
+        if (picture.isNull()) return unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
                                                      std::to_string(frame.pixelHeight) + " pixels");
         FrameInput input;
         input.items = &items;
@@ -90,16 +90,16 @@ std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Them
         // zlib level 2 instead of the default 6: a board picture is mostly flat colour, so the
         // file comes out no larger (12.3 MB against 12.6 MB on 10,000 strokes) in two thirds of the time.
         writer.setQuality(70);
-        if (!writer.write(picture)) return std::unexpected("could not encode the picture: " + writer.errorString().toStdString());
+        if (!writer.write(picture)) return unexpected("could not encode the picture: " + writer.errorString().toStdString());
     }
     return png;
 }
 
-std::expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme, Background background,
+Expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme, Background background,
                                                         const ViewportReport& report, const std::optional<MeasureSettings>& measure,
                                                         ImageCache& images, RenderCaches* caches, int maxSide) {
     auto png = renderNotePng(items, theme, background, report, measure, images, caches, maxSide);
-    if (!png) return std::unexpected(png.error());
+    if (!png) return unexpected(png.error());
     std::string out = "data:image/png;base64,";
     out += png->toBase64().toStdString();
     return out;

@@ -1,13 +1,13 @@
 // A note drawn as a PNG picture, framed around its items, and the name it is saved under.
 #pragma once
 
+#include "core/base/Expected.h"
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
 #include <QByteArray>
 
 #include <chrono>
-#include <expected>
 #include <optional>
 #include <string>
 
@@ -33,14 +33,14 @@ struct ExportFrame {
                                       BoundsCache& bounds, int maxSide = 8000);
 
 /// The note drawn as PNG file bytes, or the reason it could not be made.
-[[nodiscard]] std::expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme,
+[[nodiscard]] Expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme theme,
                                                                    Background background, const ViewportReport& report,
                                                                    const std::optional<MeasureSettings>& measure, ImageCache& images,
                                                                    RenderCaches* caches = nullptr, int maxSide = 8000);
 
 /// The note drawn as a picture: a data address "data:image/png;base64,…", or the reason it
 /// could not be made.
-[[nodiscard]] std::expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme,
+[[nodiscard]] Expected<std::string, std::string> renderNoteImage(const ItemList& items, Theme theme,
                                                                       Background background, const ViewportReport& report,
                                                                       const std::optional<MeasureSettings>& measure, ImageCache& images,
                                                                       RenderCaches* caches = nullptr, int maxSide = 8000);

@@ -219,9 +219,9 @@ PageSize lessonPageSize(double width, double height) {
     return {side(width * k, kA4WholeWidth), side(height * k, kA4WholeHeight)};
 }
 
-std::expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report, ImageCache& images,
+Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report, ImageCache& images,
                                                        RenderCaches& caches) {
-    if (document.pages.empty()) return std::unexpected(std::string("the lesson has no notes"));
+    if (document.pages.empty()) return unexpected(std::string("the lesson has no notes"));
     // Every page is framed before anything is drawn, so a note that cannot be fails the export whole.
     std::vector<ExportFrame> frames;
     frames.reserve(document.pages.size());
@@ -229,7 +229,7 @@ std::expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& docu
         const ExportFrame frame = exportFrame(*document.pages[i]->items, report, document.measure, caches.bounds);
         if (!std::isfinite(frame.width) || !std::isfinite(frame.height) || !std::isfinite(frame.view.x) || !std::isfinite(frame.view.y) ||
             !(frame.width > 0) || !(frame.height > 0) || !(frame.view.zoom > 0))
-            return std::unexpected("note " + std::to_string(i + 1) + " reaches too far to be drawn on a page");
+            return unexpected("note " + std::to_string(i + 1) + " reaches too far to be drawn on a page");
         frames.push_back(frame);
     }
 
@@ -242,17 +242,17 @@ std::expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& docu
         writer.setCreator(QStringLiteral("Quorvel"));
         writer.setTitle(QStringLiteral("Lesson"));
         const auto size = [&](size_t i) { return lessonPageSize(frames[i].width, frames[i].height); };
-        if (!writer.setPageLayout(pageLayout(size(0)))) return std::unexpected(std::string("could not set the size of page 1"));
+        if (!writer.setPageLayout(pageLayout(size(0)))) return unexpected(std::string("could not set the size of page 1"));
         QPainter painter;
-        if (!painter.begin(&writer)) return std::unexpected(std::string("could not start the PDF"));
+        if (!painter.begin(&writer)) return unexpected(std::string("could not start the PDF"));
         for (size_t i = 0; i < frames.size(); ++i) {
             if (i > 0 && (!writer.setPageLayout(pageLayout(size(i))) || !writer.newPage())) {
                 painter.end();
-                return std::unexpected("could not start page " + std::to_string(i + 1));
+                return unexpected("could not start page " + std::to_string(i + 1));
             }
             NotePage(painter, *document.pages[i], document, frames[i], images, caches).paint();
         }
-        if (!painter.end()) return std::unexpected(std::string("could not finish the PDF"));
+        if (!painter.end()) return unexpected(std::string("could not finish the PDF"));
     }
     return pdf;
 }

@@ -6,12 +6,12 @@
 //   auto pdf = renderLessonPdf(*document, report, images, caches);   // QByteArray, or why not
 #pragma once
 
+#include "core/base/Expected.h"
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
 #include <QByteArray>
 
-#include <expected>
 #include <string>
 
 namespace quorvel {
@@ -35,7 +35,7 @@ struct PageSize {
 /// colour and the note's background. Ink is filled outlines, shapes are strokes, labels are
 /// text, all vectors; pictures are embedded. Labels show as the document's measurement
 /// settings say, over all ink, as on the board.
-[[nodiscard]] std::expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report,
+[[nodiscard]] Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report,
                                                                      ImageCache& images, RenderCaches& caches);
 
 }  // namespace quorvel

@@ -2,10 +2,11 @@
 """Opens a page in headless Chromium, waits until a Qt for WebAssembly program shows its canvas,
 and saves a PNG of the page. Prints the page's console lines.
 
-    python3 tests/web/screenshot.py URL OUT.png [SECONDS [TITLE]]
+    python3 tests/web/screenshot.py [--stroke=X,Y;X,Y;...] URL OUT.png [SECONDS [TITLE]]
 
 With TITLE it also waits until the page's title starts with TITLE (the program's sign that its
-picture is final).
+picture is final). With --stroke, once the page is ready, the left mouse button goes down at the
+first point, drags through the others and comes up at the last (page pixels), before the shot.
 
 Chromium's own --screenshot fires at the load event, before the wasm module has even compiled,
 so this drives the DevTools protocol instead (standard library only).
@@ -97,17 +98,37 @@ class DevTools:
                 return reply["result"]
 
 
+def drag(tools, points):
+    """A left-button drag through `points`, as a mouse gives it: pressed, moved with the button held, released."""
+    def mouse(kind, x, y, buttons):
+        tools.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", buttons=buttons, clickCount=1)
+    mouse("mouseMoved", *points[0], 0)
+    mouse("mousePressed", *points[0], 1)
+    # A real mouse reports every few pixels, about every 8 ms.
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        steps = max(1, round(max(abs(x1 - x0), abs(y1 - y0)) / 4))
+        for i in range(1, steps + 1):
+            time.sleep(0.008)
+            mouse("mouseMoved", x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, 1)
+    mouse("mouseReleased", *points[-1], 0)
+
+
 def main():
-    if len(sys.argv) not in (3, 4, 5):
+    argv = sys.argv[1:]
+    stroke = None
+    if argv and argv[0].startswith("--stroke="):
+        stroke = [tuple(float(v) for v in point.split(",")) for point in argv.pop(0).split("=", 1)[1].split(";")]
+    if len(argv) not in (2, 3, 4) or (stroke is not None and len(stroke) < 2):
         sys.exit(__doc__)
-    url, out = sys.argv[1], sys.argv[2]
-    limit = float(sys.argv[3]) if len(sys.argv) >= 4 else 60.0
-    shown_expression = SHOWN % json.dumps(sys.argv[4] if len(sys.argv) == 5 else "")
+    url, out = argv[0], argv[1]
+    limit = float(argv[2]) if len(argv) >= 3 else 60.0
+    shown_expression = SHOWN % json.dumps(argv[3] if len(argv) == 4 else "")
     browser = shutil.which("chromium") or sys.exit("chromium not found (apt-get install chromium)")
     profile = tempfile.mkdtemp(prefix="quorvel-chromium-")
     args = [browser, "--headless", "--disable-gpu", "--enable-unsafe-swiftshader",
             "--window-size=800,600", "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
-            f"--user-data-dir={profile}", "--no-first-run", "about:blank"]
+            f"--user-data-dir={profile}", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
     proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -139,6 +160,9 @@ def main():
                 break
             time.sleep(0.25)
         time.sleep(0.5)  # let the last frame reach the canvas
+        if shown and stroke:
+            drag(tools, stroke)
+            time.sleep(1.0)  # the commit's frame
         isolated = tools.call("Runtime.evaluate", expression="crossOriginIsolated", returnByValue=True)
         sizes = tools.call("Runtime.evaluate", returnByValue=True, expression=(
             "(() => { const c = document.querySelector('canvas');"

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -100,7 +103,61 @@ std::to_chars_result write(char* first, char* last, double value, bool scientifi
     return {p, std::errc{}};
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where std::from_chars's text for a double ends, or `first` when there is none: strtod alone
+// would also take leading blanks, a plus sign and hexadecimal digits.
+const char* doubleTextEnd(const char* first, const char* last) {
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    const auto word = [&](std::string_view w) {
+        if (static_cast<size_t>(last - p) < w.size()) return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if ((p[i] | 0x20) != w[i]) return false;
+        return true;
+    };
+    if (word("infinity")) return p + 8;
+    if (word("inf")) return p + 3;
+    if (word("nan")) {
+        p += 3;
+        const char* q = p;
+        if (q == last || *q != '(') return p;
+        for (++q; q != last && (isDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_'); ++q) {}
+        return q != last && *q == ')' ? q + 1 : p;
+    }
+    const char* start = p;
+    while (p != last && isDigit(*p)) ++p;
+    bool digits = p != start;
+    if (p != last && *p == '.') {
+        const char* fraction = ++p;
+        while (p != last && isDigit(*p)) ++p;
+        digits = digits || p != fraction;
+    }
+    if (!digits) return first;
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q != last && (*q == '+' || *q == '-')) ++q;
+        const char* exponent = q;
+        while (q != last && isDigit(*q)) ++q;
+        if (q != exponent) p = q;
+    }
+    return p;
+}
+
 }  // namespace
+
+std::from_chars_result readDouble(const char* first, const char* last, double& value) {
+    const char* end = doubleTextEnd(first, last);
+    if (end == first) return {first, std::errc::invalid_argument};
+    // This C library (musl) reads a point as the decimal separator in every locale.
+    const std::string text(first, end);
+    errno = 0;
+    const double read = std::strtod(text.c_str(), nullptr);
+    // A subnormal result is a value; only a result that left the range is not.
+    if (errno == ERANGE && (read == 0 || std::isinf(read))) return {end, std::errc::result_out_of_range};
+    value = read;
+    return {end, std::errc{}};
+}
 
 std::to_chars_result writeShortest(char* first, char* last, double value) { return write(first, last, value, false); }
 

@@ -1,5 +1,6 @@
-// Doubles as text, exact both ways: std::to_chars where the standard library has it for doubles,
-// and Dragonbox (header-only {fmt}) with the same layout where it does not (the browser build).
+// Doubles as text, exact both ways: std::to_chars and std::from_chars where the standard library
+// has them for doubles, and Dragonbox (header-only {fmt}) with the same layout and the C library's
+// strtod for the same grammar where it does not (the browser build).
 //
 //   std::array<char, shortestRoom> buf{};
 //   const auto end = writeShortest(buf.data(), buf.data() + buf.size(), 0.1).ptr;  // "0.1"
@@ -36,7 +37,10 @@ inline std::to_chars_result writeShortestScientific(char* first, char* last, dou
 inline std::to_chars_result writeFixed(char* first, char* last, double value, int decimals) {
     return std::to_chars(first, last, value, std::chars_format::fixed, decimals);
 }
+/// std::from_chars(first, last, value): -?digits[.digits][e±digits], inf, infinity, nan, nan(chars).
+inline std::from_chars_result readDouble(const char* first, const char* last, double& value) { return std::from_chars(first, last, value); }
 #else
+std::from_chars_result readDouble(const char* first, const char* last, double& value);
 std::to_chars_result writeShortest(char* first, char* last, double value);
 std::to_chars_result writeShortestScientific(char* first, char* last, double value);
 std::to_chars_result writeFixed(char* first, char* last, double value, int decimals);
