@@ -10,22 +10,8 @@ repo=$(cd "$here/../.." && pwd)
 out=${1:-$repo/build/web-board}
 sh "$here/build-board.sh" "$out" "${2:-2}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-web-board.XXXXXX")
-server=""
-cleanup() {
-    if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-python3 "$here/serve.py" "$out" 0 >"$work/address" 2>"$work/serve.log" &
-server=$!
-tries=0
-until [ -s "$work/address" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || { cat "$work/serve.log" >&2; echo "check-board: the server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-address=$(head -n 1 "$work/address")
+. "$here/local-server.sh"
+serve_folder "$out" check-board
 
 # A zigzag in page pixels (the window is 800 × 600), its corners far apart.
 stroke="150,200;250,320;350,200;450,320;550,200;650,320"

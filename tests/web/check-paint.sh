@@ -10,22 +10,8 @@ repo=$(cd "$here/../.." && pwd)
 out=${1:-$repo/build/web-paint}
 sh "$here/build-paint.sh" "$out"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-web-check.XXXXXX")
-server=""
-cleanup() {
-    if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-python3 "$here/serve.py" "$out" 0 >"$work/address" 2>"$work/serve.log" &
-server=$!
-tries=0
-until [ -s "$work/address" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || { cat "$work/serve.log" >&2; echo "check-paint: the server did not start" >&2; exit 1; }
-    sleep 0.1
-done
-address=$(head -n 1 "$work/address")
+. "$here/local-server.sh"
+serve_folder "$out" check-paint
 
 python3 "$here/screenshot.py" "${address}wasm_paint.html" "$out/screenshot.png" 60 "probe "
 
