@@ -57,6 +57,16 @@ struct BoardKeyKeeper::State {
     bool busy = false;     ///< carrying out a wish
     bool reading = false;  ///< asking for the key at start
 
+    /// Changes what the worker is asked to do, then wakes it.
+    template <class Change>
+    void tell(Change change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
     // Worker thread only.
     /// What the store (or file) is known to hold; nothing while unknown.
     std::optional<std::optional<std::string>> stored;
@@ -314,45 +324,29 @@ std::expected<std::optional<std::string>, std::string> BoardKeyKeeper::awaitStor
 }
 
 void BoardKeyKeeper::keep(std::string key) {
-    {
-        std::lock_guard lock(state_->mutex);
+    state_->tell([&] {
         state_->latest = key;
         state_->wish = KeepKey{std::move(key)};
-    }
-    state_->changed.notify_all();
+    });
 }
 
 void BoardKeyKeeper::forget() {
-    {
-        std::lock_guard lock(state_->mutex);
+    state_->tell([&] {
         state_->latest = std::optional<std::string>();
         state_->wish = ForgetKey{};
-    }
-    state_->changed.notify_all();
+    });
 }
 
 void BoardKeyKeeper::recheck() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->recheckAsked = true;
-    }
-    state_->changed.notify_all();
+    state_->tell([&] { state_->recheckAsked = true; });
 }
 
 void BoardKeyKeeper::askForKeyring() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->promptAsked = true;
-    }
-    state_->changed.notify_all();
+    state_->tell([&] { state_->promptAsked = true; });
 }
 
 void BoardKeyKeeper::close() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->closing = true;
-    }
-    state_->changed.notify_all();
+    state_->tell([&] { state_->closing = true; });
 }
 
 void BoardKeyKeeper::settle() {
