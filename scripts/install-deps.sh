@@ -3,7 +3,7 @@
 # WebAssembly build of scripts/build-qt-wasm.sh) need; only what is missing.
 set -eu
 build="cmake ninja-build g++ qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsodium-dev libsimdjson-dev libarchive-dev libpoppler-qt6-dev qt6-image-formats-plugins zlib1g-dev"
-tests="desktop-file-utils appstream file googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool gnome-keyring dbus dbus-x11 minisign openssl imagemagick at-spi2-core python3-pyatspi clang-16 libclang-rt-16-dev llvm-16 poppler-utils xclip emscripten binaryen libexpected-dev libfmt-dev"
+tests="desktop-file-utils appstream file googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool gnome-keyring dbus dbus-x11 minisign openssl imagemagick at-spi2-core python3-pyatspi clang-16 libclang-rt-16-dev llvm-16 poppler-utils xclip procps emscripten binaryen libexpected-dev libfmt-dev"
 # dpkg-dev: dpkg-source unpacks Qt's Debian source package; chromium and imagemagick: the
 # browser check of tests/web/check-paint.sh.
 web="emscripten binaryen dpkg-dev chromium imagemagick"
