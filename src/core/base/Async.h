@@ -4,10 +4,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quorvel {
 
 using Millis = std::chrono::milliseconds;
+
+/// "60 s", "5 min", "1500 ms": how a time limit reads in an error.
+[[nodiscard]] inline std::string spokenDuration(Millis limit) {
+    const auto ms = limit.count();
+    if (ms >= 60'000 && ms % 60'000 == 0) return std::to_string(ms / 60'000) + " min";
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
 
 /// Starts submitted work in submission order, on a thread of its own choosing (a `SerialQueue` also
 /// finishes each job before the next starts).

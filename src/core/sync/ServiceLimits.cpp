@@ -8,13 +8,7 @@ namespace quorvel {
 
 std::string answerTooLargeMessage() { return "the service's answer is larger than " + std::to_string(maxAnswerBytes >> 20) + " MB"; }
 
-std::string requestTooLongMessage(Millis limit) {
-    const auto ms = limit.count();
-    const std::string span = ms % 60'000 == 0 ? std::to_string(ms / 60'000) + " min"
-                             : ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
-                                              : std::to_string(ms) + " ms";
-    return "the service did not finish answering within " + span;
-}
+std::string requestTooLongMessage(Millis limit) { return "the service did not finish answering within " + spokenDuration(limit); }
 
 bool AnswerBody::declared(std::optional<std::uint64_t> length) {
     if (length && *length > limit_) refused_ = true;

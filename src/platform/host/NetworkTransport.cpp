@@ -134,8 +134,7 @@ void NetworkTransport::send(const std::string& url, const std::string& key, cons
         const QByteArray rest = reply->readAll();
         if (!state->body.append(std::string_view(rest.constData(), static_cast<size_t>(rest.size()))))
             return answer(std::unexpected(answerTooLargeMessage()));
-        const int code = status.toInt();
-        answer(HttpAnswer{code, code == 401 ? std::string() : state->body.take()});
+        answer(HttpAnswer{status.toInt(), state->body.take()});
     });
 }
 

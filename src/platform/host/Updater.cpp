@@ -24,14 +24,6 @@ Json metadata(const std::string& version, const std::optional<std::string>& note
 
 bool success(int status) { return status >= 200 && status < 300; }
 
-/// "60 s", "60 min": how a time limit reads in an error.
-std::string spoken(std::chrono::milliseconds limit) {
-    const auto ms = limit.count();
-    if (ms >= 60000 && ms % 60000 == 0) return std::to_string(ms / 60000) + " min";
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    return std::to_string(ms) + " ms";
-}
-
 }  // namespace
 
 std::string execProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
@@ -71,7 +63,7 @@ CommandResult Updater::fetch(const std::string& endpoint) {
     if (stopping_) return std::unexpected(std::string("the program is closing"));
 
     const HttpsLimits manifestLimits{maxManifestBytes, "the update manifest is larger than 1 MB", network_.manifestLimit,
-                                     "the update manifest did not arrive within " + spoken(network_.manifestLimit)};
+                                     "the update manifest did not arrive within " + spokenDuration(network_.manifestLimit)};
     auto manifest = httpsGet(url, manifestLimits, settings_.hostSuffix, network_, stopping_);
     if (!manifest) return std::unexpected(manifest.error());
     if (!success(manifest->status)) return std::unexpected("Manifest request failed with status: " + std::to_string(manifest->status));
@@ -89,7 +81,7 @@ CommandResult Updater::fetch(const std::string& endpoint) {
     if (!isUpdateUrl(address, settings_.hostSuffix)) return std::unexpected("the update package is not on an update server: " + release.url);
     const HttpsLimits packageLimits{settings_.maxPackageBytes,
                                     "the update package is larger than " + std::to_string(settings_.maxPackageBytes >> 20) + " MB",
-                                    network_.packageLimit, "the update package did not arrive within " + spoken(network_.packageLimit)};
+                                    network_.packageLimit, "the update package did not arrive within " + spokenDuration(network_.packageLimit)};
     auto package = httpsGet(address, packageLimits, settings_.hostSuffix, network_, stopping_);
     if (!package) return std::unexpected(package.error());
     if (!success(package->status)) return std::unexpected("Download request failed with status: " + std::to_string(package->status));
