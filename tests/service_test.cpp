@@ -380,13 +380,14 @@ TEST(ClassChoice, ChoicesComeInNaturalOrderAndTheLargestClassIsPicked) {
         {Json(1), "Grade 10", "Division B", 20}, {Json(2), "grade 2", "A", 25},     {Json(3), "Std. 2", "Div. B", 22},
         {Json(4), "5", "A", 30},                 {Json("five"), "Class 5", "a", 31}, {Json(6), "5", "A", 31},
     };
-    EXPECT_EQ(gradeChoices(classes, byteOrder), (std::vector<std::string>{"2", "5", "10"}));
-    EXPECT_EQ(sectionChoices(classes, "2", byteOrder), (std::vector<std::string>{"A", "B"}));
-    EXPECT_TRUE(sectionChoices(classes, "7", byteOrder).empty());
-    auto picked = pickClass(classes, "5", "A");
+    const ClassChoices choices(classes, byteOrder);
+    EXPECT_EQ(choices.grades(), (std::vector<std::string>{"2", "5", "10"}));
+    EXPECT_EQ(choices.sections("2"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(choices.sections("7").empty());
+    auto picked = choices.picked("5", "A");
     ASSERT_TRUE(picked);
-    EXPECT_EQ(picked->id, Json("five"));  // 31 students, listed before the other 31
-    EXPECT_FALSE(pickClass(classes, "5", "B"));
+    EXPECT_EQ(classes[*picked].id, Json("five"));  // 31 students, listed before the other 31
+    EXPECT_FALSE(choices.picked("5", "B"));
     EXPECT_LT(naturalCompare("Room 9", "Room 10", byteOrder), 0);
     EXPECT_EQ(naturalCompare("007", "7", byteOrder), 0);
 }

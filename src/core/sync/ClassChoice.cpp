@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <numeric>
-#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -92,16 +91,6 @@ void sortNaturally(std::vector<std::string>& values, const Collation& collate) {
     values = std::move(sorted);
 }
 
-/// The distinct values in the order they first come.
-template <class Value>
-std::vector<std::string> distinct(const std::vector<ServiceClass>& classes, Value value) {
-    std::vector<std::string> out;
-    std::unordered_set<std::string> seen;
-    for (const auto& c : classes)
-        if (std::optional<std::string> v = value(c); v && seen.insert(*v).second) out.push_back(std::move(*v));
-    return out;
-}
-
 /// One key for a grade and a section, whatever bytes either holds.
 std::string pairKey(std::string_view grade, std::string_view section) {
     std::string key = std::to_string(grade.size());
@@ -118,27 +107,6 @@ std::string normalizeGrade(std::string_view text) { return normalize(text, {"gra
 std::string normalizeSection(std::string_view text) { return normalize(text, {"section", "division", "div"}, "div"); }
 
 int naturalCompare(std::string_view a, std::string_view b, const Collation& collate) { return compareRuns(runs(a), runs(b), collate); }
-
-std::vector<std::string> gradeChoices(const std::vector<ServiceClass>& classes, const Collation& collate) {
-    std::vector<std::string> out = distinct(classes, [](const ServiceClass& c) { return std::optional(normalizeGrade(c.grade)); });
-    sortNaturally(out, collate);
-    return out;
-}
-
-std::vector<std::string> sectionChoices(const std::vector<ServiceClass>& classes, std::string_view grade, const Collation& collate) {
-    std::vector<std::string> out = distinct(classes, [&](const ServiceClass& c) {
-        return normalizeGrade(c.grade) == grade ? std::optional(normalizeSection(c.section)) : std::nullopt;
-    });
-    sortNaturally(out, collate);
-    return out;
-}
-
-std::optional<ServiceClass> pickClass(const std::vector<ServiceClass>& classes, std::string_view grade, std::string_view section) {
-    std::optional<ServiceClass> best;
-    for (const auto& c : classes)
-        if (normalizeGrade(c.grade) == grade && normalizeSection(c.section) == section && (!best || c.studentCount > best->studentCount)) best = c;
-    return best;
-}
 
 std::vector<ServiceClass> readClasses(const Json& info) {
     std::vector<ServiceClass> out;

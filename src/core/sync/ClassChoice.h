@@ -32,14 +32,6 @@ using Collation = std::function<int(std::string_view a, std::string_view b)>;
 /// Runs of digits compare by their value (2 before 10), everything else by `collate`.
 [[nodiscard]] int naturalCompare(std::string_view a, std::string_view b, const Collation& collate);
 
-/// The distinct normalised grades, in natural order.
-[[nodiscard]] std::vector<std::string> gradeChoices(const std::vector<ServiceClass>& classes, const Collation& collate);
-/// The distinct normalised sections of the classes of `grade`, in natural order.
-[[nodiscard]] std::vector<std::string> sectionChoices(const std::vector<ServiceClass>& classes, std::string_view grade,
-                                                      const Collation& collate);
-/// The class of that grade and section with the most students (the first listed among equals).
-[[nodiscard]] std::optional<ServiceClass> pickClass(const std::vector<ServiceClass>& classes, std::string_view grade, std::string_view section);
-
 /// The classes of a board-information answer; entries that are not objects are left out.
 [[nodiscard]] std::vector<ServiceClass> readClasses(const Json& boardInfo);
 
@@ -82,8 +74,8 @@ public:
     /// The distinct normalised sections of `grade`, in natural order; none for a grade not offered.
     [[nodiscard]] const ChoiceList& sections(const std::string& grade) const;
     [[nodiscard]] bool offers(const std::string& grade) const { return sections_.contains(grade); }
-    /// The index among the classes of the one `pickClass` names for that grade and section;
-    /// nothing when the pair is not offered.
+    /// The index among the classes of the one with the most students of that grade and section
+    /// (the first listed among equals); nothing when the pair is not offered.
     [[nodiscard]] std::optional<size_t> picked(const std::string& grade, const std::string& section) const;
 
 private:
