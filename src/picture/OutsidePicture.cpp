@@ -3,6 +3,8 @@
 
 #include "picture/SelfContainedSvg.h"
 
+#include <QImageWriter>
+
 #include <algorithm>
 
 namespace quorvel {
@@ -89,5 +91,16 @@ OutsidePicture::OutsidePicture(QIODevice& device) {
 }
 
 bool beginsLikePicture(QIODevice& device) { return formatOf(device).kind != Kind::none; }
+
+std::optional<QByteArray> encodedPicture(const QImage& image, const char* format, int quality, QString* why) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (writer.write(image)) return bytes;
+    if (why) *why = writer.errorString();
+    return std::nullopt;
+}
 
 }  // namespace quorvel

@@ -4,7 +4,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
+#include <QImage>
 #include <QImageReader>
+#include <QString>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -41,5 +45,8 @@ private:
 /// Whether the bytes on `device` (open, at their start) begin as a picture `OutsidePicture` may
 /// read, looking only at their head; the device is left where it was.
 [[nodiscard]] bool beginsLikePicture(QIODevice& device);
+
+/// `image` written in `format` at `QImageWriter` quality `quality`; nothing, with `why` told, when it cannot be.
+[[nodiscard]] std::optional<QByteArray> encodedPicture(const QImage& image, const char* format, int quality, QString* why = nullptr);
 
 }  // namespace quorvel

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -69,13 +68,9 @@ std::optional<QString> nestedPicture(QStringView href, long long& pixelsLeft) {
     const QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
     pixelsLeft -= pixels;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "png");
-    writer.setQuality(70);  // zlib level 2: nearly as small, much faster
-    if (!writer.write(image)) return std::nullopt;
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    const auto png = encodedPicture(image, "png", 70);  // zlib level 2: nearly as small, much faster
+    if (!png) return std::nullopt;
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png->toBase64());
 }
 
 /// `#id`, with nothing in the id that could close it early or start another reference.

@@ -30,7 +30,7 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
             [&](int page, int count) {
                 if (progress) progress("Adding page " + std::to_string(page) + " of " + std::to_string(count) + "…");
             },
-            PdfLimits{limits.pageBudget, limits.stop, limits.pageMemory});
+            limits);
         if (!pdf) return std::unexpected(pdf.error());
         for (const PdfPage& page : pdf->pages) result.notes.push_back(pageNote(page.picture, page.scale, background));
         pageCount += static_cast<int>(pdf->pages.size());

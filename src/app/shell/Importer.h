@@ -30,14 +30,8 @@ struct ImportResult {
 };
 using ImportAnswer = std::expected<ImportResult, std::string>;
 
-struct ImportLimits {
-    /// How long each PDF page may take to draw before it is left out.
-    Millis pageBudget = pdfPageBudget;
-    /// Once a stop is requested the import ends soon after, answering why it did not finish.
-    std::stop_token stop;
-    /// How much the process may grow while a PDF page draws before the page is left out.
-    long long pageMemory = pdfPageMemory;
-};
+/// What an import may spend on a PDF page before leaving it out, and its stop.
+using ImportLimits = PdfLimits;
 
 ///   Importer importer(workers, ui);
 ///   importer.importFiles(paths, Background::plain, showToast, [&](ImportAnswer a) { … });

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
 
@@ -20,13 +19,9 @@ QSize fitted(QSize size, int longest) {
 }
 
 std::expected<QByteArray, std::string> encoded(const QImage& image, const char* format, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    if (!writer.write(image)) return std::unexpected("could not encode the picture: " + writer.errorString().toStdString());
-    return bytes;
+    QString why;
+    if (auto bytes = encodedPicture(image, format, quality, &why)) return std::move(*bytes);
+    return std::unexpected("could not encode the picture: " + why.toStdString());
 }
 
 bool isOpaque(const QImage& argb) {
