@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -125,19 +126,14 @@ std::expected<void, std::string> runPrompt(const QString& promptPath) {
     // the loop's own quit serves as the slot.
     if (!bus.connect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit())))
         return std::unexpected(std::string("could not watch the keyring prompt"));
+    const auto watched = qScopeGuard([&] { bus.disconnect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit())); });
     QTimer::singleShot(kPromptTimeout, &loop, [&loop, promptPath] {
-        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(kSecretService, promptPath, kPromptInterface, "Dismiss"),
-                                           QDBus::Block, kProbeTimeoutMs);
+        callService(promptPath, kPromptInterface, "Dismiss", {});
         loop.quit();
     });
-    const QDBusMessage shown = bus.call(QDBusMessage::createMethodCall(kSecretService, promptPath, kPromptInterface, "Prompt") << QString(),
-                                        QDBus::Block, kProbeTimeoutMs);
-    if (shown.type() == QDBusMessage::ErrorMessage) {
-        bus.disconnect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit()));
-        return std::unexpected(errorOf(shown));
-    }
+    const QDBusMessage shown = callService(promptPath, kPromptInterface, "Prompt", {QString()});
+    if (shown.type() == QDBusMessage::ErrorMessage) return std::unexpected(errorOf(shown));
     loop.exec();
-    bus.disconnect(kSecretService, promptPath, kPromptInterface, "Completed", &loop, SLOT(quit()));
     return {};
 }
 
