@@ -28,8 +28,9 @@ ALLOWED = {
                   "platform/host", "platform/media", "app/board"},
     "app": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
             "platform/files", "platform/host", "platform/media", "app/board", "app/shell"},
-    # The browser page's composition root (Qt for WebAssembly): the board with the host's event-loop seams.
-    "web": {"core/base", "core/model", "core/geom", "core/board", "render", "platform/host", "app/board"},
+    # The browser page's composition root (Qt for WebAssembly): the board UI without the host.
+    "web": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
+            "platform/host", "platform/media", "app/board", "app/shell"},
     "tool": {"core/base", "core/model", "core/geom", "render", "platform/files"},
 }
 # Folders that must compile without Qt.

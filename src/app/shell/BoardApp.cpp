@@ -10,7 +10,7 @@ namespace {
 UpdateHooks::CheckAnswer offerFrom(const Json& answer) {
     if (answer.isNull()) return std::nullopt;
     const Json* version = answer.isObject() ? answer.find("version") : nullptr;
-    if (!version || !version->isString()) return std::unexpected(std::string("the update answer has no version"));
+    if (!version || !version->isString()) return unexpected(std::string("the update answer has no version"));
     UpdateOffer offer{version->asString(), std::nullopt, std::nullopt};
     if (const Json* notes = answer.find("notes"); notes && notes->isString()) offer.notes = notes->asString();
     return offer;
@@ -18,13 +18,15 @@ UpdateHooks::CheckAnswer offerFrom(const Json& answer) {
 
 }  // namespace
 
-BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl)
-    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), exporter_(bridge, exportQueue_, ui_), importer_(importWorkers_, ui_), bridge_(bridge),
+BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl, std::optional<WithoutHost> page)
+    : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), exporter_(bridge, exportQueue_, ui_, !page),
+      importer_(importWorkers_, ui_), bridge_(bridge),
       service_(transport_, serviceBaseUrl, systemTimeMs), serviceBaseUrl_(serviceBaseUrl),
       updates_(scheduler_, systemUpdateClock(), updateHooks()),
-      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, &updates_, &importer_, &setupQueue_, &ui_})),
+      screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, page ? nullptr : &updates_,
+                                           &importer_, &setupQueue_, &ui_, page ? page->pickFiles : nullptr})),
       sync_(controller_, service_, scheduler_, writeToErrorConsole),
-      syncs_(!serviceBaseUrl.empty()) {
+      syncs_(!serviceBaseUrl.empty()), hostPresent_(!page) {
     // A batch is written and an answer read beside the document saves, never on the UI thread.
     service_.workOn(serialiser_, ui_);
     store_.setNews([screen = screen_](StoreNews news, const std::string& error) {
@@ -50,7 +52,7 @@ UpdateHooks BoardApp::updateHooks() {
         if (serviceBaseUrl_.empty()) return answer(std::nullopt);
         bridge_.invoke("update_fetch", Json::object({{"endpoint", Json(manifestUrl(serviceBaseUrl_))}}),
                        [answer = std::move(answer)](const CommandResult& result) {
-                           if (!result) return answer(std::unexpected(result.error()));
+                           if (!result) return answer(unexpected(result.error()));
                            answer(offerFrom(*result));
                        });
     };
@@ -86,7 +88,7 @@ UpdateHooks BoardApp::updateHooks() {
 
 void BoardApp::start() {
     if (syncs_) sync_.start();
-    updates_.start();
+    if (hostPresent_) updates_.start();
     store_.loadDocument([this](DocumentPtr doc) {
         const bool keyMissing = doc->board && !doc->board->key;
         controller_.setLoadedDocument(std::move(doc));

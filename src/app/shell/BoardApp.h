@@ -15,10 +15,20 @@
 #include "app/shell/NoteExport.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace quorvel {
 
 class MainScreen;
+
+/// What a browser page brings in place of the host.
+struct WithoutHost {
+    /// The page's own file picker (see ShellServices::pickFiles).
+    std::function<void(std::function<void(const QStringList&)>)> pickFiles;
+};
 
 ///   BoardApp board(bridge, "https://class.velko.app");
 ///   window.setContent(&board.screen());
@@ -26,7 +36,9 @@ class MainScreen;
 class BoardApp {
 public:
     /// `serviceBaseUrl`: the class service a linked board uploads to (empty: no uploads).
-    explicit BoardApp(CommandBridge& bridge, std::string serviceBaseUrl = {});
+    /// With `page` the board runs without the host (`hostPresent` false), in a plain browser page
+    /// whose own bridge keeps the document and downloads the exports; no update is ever looked for.
+    explicit BoardApp(CommandBridge& bridge, std::string serviceBaseUrl = {}, std::optional<WithoutHost> page = std::nullopt);
     /// Hands any waiting autosave to the host before going (the host then finishes writing it),
     /// and takes the screen with it, since the screen works with what this object owns.
     ~BoardApp();
@@ -73,6 +85,7 @@ private:
     QPointer<MainScreen> screen_;
     BoardSync sync_;
     bool syncs_;
+    bool hostPresent_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,6 +3,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#ifndef QUORVEL_NO_SVG
+#include <QSvgRenderer>
+#endif
 
 #include <cmath>
 
@@ -20,7 +23,7 @@ constexpr int wordGap = 10;
 
 }  // namespace
 
-Brand::Brand(QWidget* parent) : QWidget(parent), icon_(QStringLiteral(":/quorvel.svg")), palette_(&panelPalette(Theme::light)) {
+Brand::Brand(QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName("quorvel");
@@ -46,10 +49,29 @@ void Brand::fit() {
     update();
 }
 
+void Brand::drawMark(QPainter& painter, const QRectF& where) {
+    const qreal density = devicePixelRatioF();
+    const int side = static_cast<int>(std::ceil(markSide * density));
+    if (mark_.isNull() || mark_.width() != side) {
+#ifdef QUORVEL_NO_SVG
+        // Without Qt SVG (the browser build) the mark is a picture made from the SVG at build time.
+        mark_ = QImage(QStringLiteral(":/quorvel.png")).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+#else
+        mark_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        mark_.fill(Qt::transparent);
+        QPainter markPainter(&mark_);
+        markPainter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/quorvel.svg")).render(&markPainter, QRectF(0, 0, side, side));
+#endif
+        mark_.setDevicePixelRatio(density);
+    }
+    painter.drawImage(where, mark_);
+}
+
 void Brand::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    icon_.render(&painter, QRectF(0, 0, markSide, markSide));
+    drawMark(painter, QRectF(0, 0, markSide, markSide));
     if (!wordShown_) return;
     QColor text = palette_->text;
     text.setAlphaF(0.75f);

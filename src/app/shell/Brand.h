@@ -3,7 +3,7 @@
 
 #include "app/shell/PanelStyle.h"
 
-#include <QSvgRenderer>
+#include <QImage>
 #include <QWidget>
 
 namespace quorvel {
@@ -21,7 +21,9 @@ protected:
 
 private:
     void fit();
-    QSvgRenderer icon_;
+    void drawMark(QPainter& painter, const QRectF& where);
+    /// The mark drawn once at the screen's density.
+    QImage mark_;
     const PanelPalette* palette_;
     bool wordShown_ = true;
 };

@@ -1,6 +1,7 @@
 // The toolbar's line icons.
 #include "app/shell/Icons.h"
 
+#include "core/base/NumberText.h"
 #include "core/geom/ShapeIcons.h"
 #include "core/geom/ShapeKindTable.h"
 
@@ -279,7 +280,7 @@ QPainterPath parseIconPath(std::string_view d) {
     const char* end = p + d.size();
     auto number = [&](double& out) {
         while (p < end && *p == ' ') ++p;
-        auto [next, ec] = std::from_chars(p, end, out);
+        auto [next, ec] = readDouble(p, end, out);
         if (ec != std::errc()) return false;
         p = next;
         return true;

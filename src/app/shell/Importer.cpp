@@ -10,18 +10,18 @@ namespace quorvel {
 
 ImportAnswer importNow(const QStringList& paths, Background background, const std::function<void(const std::string&)>& progress,
                        const ImportLimits& limits) {
-    if (paths.isEmpty()) return std::unexpected(std::string("no file was chosen"));
+    if (paths.isEmpty()) return unexpected(std::string("no file was chosen"));
     ImportResult result;
     int pageCount = 0;
     std::string lastPdf;
     std::string leftOut;
     for (const QString& path : paths) {
-        if (limits.stop.stop_requested()) return std::unexpected(std::string("the import was stopped"));
+        if (limits.stop.stop_requested()) return unexpected(std::string("the import was stopped"));
         auto kind = importKind(path);
-        if (!kind) return std::unexpected(kind.error());
+        if (!kind) return unexpected(kind.error());
         if (*kind == ImportKind::picture) {
             auto picture = pictureFromFile(path);
-            if (!picture) return std::unexpected(picture.error());
+            if (!picture) return unexpected(picture.error());
             result.pictures.push_back(std::move(*picture));
             continue;
         }
@@ -31,15 +31,15 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
                 if (progress) progress("Adding page " + std::to_string(page) + " of " + std::to_string(count) + "…");
             },
             limits);
-        if (!pdf) return std::unexpected(pdf.error());
+        if (!pdf) return unexpected(pdf.error());
         for (const PdfPage& page : pdf->pages) result.notes.push_back(pageNote(page.picture, page.scale, background));
         pageCount += static_cast<int>(pdf->pages.size());
         lastPdf = displayName(path);
         if (!pdf->tooComplex.empty()) leftOut += "; " + pdf->tooComplex;
     }
-    if (limits.stop.stop_requested()) return std::unexpected(std::string("the import was stopped"));
+    if (limits.stop.stop_requested()) return unexpected(std::string("the import was stopped"));
     if (pageCount > static_cast<int>(pdfMostPages))
-        return std::unexpected("these PDFs have " + std::to_string(pageCount) + " pages together; at most " + std::to_string(pdfMostPages) +
+        return unexpected("these PDFs have " + std::to_string(pageCount) + " pages together; at most " + std::to_string(pdfMostPages) +
                                " can be added at once");
     if (pageCount == 1) result.summary = "Added 1 page from " + lastPdf;
     else if (pageCount > 1) result.summary = "Added " + std::to_string(pageCount) + " pages" + (paths.size() == 1 ? " from " + lastPdf : "");
@@ -53,10 +53,10 @@ struct Importer::Shared {
     // recursive because a UI executor may run what it is given at once.
     std::recursive_mutex mutex;
     Executor* ui = nullptr;  // null once the importer is gone
-    std::map<std::uint64_t, std::stop_source> live;
+    std::map<std::uint64_t, StopSource> live;
 
     /// True when the import was cancelled (or the importer went): its answer is dropped.
-    bool finish(std::uint64_t ticket, const std::stop_token& stop) {
+    bool finish(std::uint64_t ticket, const StopToken& stop) {
         std::lock_guard lock(mutex);
         live.erase(ticket);
         return stop.stop_requested() || !ui;
@@ -66,8 +66,8 @@ struct Importer::Shared {
 namespace {
 
 /// One pasted picture as an import, or why there is none.
-ImportAnswer pastedPicture(std::expected<PictureData, std::string> picture) {
-    if (!picture) return std::unexpected(picture.error());
+ImportAnswer pastedPicture(Expected<PictureData, std::string> picture) {
+    if (!picture) return unexpected(picture.error());
     return ImportResult{{std::move(*picture)}, {}, {}};
 }
 
@@ -90,16 +90,16 @@ void Importer::cancelAll() {
     shared_->live.clear();
 }
 
-void Importer::start(std::function<ImportAnswer(const std::stop_token&)> work, Done done) {
+void Importer::start(std::function<ImportAnswer(const StopToken&)> work, Done done) {
     const std::uint64_t ticket = next_++;
-    std::stop_source source;
+    StopSource source;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->live.emplace(ticket, source);
     }
     // Only the shared part is used on the worker: a job may outlive the importer.
     workers_.post([shared = shared_, ticket, stop = source.get_token(), work = std::move(work), done = std::move(done)]() mutable {
-        ImportAnswer answer = stop.stop_requested() ? std::unexpected(std::string("the import was stopped")) : work(stop);
+        ImportAnswer answer = stop.stop_requested() ? unexpected(std::string("the import was stopped")) : work(stop);
         std::lock_guard lock(shared->mutex);
         if (stop.stop_requested() || !shared->ui) {
             shared->live.erase(ticket);
@@ -113,7 +113,7 @@ void Importer::start(std::function<ImportAnswer(const std::stop_token&)> work, D
 
 void Importer::importFiles(QStringList paths, Background background, Progress progress, Done done) {
     start(
-        [shared = shared_, paths = std::move(paths), background, progress = std::move(progress), budget = pageBudget_](const std::stop_token& stop) {
+        [shared = shared_, paths = std::move(paths), background, progress = std::move(progress), budget = pageBudget_](const StopToken& stop) {
             return importNow(
                 paths, background,
                 [&](const std::string& text) {
@@ -131,16 +131,16 @@ void Importer::importFiles(QStringList paths, Background background, Progress pr
 
 void Importer::importImage(QImage image, Done done) {
     start(
-        [image = std::move(image)](const std::stop_token&) -> ImportAnswer {
+        [image = std::move(image)](const StopToken&) -> ImportAnswer {
             auto picture = storedPicture(image);
-            if (!picture) return std::unexpected("could not paste the picture: " + picture.error());
+            if (!picture) return unexpected("could not paste the picture: " + picture.error());
             return pastedPicture(std::move(picture));
         },
         std::move(done));
 }
 
 void Importer::importImageBytes(QByteArray bytes, Done done) {
-    start([bytes = std::move(bytes)](const std::stop_token&) { return pastedPicture(pictureFromBytes(bytes, "the pasted picture")); },
+    start([bytes = std::move(bytes)](const StopToken&) { return pastedPicture(pictureFromBytes(bytes, "the pasted picture")); },
                  std::move(done));
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/base/Async.h"
+#include "core/base/Expected.h"
+#include "core/base/Stop.h"
 #include "core/geom/PictureInsert.h"
 #include "core/model/Document.h"
 #include "platform/media/PdfImport.h"
@@ -11,10 +13,8 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,7 @@ struct ImportResult {
     /// "; worksheet.pdf page 2 is too complex to draw" after it for the pages left out.
     std::string summary;
 };
-using ImportAnswer = std::expected<ImportResult, std::string>;
+using ImportAnswer = Expected<ImportResult, std::string>;
 
 /// What an import may spend on a PDF page before leaving it out, and its stop.
 using ImportLimits = PdfLimits;
@@ -62,7 +62,7 @@ public:
     struct Shared;
 
 private:
-    void start(std::function<ImportAnswer(const std::stop_token&)> work, Done done);
+    void start(std::function<ImportAnswer(const StopToken&)> work, Done done);
 
     Executor& workers_;
     Millis pageBudget_;

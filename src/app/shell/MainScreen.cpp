@@ -178,10 +178,10 @@ void MainScreen::setUi(UiState next) {
 void MainScreen::render() {
     if (!document_) return;
     const BoardDocument& doc = *document_;
-    const PanelPalette& palette = panelPalette(doc.theme);
+    const PanelPalette& look = panelPalette(doc.theme);
     static const std::optional<UpdateOffer> noOffer;
     UpdateScheduler* updates = services_.updates;
-    const ShellView view{ui_,     doc, services_.documents.canUndo(), services_.documents.canRedo(), palette, buttonSizeFor(width()),
+    const ShellView view{ui_,     doc, services_.documents.canUndo(), services_.documents.canRedo(), look, buttonSizeFor(width()),
                          updates ? updates->offer() : noOffer, updates && updates->isUpdating()};
 
     BoardInputs inputs;
@@ -196,8 +196,8 @@ void MainScreen::render() {
     if (current > 0 && current <= doc.pages.size()) inputs.nearby.push_back(doc.pages[current - 1]);
     board_->setInputs(std::move(inputs));
 
-    brand_->setLook(palette);
-    toastView_->setLook(palette);
+    brand_->setLook(look);
+    toastView_->setLook(look);
     rail_->sync(view);
     dock_->sync(view);
     PopoverPanel* open = openPopoverPanel();
@@ -350,6 +350,12 @@ void MainScreen::saveImage() {
 // Pictures and PDFs.
 
 void MainScreen::insertFiles() {
+    if (services_.pickFiles) {
+        QPointer<MainScreen> self(this);
+        return services_.pickFiles([self](const QStringList& files) {
+            if (self && !files.isEmpty()) self->importFiles(files);
+        });
+    }
     if (insertDialog_) return insertDialog_->raise();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QFileInfo(folder).isDir()) folder = QDir::homePath();

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ struct ShellServices {
     /// takes them up on; without them, on the UI thread.
     Executor* setupWorker = nullptr;
     Executor* uiThread = nullptr;
+    /// Where the teacher picks the files to insert (a browser page's own picker); without it, Qt's
+    /// file dialog. It answers the chosen files' paths, or none.
+    std::function<void(std::function<void(const QStringList&)>)> pickFiles = nullptr;
 };
 
 class MainScreen final : public QWidget, private ShellActions {

@@ -13,17 +13,17 @@ namespace quorvel {
 namespace {
 
 /// The host's answer to a save, as the toast tells it.
-CommandCallback toastWhere(std::function<void(const std::string&)> toast) {
-    return [toast = std::move(toast)](CommandResult where) {
+CommandCallback toastWhere(std::function<void(const std::string&)> toast, bool hostPresent) {
+    return [toast = std::move(toast), hostPresent](CommandResult where) {
         if (!where) return toast("Export failed: " + where.error());
         if (!where->isString()) return toast("Export failed: the host answered no path");
-        toast("Saved to " + where->asString());
+        toast((hostPresent ? "Saved to " : "Downloaded to ") + where->asString());
     };
 }
 
 }  // namespace
 
-void NoteExporter::save(const char* command, const char* key, const std::string& fileName, std::expected<QByteArray, std::string> file,
+void NoteExporter::save(const char* command, const char* key, const std::string& fileName, Expected<QByteArray, std::string> file,
                         const std::function<void(const std::string&)>& toast) {
     if (!file) {
         ui_.post([toast, error = file.error()] { toast("Export failed: " + error); });
@@ -31,7 +31,7 @@ void NoteExporter::save(const char* command, const char* key, const std::string&
     }
     std::string bytes(file->constData(), static_cast<size_t>(file->size()));
     file->clear();  // one copy of a large file at a time
-    bridge_.invoke(command, Json::object({{"fileName", Json(fileName)}, {key, Json(std::move(bytes))}}), toastWhere(toast));
+    bridge_.invoke(command, Json::object({{"fileName", Json(fileName)}, {key, Json(std::move(bytes))}}), toastWhere(toast, hostPresent_));
 }
 
 void NoteExporter::exportCurrentNote(const DocumentPtr& document, const ViewportReport& report,

@@ -3,12 +3,12 @@
 
 #include "core/base/Async.h"
 #include "core/base/CommandBridge.h"
+#include "core/base/Expected.h"
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
 #include <QByteArray>
 
-#include <expected>
 #include <functional>
 #include <string>
 
@@ -19,10 +19,12 @@ namespace quorvel {
 class NoteExporter {
 public:
     /// `worker` draws the pictures, one after another; `ui` is the UI thread, where the toast goes.
-    NoteExporter(CommandBridge& bridge, Executor& worker, Executor& ui) : bridge_(bridge), worker_(worker), ui_(ui) {}
+    /// Without the host (`hostPresent` false) the bridge downloads the file and the toast says so.
+    NoteExporter(CommandBridge& bridge, Executor& worker, Executor& ui, bool hostPresent = true)
+        : bridge_(bridge), worker_(worker), ui_(ui), hostPresent_(hostPresent) {}
 
     /// Draws the current note as it is now, hands the PNG to the host (save_png_bytes), then tells
-    /// `toast` "Saved to <path>" or "Export failed: <error>" on the UI thread. The board can be
+    /// `toast` "Saved to <path>" (or "Downloaded to …") or "Export failed: <error>" on the UI thread. The board can be
     /// drawn on meanwhile: the note is an immutable value. Does nothing without a document.
     void exportCurrentNote(const DocumentPtr& document, const ViewportReport& report, std::function<void(const std::string&)> toast);
 
@@ -33,12 +35,13 @@ public:
 
 private:
     /// Hands `file` to the host with `command` (its bytes under `key`), or toasts why there is none.
-    void save(const char* command, const char* key, const std::string& fileName, std::expected<QByteArray, std::string> file,
+    void save(const char* command, const char* key, const std::string& fileName, Expected<QByteArray, std::string> file,
               const std::function<void(const std::string&)>& toast);
 
     CommandBridge& bridge_;
     Executor& worker_;
     Executor& ui_;
+    bool hostPresent_;
 };
 
 }  // namespace quorvel

@@ -72,7 +72,7 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.t
     setAccessibleName(text);
 }
 
-void SectionLabel::setLook(const PanelPalette& palette) { setTextColour(this, palette.muted); }
+void SectionLabel::setLook(const PanelPalette& look) { setTextColour(this, look.muted); }
 
 // Shapes.
 

@@ -40,12 +40,14 @@ void NetworkTransport::send(const std::string& url, const std::string& key, cons
                             std::function<void(HttpResult)> done) {
     // The client refuses such an address first; this edge never sends the key in the clear either.
     if (auto problem = keyAddressProblem(url)) {
-        QTimer::singleShot(0, manager_.get(), [done = std::move(done), problem = std::move(*problem)] { done(std::unexpected(problem)); });
+        QTimer::singleShot(0, manager_.get(), [done = std::move(done), problem = std::move(*problem)] { done(unexpected(problem)); });
         return;
     }
     const QUrl address(QString::fromStdString(url));
     QNetworkRequest request(address);
+#if QT_CONFIG(ssl)
     request.setSslConfiguration(tls_);
+#endif
     request.setRawHeader("X-Board-Key", QByteArray::fromStdString(key));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -122,18 +124,18 @@ void NetworkTransport::send(const std::string& url, const std::string& key, cons
         if (!answer) return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         switch (state->ended) {
-        case Ended::stalled: return answer(std::unexpected(std::string("the service did not answer")));
-        case Ended::tooLong: return answer(std::unexpected(requestTooLongMessage(limit)));
-        case Ended::tooLarge: return answer(std::unexpected(answerTooLargeMessage()));
+        case Ended::stalled: return answer(unexpected(std::string("the service did not answer")));
+        case Ended::tooLong: return answer(unexpected(requestTooLongMessage(limit)));
+        case Ended::tooLarge: return answer(unexpected(answerTooLargeMessage()));
         case Ended::refused:
-            return answer(std::unexpected("the service sent the request elsewhere (" + state->elsewhere.host().toStdString() + ")"));
+            return answer(unexpected("the service sent the request elsewhere (" + state->elsewhere.host().toStdString() + ")"));
         case Ended::rejectedKey: return answer(HttpAnswer{401, {}});
         case Ended::no: break;
         }
-        if (!status.isValid()) return answer(std::unexpected(reply->errorString().toStdString()));
+        if (!status.isValid()) return answer(unexpected(reply->errorString().toStdString()));
         const QByteArray rest = reply->readAll();
         if (!state->body.append(std::string_view(rest.constData(), static_cast<size_t>(rest.size()))))
-            return answer(std::unexpected(answerTooLargeMessage()));
+            return answer(unexpected(answerTooLargeMessage()));
         answer(HttpAnswer{status.toInt(), state->body.take()});
     });
 }

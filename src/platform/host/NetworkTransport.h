@@ -5,7 +5,10 @@
 #include "core/sync/ClassService.h"
 #include "core/sync/ServiceLimits.h"
 
+#include <QtNetwork/qtnetworkglobal.h>
+#if QT_CONFIG(ssl)
 #include <QSslConfiguration>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -23,7 +26,9 @@ public:
     NetworkTransport();
     ~NetworkTransport() override;
 
+#if QT_CONFIG(ssl)
     void setTlsConfiguration(const QSslConfiguration& configuration) { tls_ = configuration; }
+#endif
     /// A request that makes no progress for this long fails (`serviceStallLimit`; shorter in tests).
     void setStallLimit(std::chrono::milliseconds limit) { stall_ = limit; }
     /// A request that has not ended after this long fails, however it trickles
@@ -35,7 +40,10 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
+#if QT_CONFIG(ssl)
     QSslConfiguration tls_ = QSslConfiguration::defaultConfiguration();
+#endif
+    // In a browser page the browser's own network makes the connection and checks its certificate.
     std::chrono::milliseconds stall_ = serviceStallLimit;
     std::chrono::milliseconds overall_ = serviceRequestLimit;
 };

@@ -30,7 +30,7 @@ long long residentBytes() {
 /// What Poppler's abort question looks at while one page is drawn.
 struct Drawing {
     Clock::time_point deadline;
-    const std::stop_token* stop = nullptr;
+    const StopToken* stop = nullptr;
     long long mostResident = 0;  ///< 0: not watched
     Clock::time_point nextLook;
     bool refused = false;
@@ -63,7 +63,7 @@ std::string tooComplexText(const std::string& name, const std::vector<int>& page
 
 }  // namespace
 
-std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress, const PdfLimits& limits) {
+Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress, const PdfLimits& limits) {
     // Poppler's complaints about a damaged file would only reach the terminal; the toast says it.
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
@@ -71,12 +71,12 @@ std::expected<PdfPages, std::string> pdfPages(const QString& path, const PagePro
     const std::string name = displayName(path);
     const std::string stopped = "adding " + name + " was stopped";
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) return std::unexpected(name + " cannot be opened: it is damaged or not a PDF");
-    if (document->isLocked()) return std::unexpected(name + " is protected by a password");
+    if (!document) return unexpected(name + " cannot be opened: it is damaged or not a PDF");
+    if (document->isLocked()) return unexpected(name + " is protected by a password");
     const int count = document->numPages();
-    if (count < 1) return std::unexpected(name + " has no pages");
+    if (count < 1) return unexpected(name + " has no pages");
     if (count > pdfMostPages)
-        return std::unexpected(name + " has " + std::to_string(count) + " pages; at most " + std::to_string(pdfMostPages) + " can be added at once");
+        return unexpected(name + " has " + std::to_string(count) + " pages; at most " + std::to_string(pdfMostPages) + " can be added at once");
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
@@ -84,10 +84,10 @@ std::expected<PdfPages, std::string> pdfPages(const QString& path, const PagePro
     std::vector<int> tooComplex;
     result.pages.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (limits.stop.stop_requested()) return std::unexpected(stopped);
+        if (limits.stop.stop_requested()) return unexpected(stopped);
         if (progress) progress(i + 1, count);
         std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (!page) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be read");
+        if (!page) return unexpected(name + ": page " + std::to_string(i + 1) + " cannot be read");
         // Points to pixels at 96 dpi, twice over; a poster-sized page is drawn smaller.
         const QSizeF points = page->pageSizeF();
         const double longest = std::max(points.width(), points.height());
@@ -97,18 +97,18 @@ std::expected<PdfPages, std::string> pdfPages(const QString& path, const PagePro
         Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop, resident > 0 ? resident + limits.pageMemory : 0, Clock::now()};
         QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
                                            QVariant::fromValue(static_cast<void*>(&drawing)));
-        if (limits.stop.stop_requested()) return std::unexpected(stopped);
+        if (limits.stop.stop_requested()) return unexpected(stopped);
         if (drawing.refused) {
             tooComplex.push_back(i + 1);
             continue;
         }
-        if (image.isNull()) return std::unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
+        if (image.isNull()) return unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
         auto picture = storedPicture(image);
-        if (!picture) return std::unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
+        if (!picture) return unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
         result.pages.push_back({std::move(*picture), dpi / 96});
     }
     if (!tooComplex.empty()) result.tooComplex = tooComplexText(name, tooComplex);
-    if (result.pages.empty()) return std::unexpected(result.tooComplex);
+    if (result.pages.empty()) return unexpected(result.tooComplex);
     return result;
 }
 

@@ -1,14 +1,14 @@
 // The pages of a PDF as pictures, one note each.
 #pragma once
 
+#include "core/base/Expected.h"
+#include "core/base/Stop.h"
 #include "core/geom/PictureInsert.h"
 
 #include <QString>
 
 #include <chrono>
-#include <expected>
 #include <functional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ struct PdfPages {
 struct PdfLimits {
     std::chrono::milliseconds pageBudget = pdfPageBudget;
     /// Once a stop is requested the drawing ends soon after and nothing is answered.
-    std::stop_token stop;
+    StopToken stop;
     /// Bytes the whole process may grow by, resident, while one page draws.
     long long pageMemory = pdfPageMemory;
 };
@@ -56,6 +56,6 @@ using PageProgress = std::function<void(int page, int count)>;
 /// draw, or more memory, is left out and named. Or why the PDF cannot be brought in (every page too complex, or the
 /// import stopped among them): then nothing of it is answered. Runs wherever it is called; meant
 /// for a worker thread.
-[[nodiscard]] std::expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress = {}, const PdfLimits& limits = {});
+[[nodiscard]] Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress = {}, const PdfLimits& limits = {});
 
 }  // namespace quorvel
