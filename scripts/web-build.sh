@@ -13,6 +13,10 @@ jobs=${2:-$(nproc)}
 prefix=$(sh "$here/build-qt-wasm.sh" | tail -n 1)
 . "$(dirname "$prefix")/env.sh"
 simdjson=$(sh "$here/wasm-simdjson.sh")
+# The page's packages, exactly as the lock file names them.
+if [ ! -f "$repo/node_modules/.package-lock.json" ] || [ "$repo/package-lock.json" -nt "$repo/node_modules/.package-lock.json" ]; then
+    (cd "$repo" && npm ci --omit=optional --no-audit --no-fund >&2)
+fi
 
 # shellcheck disable=SC2086
 "$QT_WASM_PREFIX/bin/qt-cmake" -S "$repo" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WEB_BOARD=ON \

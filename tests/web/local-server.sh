@@ -4,7 +4,7 @@ serve_folder() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$2.XXXXXX")
     server=""
     trap 'if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT INT TERM
-    python3 "$here/serve.py" "$1" 0 >"$work/address" 2>"$work/serve.log" &
+    python3 "$here/../../scripts/web-serve.py" "$1" 0 >"$work/address" 2>"$work/serve.log" &
     server=$!
     tries=0
     until [ -s "$work/address" ]; do

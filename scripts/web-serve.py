@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves a folder on 127.0.0.1 with the cross-origin isolation headers that wasm threads need.
 
-    python3 tests/web/serve.py FOLDER [PORT]     # PORT 0: any free one
+    python3 scripts/web-serve.py FOLDER [PORT]     # PORT 0: any free one; default 8080
 
 Prints the folder's address once it listens.
 """
@@ -12,7 +12,8 @@ import sys
 
 class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript", ".mjs": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def end_headers(self):
         # SharedArrayBuffer exists only in a cross-origin isolated page.
@@ -28,7 +29,7 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
-    port = int(sys.argv[2]) if len(sys.argv) == 3 else 8321
+    port = int(sys.argv[2]) if len(sys.argv) == 3 else 8080
     handler = functools.partial(IsolatedHandler, directory=sys.argv[1])
     with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
         print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
