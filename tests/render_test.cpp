@@ -557,6 +557,18 @@ TEST(NoteExport, DrawsOnTheWorkerAndToastsWhereThePictureWent) {
     bridge.deliver();
     EXPECT_EQ(toasts, std::vector<std::string>{"Saved to /home/t/Pictures/Quorvel/x.png"});
 
+    // A browser page downloads the picture; its bridge answers where downloads go.
+    NoteExporter pageExporter(bridge, worker, ui, /*hostPresent=*/false);
+    bridge.calls.clear();
+    toasts.clear();
+    bridge.respond = [](std::string_view, const Json&) -> CommandResult { return Json("your Downloads folder"); };
+    pageExporter.exportCurrentNote(doc, {}, toast);
+    worker.runAll();
+    ASSERT_EQ(bridge.calls.size(), 1u);
+    EXPECT_EQ(bridge.calls[0].name, "save_png_bytes");
+    bridge.deliver();
+    EXPECT_EQ(toasts, std::vector<std::string>{"Downloaded to your Downloads folder"});
+
     struct Case {
         const char* name;
         ItemList items;

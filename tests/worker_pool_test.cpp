@@ -1,4 +1,5 @@
 // Worker threads side by side: a job that does not end holds neither the jobs after it nor the pool's end.
+#include "core/base/Stop.h"
 #include "core/base/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,34 @@ TEST(WorkerPool, ItsEndWaitsOnlyTheGraceForAJobThatDoesNotEndAndDropsTheRest) {
     for (int i = 0; i < 2000 && WorkerPool::threadsLeftRunning() > 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(WorkerPool::threadsLeftRunning(), 0);
     EXPECT_FALSE(laterRan);
+}
+
+// The browser build's library has no std::stop_source: its stand-in must behave the same.
+TEST(Stop, ARequestReachesEveryTokenOnceAcrossThreadsAndAnEmptyTokenNeverStops) {
+    StopSource source;
+    const StopToken early = source.get_token();
+    EXPECT_FALSE(early.stop_requested());
+    EXPECT_TRUE(early.stop_possible());
+    EXPECT_FALSE(StopToken().stop_requested());
+    EXPECT_FALSE(StopToken().stop_possible());
+
+    std::atomic<bool> seen{false};
+    std::thread waiter([token = source.get_token(), &seen] {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!token.stop_requested() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        seen = token.stop_requested();
+    });
+    EXPECT_TRUE(source.request_stop()) << "the first request is the one that stops";
+    EXPECT_FALSE(source.request_stop());
+    waiter.join();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(early.stop_requested()) << "a token taken before the request sees it too";
+    EXPECT_TRUE(source.stop_requested());
+    // A copy of the source shares its state, as the import's map of live sources relies on.
+    StopSource other;
+    StopSource copy = other;
+    copy.request_stop();
+    EXPECT_TRUE(other.get_token().stop_requested());
 }
 
 }  // namespace
