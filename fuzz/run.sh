@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets="document base64 json_number bridge_args update_entry update_unpack service_answer svg"
+targets=$(grep -v "^#" fuzz/targets.txt)
 
 sh scripts/install-deps.sh test
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null

@@ -23,7 +23,4 @@ struct Error {
 
 [[nodiscard]] inline Error invalidInput(std::string message) { return Error{ErrorKind::invalidInput, std::move(message)}; }
 
-/// Whether the same request may succeed later without anyone changing anything.
-[[nodiscard]] constexpr bool isRetryable(const Error& error) { return error.kind == ErrorKind::transient; }
-
 }  // namespace quorvel
