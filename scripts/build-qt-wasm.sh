@@ -4,7 +4,7 @@
 #
 #   sh scripts/build-qt-wasm.sh            # prints the installed prefix on its last line
 #   . "$(dirname "$prefix")/env.sh"          # before qt-cmake: EMSDK and Node settings
-#   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh
+#   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh   # default: a cache folder per patch set
 #   QUORVEL_QT_WASM_JOBS=2 ...             # parallel jobs (default: the cores, at most 8)
 #   QUORVEL_QT_WASM_KEEP=1 ...             # keep the source and build tree (to work on the patches)
 #
@@ -27,11 +27,12 @@ em_version=$(dpkg-query -W -f='${Version}' emscripten)
 qt_version=${qt_src_version%%+*}
 qt_version=${qt_version%%-*}
 
-cache=${QUORVEL_QT_WASM_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/qt-wasm-$qt_version}
-prefix=$cache/prefix
-stamp=$cache/done.stamp
 patches=$(find "$here/qt-wasm" -maxdepth 1 -name '*.patch' 2>/dev/null | LC_ALL=C sort)
 patch_hash=$(for p in $patches; do cat "$p"; done | sha256sum | cut -c1-16)
+# One default folder per set of patches: checkouts with other patches keep their own builds.
+cache=${QUORVEL_QT_WASM_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/qt-wasm-$qt_version-$patch_hash}
+prefix=$cache/prefix
+stamp=$cache/done.stamp
 want_stamp="qt6-base $qt_src_version emscripten $em_version wasm-emscripten thread patches $patch_hash"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin/qt-cmake" ] &&
