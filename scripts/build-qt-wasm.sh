@@ -4,8 +4,12 @@
 #
 #   sh scripts/build-qt-wasm.sh            # prints the installed prefix on its last line
 #   . "$(dirname "$prefix")/env.sh"          # before qt-cmake: EMSDK and Node settings
-#   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh
+#   QUORVEL_QT_WASM_DIR=/some/dir sh scripts/build-qt-wasm.sh   # default: a cache folder per patch set
 #   QUORVEL_QT_WASM_JOBS=2 ...             # parallel jobs (default: the cores, at most 8)
+#   QUORVEL_QT_WASM_KEEP=1 ...             # keep the source and build tree (to work on the patches)
+#
+# scripts/qt-wasm/*.patch (in name order) are applied to the source after unpacking; the stamp
+# holds their hash, so a changed patch rebuilds.
 #
 # Needs: sh scripts/install-deps.sh web
 set -eu
@@ -23,10 +27,13 @@ em_version=$(dpkg-query -W -f='${Version}' emscripten)
 qt_version=${qt_src_version%%+*}
 qt_version=${qt_version%%-*}
 
-cache=${QUORVEL_QT_WASM_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/qt-wasm-$qt_version}
+patches=$(find "$here/qt-wasm" -maxdepth 1 -name '*.patch' 2>/dev/null | LC_ALL=C sort)
+patch_hash=$(for p in $patches; do cat "$p"; done | sha256sum | cut -c1-16)
+# One default folder per set of patches: checkouts with other patches keep their own builds.
+cache=${QUORVEL_QT_WASM_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel/qt-wasm-$qt_version-$patch_hash}
 prefix=$cache/prefix
 stamp=$cache/done.stamp
-want_stamp="qt6-base $qt_src_version emscripten $em_version wasm-emscripten thread"
+want_stamp="qt6-base $qt_src_version emscripten $em_version wasm-emscripten thread patches $patch_hash"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin/qt-cmake" ] &&
     [ -f "$cache/env.sh" ]; then
@@ -35,7 +42,7 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -x "$prefix/bin
     exit 0
 fi
 
-for tool in emcc em++ wasm-opt node apt-get dpkg-source cmake ninja; do
+for tool in emcc em++ wasm-opt node apt-get dpkg-source cmake ninja patch; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool not found (sh scripts/install-deps.sh web)"
 done
 emscripten_root=/usr/share/emscripten
@@ -61,6 +68,10 @@ rm -f "$stamp" "$cache/env.sh"
 
 # --- source: Debian's own source package, through a private apt configuration -------------
 src_dir=$cache/src/qtbase-everywhere-src-$qt_version
+# A kept source carries the patches it was made with; other patches need a fresh copy.
+if [ -f "$src_dir/.unpacked" ] && [ "$(cat "$src_dir/.unpacked")" != "$patch_hash" ]; then
+    rm -rf "$cache/src"
+fi
 if [ ! -f "$src_dir/.unpacked" ]; then
     apt_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-qt-src.XXXXXX")
     trap 'rm -rf "$apt_dir"' EXIT
@@ -73,7 +84,11 @@ if [ ! -f "$src_dir/.unpacked" ]; then
     dpkg-source -x "$dsc" "$src_dir" >&2
     rm -rf "$apt_dir" "$cache/src"/*.tar.*
     trap - EXIT
-    touch "$src_dir/.unpacked"
+    for p in $patches; do
+        log "patch: $(basename "$p")"
+        patch -d "$src_dir" -p1 --forward --batch <"$p" >&2 || die "$(basename "$p") does not apply"
+    done
+    printf '%s\n' "$patch_hash" >"$src_dir/.unpacked"
 fi
 log "source: $src_dir"
 
@@ -139,7 +154,7 @@ log "install: $((t3 - t2)) s"
 [ -x "$prefix/bin/qt-cmake" ] || die "no $prefix/bin/qt-cmake after install"
 
 # The build tree and the source are only needed to make the prefix.
-rm -rf "$build" "$cache/src"
+if [ "${QUORVEL_QT_WASM_KEEP:-0}" != 1 ]; then rm -rf "$build" "$cache/src"; fi
 {
     echo "# Settings for building with $prefix (sourced before qt-cmake)."
     echo "export EMSDK='$emsdk'"
