@@ -108,7 +108,7 @@ struct BoardView::State {
     std::vector<QRectF> handledImages() {
         std::vector<QRectF> out;
         const BoardInputs& in = interaction.inputs();
-        if (!in.tool.is(ToolKind::hand) || !in.page) return out;
+        if (toolRow(in.tool).action != ToolAction::hand || !in.page) return out;
         const ViewState v = interaction.pageView();
         for (const auto& item : *in.page->items) {
             if (item->kind != ItemKind::image) continue;
@@ -184,11 +184,12 @@ struct BoardView::State {
     }
 
     void updateCursor() {
-        const Tool tool = interaction.inputs().tool;
-        if (tool.is(ToolKind::hand)) owner.setCursor(Qt::OpenHandCursor);
-        else if (tool.is(ToolKind::select)) owner.setCursor(Qt::ArrowCursor);
-        else if (tool.is(ToolKind::eraser)) owner.setCursor(cellCursor());
-        else owner.setCursor(Qt::CrossCursor);
+        switch (toolRow(interaction.inputs().tool).cursor) {
+        case ToolCursor::arrow: owner.setCursor(Qt::ArrowCursor); break;
+        case ToolCursor::grab: owner.setCursor(Qt::OpenHandCursor); break;
+        case ToolCursor::cell: owner.setCursor(cellCursor()); break;
+        case ToolCursor::crosshair: owner.setCursor(Qt::CrossCursor); break;
+        }
     }
 
     static QCursor cellCursor() {

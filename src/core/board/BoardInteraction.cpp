@@ -141,18 +141,19 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
     if (callbacks_.pointerStart) callbacks_.pointerStart();
     if (!inputs_.page) return;
     const Tool tool = inputs_.tool;
-    if (tool.is(ToolKind::select) && e.button == 0 && panPointers_.empty()) {
+    const ToolAction press = toolRow(tool).action;
+    if (press == ToolAction::select && e.button == 0 && panPointers_.empty()) {
         selectPress(e, toWorld(e.surface));
         return;
     }
-    if (tool.is(ToolKind::hand) && e.button == 0 && panPointers_.empty()) {
+    if (press == ToolAction::hand && e.button == 0 && panPointers_.empty()) {
         if (auto handle = startImageHandle(*this, pressOf(e))) {
             actions_.emplace_back(e.id, std::move(handle));
             redraw();
             return;
         }
     }
-    if (tool.is(ToolKind::hand) || e.button == 1 || e.button == 2) {
+    if (press == ToolAction::hand || e.button == 1 || e.button == 2) {
         panDown(e.id, e.surface);
         return;
     }
@@ -229,7 +230,7 @@ bool BoardInteraction::deleteSelection() {
 }
 
 std::optional<ScreenBox> BoardInteraction::selectionBox() {
-    if (!inputs_.tool.is(ToolKind::select) || !selection_) return std::nullopt;
+    if (toolRow(inputs_.tool).action != ToolAction::select || !selection_) return std::nullopt;
     for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
         const ItemPtr& orig = it->second->replaces();
         const ItemPtr shown = it->second->drawn();

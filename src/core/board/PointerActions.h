@@ -1,4 +1,4 @@
-// What one pointer on the board does, one handler per action, and the table that says which tool starts which.
+// What one pointer on the board does: one handler per drawing action of the tool table.
 #pragma once
 
 #include "core/board/Picking.h"
@@ -67,8 +67,9 @@ struct ToolPress {
     double size = 6;
 };
 
-/// The drawing tools by id: which handler a primary press starts. Tools with a press of their
-/// own (select, hand) are the board's; every other tool draws. Nothing for an unknown tool.
+/// The handler of the tool's drawing action (`ToolRow::action`) started by a primary press. The
+/// board's own presses (select, hand) start nothing here, nor does a shape tool of a kind that
+/// is not drawn.
 [[nodiscard]] std::unique_ptr<PointerAction> startDrawing(Tool tool, ToolContext& board, const ToolPress& press);
 
 /// The hand tool's press on an image handle, or nothing (then the hand pans).
