@@ -227,11 +227,11 @@ struct Handler {
     Start start;
 };
 // The drawing actions of the tool table.
-constexpr std::array<Handler, 3> kHandlers{{
+constexpr auto kHandlers = std::to_array<Handler>({
     {ToolAction::ink, startInk},
     {ToolAction::erase, startErase},
     {ToolAction::shape, startShape},
-}};
+});
 
 }  // namespace
 

@@ -50,7 +50,7 @@ struct ToolRow {
 };
 
 /// Every tool, in the rail's order.
-inline constexpr std::array<ToolRow, 7> kTools{{
+inline constexpr auto kTools = std::to_array<ToolRow>({
     {ToolKind::select, "select", "select", "Select — tap a shape to move or delete it (A)", {}, 'A', 0, ToolCursor::arrow,
      ToolAction::select},
     {ToolKind::pen, "pen", "pen", "Pen (P)", {}, 'P', 0, ToolCursor::crosshair, ToolAction::ink},
@@ -59,7 +59,7 @@ inline constexpr std::array<ToolRow, 7> kTools{{
     {ToolKind::shape, "shapes", {}, "Shapes — %1 (S)", "Shapes", 'S', 0, ToolCursor::crosshair, ToolAction::shape},
     {ToolKind::eraser, "eraser", "eraser", "Eraser (E)", {}, 'E', 0, ToolCursor::cell, ToolAction::erase},
     {ToolKind::hand, "hand", "hand", "Move & zoom (V)", {}, 'V', ' ', ToolCursor::grab, ToolAction::hand},
-}};
+});
 
 /// The row of `kind`.
 [[nodiscard]] constexpr const ToolRow& toolRow(ToolKind kind) {
