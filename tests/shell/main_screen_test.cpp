@@ -10,6 +10,7 @@
 #include "app/shell/Brand.h"
 #include "app/shell/Controls.h"
 #include "app/shell/Dock.h"
+#include "app/shell/Icons.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/NoteExport.h"
 #include "app/shell/Panel.h"
@@ -22,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -134,6 +136,28 @@ struct Shell : test::ShellParts {
     bool fullscreen = false;
     MainScreen screen{services()};
 };
+
+TEST(MainScreenControls, EveryToolsTooltipEndsWithTheKeyThatChoosesIt) {
+    Shell s;
+    for (const ToolRow& row : kTools) {
+        SCOPED_TRACE(std::string(row.name));
+        const std::string_view name = row.accessibleName.empty() ? row.tooltip : row.accessibleName;
+        QAbstractButton* button = s.control(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        ASSERT_NE(button, nullptr);
+        const QString tip = button->toolTip();
+        ASSERT_TRUE(tip.size() > 4 && tip.endsWith(')') && tip[tip.size() - 3] == '(' && tip[tip.size() - 4] == ' ') << tip.toStdString();
+        const QString letter = tip.mid(tip.size() - 2, 1);
+        EXPECT_EQ(letter, QString(QChar(row.key)));
+        if (!row.icon.empty()) {
+            EXPECT_FALSE(iconPath(row.icon).isEmpty());
+        }
+        // The letter of the tooltip is the key that chooses the tool.
+        const int key = QKeySequence::fromString(letter)[0].key();
+        ASSERT_NE(toolRow(s.ui().tool).kind, row.kind);
+        s.key(key);
+        EXPECT_EQ(toolRow(s.ui().tool).kind, row.kind);
+    }
+}
 
 // Rail and dock: one row per control and situation.
 struct ControlCase {

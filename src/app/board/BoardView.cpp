@@ -24,7 +24,7 @@
 
 #include <cmath>
 #include <optional>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -64,8 +64,8 @@ struct BoardView::State {
 
     BoardCompositor compositor;
     int imageGeneration = 0;
-    // Touch points down on the board, where each was last: a cancel may come without its points.
-    std::unordered_map<int, QPointF> touches;
+    // Touch points down on the board: a cancel may come without its points.
+    std::unordered_set<int> touches;
     QRect overlayDamage;
 
     FramePacer pacer;
@@ -108,7 +108,7 @@ struct BoardView::State {
     std::vector<QRectF> handledImages() {
         std::vector<QRectF> out;
         const BoardInputs& in = interaction.inputs();
-        if (!in.tool.is(ToolKind::hand) || !in.page) return out;
+        if (toolRow(in.tool).action != ToolAction::hand || !in.page) return out;
         const ViewState v = interaction.pageView();
         for (const auto& item : *in.page->items) {
             if (item->kind != ItemKind::image) continue;
@@ -184,11 +184,12 @@ struct BoardView::State {
     }
 
     void updateCursor() {
-        const Tool tool = interaction.inputs().tool;
-        if (tool.is(ToolKind::hand)) owner.setCursor(Qt::OpenHandCursor);
-        else if (tool.is(ToolKind::select)) owner.setCursor(Qt::ArrowCursor);
-        else if (tool.is(ToolKind::eraser)) owner.setCursor(cellCursor());
-        else owner.setCursor(Qt::CrossCursor);
+        switch (toolRow(interaction.inputs().tool).cursor) {
+        case ToolCursor::arrow: owner.setCursor(Qt::ArrowCursor); break;
+        case ToolCursor::grab: owner.setCursor(Qt::OpenHandCursor); break;
+        case ToolCursor::cell: owner.setCursor(cellCursor()); break;
+        case ToolCursor::crosshair: owner.setCursor(Qt::CrossCursor); break;
+        }
     }
 
     static QCursor cellCursor() {
@@ -399,10 +400,8 @@ bool BoardView::event(QEvent* event) {
         auto& touches = state_->touches;
         if (event->type() == QEvent::TouchCancel) {
             // Qt cancels a whole touch sequence, often without naming its points: every finger
-            // still down ends like a lifted one.
-            for (const QEventPoint& point : touch->points())
-                if (touches.contains(point.id())) touches[point.id()] = point.position();
-            for (const auto& [id, at] : touches) state_->interaction.pointerUp(pointer(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
+            // still down is dropped. (Qt gives widgets no such cancel for a pen or a mouse.)
+            for (int id : touches) state_->interaction.pointerCancel(kTouchPointerBase + id);
             touches.clear();
             event->accept();
             return true;
@@ -411,11 +410,10 @@ bool BoardView::event(QEvent* event) {
             PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
             switch (point.state()) {
             case QEventPoint::State::Pressed:
-                touches[point.id()] = point.position();
+                touches.insert(point.id());
                 state_->interaction.pointerDown(e);
                 break;
             case QEventPoint::State::Updated:
-                touches[point.id()] = point.position();
                 state_->interaction.pointerMove(e);
                 break;
             case QEventPoint::State::Released:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -68,8 +69,10 @@ QPainterPath hookedArrow(bool left) {
     return QTransform(-1, 0, 0, 1, 24, 0).map(p);
 }
 
-const std::map<std::string_view, std::function<QPainterPath()>>& iconTable() {
-    static const std::map<std::string_view, std::function<QPainterPath()>> table{
+using IconEntry = std::pair<std::string_view, std::function<QPainterPath()>>;
+
+const std::vector<IconEntry>& iconTable() {
+    static const std::vector<IconEntry> table{
         {"select",
          [] {
              QPainterPath p;
@@ -302,10 +305,11 @@ QPainterPath parseIconPath(std::string_view d) {
 }  // namespace
 
 const std::vector<std::string_view>& iconNames() {
-    static const std::vector<std::string_view> names{"select", "pen",   "magic", "highlighter", "eraser", "hand",  "clear",
-                                                     "undo",   "redo",  "plain", "grid",        "dots",   "lines", "ruler",
-                                                     "moon",   "sun",   "left",  "right",       "pagePlus", "trash", "download",
-                                                     "insert",  "filePdf", "fullscreen"};
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (const auto& entry : iconTable()) out.push_back(entry.first);
+        return out;
+    }();
     return names;
 }
 

@@ -5,25 +5,19 @@
 
 namespace quorvel {
 
+// The tool table writes its keys as characters: Qt's codes for them are theirs.
+static_assert(Qt::Key_A == 'A' && Qt::Key_Z == 'Z' && Qt::Key_Space == ' ');
+
 KeyAction keyAction(const KeyPress& press, ItemKind shapeKind) {
     if (press.inTextField) return {};
     if (press.ctrl && press.key == Qt::Key_Z) return {press.shift ? KeyCommand::Redo : KeyCommand::Undo, {}, true};
     if (press.ctrl && press.key == Qt::Key_Y) return {KeyCommand::Redo, {}, true};
     if (press.ctrl && press.key == Qt::Key_V) return {KeyCommand::Paste, {}, true};
     if (press.key == Qt::Key_F11) return {KeyCommand::ToggleFullscreen, {}, true};
-    if (press.ctrl || press.alt) return {};
-    auto tool = [](Tool t) { return KeyAction{KeyCommand::Tool, t, false}; };
-    switch (press.key) {
-        case Qt::Key_A: return tool({ToolKind::select});
-        case Qt::Key_P: return tool({ToolKind::pen});
-        case Qt::Key_M: return tool({ToolKind::magic});
-        case Qt::Key_H: return tool({ToolKind::highlighter});
-        case Qt::Key_E: return tool({ToolKind::eraser});
-        case Qt::Key_V:
-        case Qt::Key_Space: return tool({ToolKind::hand});
-        case Qt::Key_S: return tool(shapeTool(shapeKind));
-        default: return {};
-    }
+    if (press.ctrl || press.alt || press.key == 0) return {};
+    for (const ToolRow& row : kTools)
+        if (press.key == row.key || press.key == row.otherKey) return {KeyCommand::Tool, toolOf(row, shapeKind), false};
+    return {};
 }
 
 }  // namespace quorvel

@@ -9,37 +9,27 @@
 namespace quorvel {
 namespace {
 
-struct ToolEntry {
-    ToolKind tool;
-    const char* icon;
-    const char* text;
-};
-
-// Rail order, two to a row; Shapes sits between Highlighter and Eraser.
-constexpr ToolEntry toolEntries[] = {
-    {ToolKind::select, "select", "Select — tap a shape to move or delete it (A)"},
-    {ToolKind::pen, "pen", "Pen (P)"},
-    {ToolKind::magic, "magic", "Magic pen — shapes snap perfect (M)"},
-    {ToolKind::highlighter, "highlighter", "Highlighter (H)"},
-    {ToolKind::eraser, "eraser", "Eraser (E)"},
-    {ToolKind::hand, "hand", "Move & zoom (V)"},
-};
-
 constexpr int dividerSpace = 4 + 1 + 4;
+
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 }  // namespace
 
 ToolRail::ToolRail(ShellActions& actions, QWidget* parent) : Panel(panelRadius, parent) {
-    for (const ToolEntry& entry : toolEntries) {
+    // The tools, then Shapes: the order of the accessibility tree.
+    for (const ToolRow& row : kTools) {
+        if (row.kind == ToolKind::shape) continue;
         auto* button = new IconButton(this);
-        button->setIcon(entry.icon);
-        button->setTexts(QString::fromUtf8(entry.text));
-        const Tool tool{entry.tool};
+        button->setIcon(std::string(row.icon));
+        button->setTexts(text(row.tooltip), text(row.accessibleName));
+        const Tool tool{row.kind};
         connect(button, &QAbstractButton::clicked, this, [&actions, tool] { actions.pressTool(tool); });
         tools_.push_back({button, tool});
     }
-    shapes_ = new IconButton(this);
+    shapes_ = new IconButton(this);  // its icon and texts follow the chosen kind
     connect(shapes_, &QAbstractButton::clicked, this, [&actions] { actions.pressShapes(); });
+    auto tool = tools_.begin();
+    for (const ToolRow& row : kTools) order_.push_back(row.kind == ToolKind::shape ? shapes_ : (tool++)->button);
     clear_ = new IconButton(this);
     clear_->setIcon("clear");
     clear_->setTexts("Clear this note (undoable)", "Clear this note");
@@ -73,8 +63,9 @@ void ToolRail::sync(const ShellView& view) {
     }
     shapes_->setLook(view.palette);
     shapes_->setShapeKind(std::string(kindName(ui.shapeKind)));
-    shapes_->setTexts(QString::fromUtf8("Shapes — %1 (S)").arg(QString::fromStdString(shapeLabel(kindName(ui.shapeKind)))), "Shapes");
-    shapes_->setHighlighted(isToolHighlighted(ui, "shapes"));
+    const ToolRow& shapes = toolRow(ToolKind::shape);
+    shapes_->setTexts(text(shapes.tooltip).arg(QString::fromStdString(shapeLabel(kindName(ui.shapeKind)))), text(shapes.accessibleName));
+    shapes_->setHighlighted(isToolHighlighted(ui, shapes.name));
     const Page& note = *currentPage(view.document);
     clear_->setLook(view.palette);
     clear_->setEnabled(!note.items->empty());
@@ -104,9 +95,9 @@ void ToolRail::layOut(int b) {
         if (right) right->setGeometry(panelInset + b + controlGap, y, b, b);
         y += b + controlGap;
     };
-    std::vector<QWidget*> order{tools_[0].button, tools_[1].button, tools_[2].button, tools_[3].button,
-                                shapes_,          tools_[4].button, tools_[5].button, clear_};
-    for (size_t i = 0; i < order.size(); i += 2) pair(order[i], order[i + 1]);
+    std::vector<QWidget*> order = order_;
+    order.push_back(clear_);
+    for (size_t i = 0; i < order.size(); i += 2) pair(order[i], i + 1 < order.size() ? order[i + 1] : nullptr);
     auto divider = [&](int index) {
         dividers_[static_cast<size_t>(index)] = y + 4;
         y += dividerSpace + controlGap;

@@ -29,6 +29,8 @@ private:
 
     std::vector<ToolButton> tools_;
     IconButton* shapes_;
+    /// The tool buttons in the table's order, Shapes among them.
+    std::vector<QWidget*> order_;
     IconButton* clear_;
     std::vector<SwatchButton*> swatches_;
     std::vector<SizeButton*> sizes_;

@@ -141,18 +141,19 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
     if (callbacks_.pointerStart) callbacks_.pointerStart();
     if (!inputs_.page) return;
     const Tool tool = inputs_.tool;
-    if (tool.is(ToolKind::select) && e.button == 0 && panPointers_.empty()) {
+    const ToolAction press = toolRow(tool).action;
+    if (press == ToolAction::select && e.button == 0 && panPointers_.empty()) {
         selectPress(e, toWorld(e.surface));
         return;
     }
-    if (tool.is(ToolKind::hand) && e.button == 0 && panPointers_.empty()) {
+    if (press == ToolAction::hand && e.button == 0 && panPointers_.empty()) {
         if (auto handle = startImageHandle(*this, pressOf(e))) {
             actions_.emplace_back(e.id, std::move(handle));
             redraw();
             return;
         }
     }
-    if (tool.is(ToolKind::hand) || e.button == 1 || e.button == 2) {
+    if (press == ToolAction::hand || e.button == 1 || e.button == 2) {
         panDown(e.id, e.surface);
         return;
     }
@@ -205,17 +206,30 @@ void BoardInteraction::pointerMove(const PointerEvent& e) {
     redraw();
 }
 
-void BoardInteraction::pointerUp(const PointerEvent& e) {
-    if (isPanPointer(e.id)) {
-        std::erase_if(panPointers_, [&](const auto& p) { return p.first == e.id; });
+std::unique_ptr<PointerAction> BoardInteraction::endPointer(int id) {
+    if (isPanPointer(id)) {
+        std::erase_if(panPointers_, [&](const auto& p) { return p.first == id; });
         anchorGesture();
-        return;
+        return nullptr;
     }
-    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == e.id; });
-    if (it == actions_.end()) return;
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == id; });
+    if (it == actions_.end()) return nullptr;
     std::unique_ptr<PointerAction> action = std::move(it->second);
     actions_.erase(it);
+    return action;
+}
+
+void BoardInteraction::pointerUp(const PointerEvent& e) {
+    std::unique_ptr<PointerAction> action = endPointer(e.id);
+    if (!action) return;
     action->finish(*this, e.surface);
+    redraw();
+}
+
+void BoardInteraction::pointerCancel(int id) {
+    std::unique_ptr<PointerAction> action = endPointer(id);
+    if (!action) return;
+    action->cancel(*this);
     redraw();
 }
 
@@ -229,7 +243,7 @@ bool BoardInteraction::deleteSelection() {
 }
 
 std::optional<ScreenBox> BoardInteraction::selectionBox() {
-    if (!inputs_.tool.is(ToolKind::select) || !selection_) return std::nullopt;
+    if (toolRow(inputs_.tool).action != ToolAction::select || !selection_) return std::nullopt;
     for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
         const ItemPtr& orig = it->second->replaces();
         const ItemPtr shown = it->second->drawn();

@@ -213,25 +213,25 @@ std::unique_ptr<PointerAction> startAngle(Tool, ToolContext& board, const ToolPr
     return std::make_unique<AngleAction>(std::move(item), 1);
 }
 
-std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext&, const ToolPress& press) {
+std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext& board, const ToolPress& press) {
+    if (tool.shape == ItemKind::angle) return startAngle(tool, board, press);
+    if (!isTwoPointKind(tool.shape)) return nullptr;
     auto item = newItem(tool.shape, press);
     item->a = item->b = rounded(press.world);
     return std::make_unique<InkAction>(std::move(item), false);
 }
 
 using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);
-struct DrawingTool {
-    Tool tool;
+struct Handler {
+    ToolAction action;
     Start start;
 };
-// The drawing tools; every shape kind of the catalogue draws as a shape besides these.
-constexpr std::array<DrawingTool, 5> kDrawingTools{{
-    {Tool{ToolKind::pen}, startInk},
-    {Tool{ToolKind::highlighter}, startInk},
-    {Tool{ToolKind::magic}, startInk},
-    {Tool{ToolKind::eraser}, startErase},
-    {shapeTool(ItemKind::angle), startAngle},
-}};
+// The drawing actions of the tool table.
+constexpr auto kHandlers = std::to_array<Handler>({
+    {ToolAction::ink, startInk},
+    {ToolAction::erase, startErase},
+    {ToolAction::shape, startShape},
+});
 
 }  // namespace
 
@@ -241,9 +241,9 @@ const ItemPtr& PointerAction::replaces() const {
 }
 
 std::unique_ptr<PointerAction> startDrawing(Tool tool, ToolContext& board, const ToolPress& press) {
-    for (const auto& entry : kDrawingTools)
-        if (entry.tool == tool) return entry.start(tool, board, press);
-    if (tool.is(ToolKind::shape) && isTwoPointKind(tool.shape)) return startShape(tool, board, press);
+    const ToolAction action = toolRow(tool).action;
+    for (const Handler& handler : kHandlers)
+        if (handler.action == action) return handler.start(tool, board, press);
     return nullptr;
 }
 

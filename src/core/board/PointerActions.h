@@ -1,4 +1,4 @@
-// What one pointer on the board does, one handler per action, and the table that says which tool starts which.
+// What one pointer on the board does: one handler per drawing action of the tool table.
 #pragma once
 
 #include "core/board/Picking.h"
@@ -40,13 +40,17 @@ struct EraserRing {
 };
 
 /// One pointer's action from press to release. Made by a tool's press; every sample goes to
-/// `move`, the release (or a cancel) to `finish`, which commits what the action made.
+/// `move`, the release to `finish`, which commits what the action made, and a cancel to `cancel`.
 class PointerAction {
 public:
     virtual ~PointerAction() = default;
     /// One sample: `world` is `surface` in world units.
     virtual void move(ToolContext& board, Point world, Point surface, double pressure) = 0;
     virtual void finish(ToolContext& board, Point surface) = 0;
+    /// The system took the pointer away: the live item is dropped and the note stays as it was.
+    /// Nothing is committed before `finish`, so only an action that changed the board's shared
+    /// state on its way has anything to put back.
+    virtual void cancel(ToolContext&) {}
     /// What a frame draws for this pointer; null for nothing.
     [[nodiscard]] virtual ItemPtr drawn() const = 0;
     /// The committed item this pointer shows in another place (a drag, a moved image), or null.
@@ -67,8 +71,9 @@ struct ToolPress {
     double size = 6;
 };
 
-/// The drawing tools by id: which handler a primary press starts. Tools with a press of their
-/// own (select, hand) are the board's; every other tool draws. Nothing for an unknown tool.
+/// The handler of the tool's drawing action (`ToolRow::action`) started by a primary press. The
+/// board's own presses (select, hand) start nothing here, nor does a shape tool of a kind that
+/// is not drawn.
 [[nodiscard]] std::unique_ptr<PointerAction> startDrawing(Tool tool, ToolContext& board, const ToolPress& press);
 
 /// The hand tool's press on an image handle, or nothing (then the hand pans).

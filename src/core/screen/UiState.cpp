@@ -51,9 +51,6 @@ UiState keyTool(UiState ui, Tool tool) {
     return ui;
 }
 
-bool isToolHighlighted(const UiState& ui, std::string_view button) {
-    if (button == "shapes") return ui.tool.is(ToolKind::shape);
-    return !ui.tool.is(ToolKind::shape) && toolName(ui.tool) == button;
-}
+bool isToolHighlighted(const UiState& ui, std::string_view button) { return toolRow(ui.tool).name == button; }
 
 }  // namespace quorvel
