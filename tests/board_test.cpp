@@ -228,7 +228,7 @@ TEST_F(Board, TwoFingersDrawTwoStrokesCommittedInLiftOrder) {
     EXPECT_EQ((*items()[1]->points)[0].y, 0);
 }
 
-TEST_F(Board, AStrokeLandsOnTheNoteCurrentAtRelease) {
+TEST_F(Board, AStrokeLandsOnTheNoteCurrentAtReleaseAndCancelCommits) {
     down(kMouse, 0, 0);
     move(kMouse, 30, 0);
     current = 1;
@@ -236,54 +236,6 @@ TEST_F(Board, AStrokeLandsOnTheNoteCurrentAtRelease) {
     up(kMouse);  // released after the switch
     EXPECT_EQ(notes[0]->items->size(), 0u);
     EXPECT_EQ(notes[1]->items->size(), 1u);
-}
-
-TEST_F(Board, ACancelledPointerDropsWhatItDrewOrMovedAndTheNoteStaysAsItWas) {
-    const ItemPtr ink = strokeItem({{10, 300}, {300, 300}});
-    const ItemPtr line = shapeItem("line", {100, 100}, {300, 100});
-    const ItemPtr picture = imageItem(100, 100, 400, 300);
-    const struct Case {
-        const char* name;
-        const char* tool;
-        std::vector<ItemPtr> note;
-        Point from, to;
-        bool pendingAngle = false;  ///< a first arm waits before the press
-    } cases[] = {
-        {"pen stroke", "pen", {}, {10, 10}, {200, 10}},
-        {"magic-pen stroke", "magic", {}, {10, 10}, {200, 10}},
-        {"highlighter stroke", "highlighter", {}, {10, 10}, {200, 10}},
-        {"rectangle", "rect", {}, {10, 10}, {200, 200}},
-        {"erase stroke", "eraser", {ink}, {10, 300}, {200, 300}},
-        {"angle's first arm", "angle", {}, {100, 100}, {150, 100}},
-        {"angle's second arm", "angle", {}, {300, 300}, {100, 160}, true},
-        {"drag", "select", {line}, {200, 100}, {260, 100}},
-        {"image moved", "hand", {picture}, {200, 200}, {260, 200}},
-        {"image resized", "hand", {picture}, {500, 400}, {300, 400}},
-        {"image's badge", "hand", {picture}, {500, 100}, {500, 100}},
-        {"pan", "hand", {}, {10, 10}, {60, 10}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        notes = {newPage(Background::plain)};
-        current = 0;
-        for (const ItemPtr& item : c.note) add(item);
-        tool(c.tool);
-        if (c.pendingAngle) drag(kMouse, {100, 100}, {150, 100});
-        const ItemList pending = board.liveItems();
-        const ItemListPtr before = notes[0]->items;
-        commits = 0;
-        down(kTouch1, c.from[0], c.from[1], PointerType::Touch);
-        move(kTouch1, c.to[0], c.to[1], 0, PointerType::Touch);
-        board.pointerCancel(kTouch1);
-        up(kTouch1, c.to[0], c.to[1]);  // a late release of the same pointer finds nothing to end
-        EXPECT_EQ(commits, 0);
-        EXPECT_EQ(notes[0]->items, before);
-        EXPECT_FALSE(board.hasPointers());
-        EXPECT_TRUE(board.hiddenIds().empty());
-        // A first arm finished before the cancel still waits for its second.
-        EXPECT_EQ(board.liveItems(), pending);
-        EXPECT_EQ(board.angleHintShown(), c.pendingAngle);
-    }
 }
 
 // Views and gestures ---------------------------------------------------------

@@ -764,44 +764,25 @@ TEST_F(ViewFixture, TwoTouchPointsDrawTwoStrokes) {
     }
 }
 
-TEST_F(ViewFixture, ACancelledTouchSequenceDropsEveryFingerStillDown) {
+TEST_F(ViewFixture, ACancelledTouchSequenceEndsEveryFingerStillDown) {
     // Qt cancels a touch sequence without naming its points.
     QPointingDevice* screen = QTest::createTouchDevice();
     auto cancel = [&] {
         QTouchEvent e(QEvent::TouchCancel, screen);
         QCoreApplication::sendEvent(&view, &e);
     };
-    const ItemPtr line = shape("line", {20, 250}, {380, 250});
-    add(line);
-    const PagePtr before = page;
     QTest::touchEvent(&view, screen).press(0, QPoint(10, 10)).press(1, QPoint(10, 200));
     QTest::touchEvent(&view, screen).move(0, QPoint(100, 10)).move(1, QPoint(100, 200));
-    view.drawBoard();
     cancel();
     EXPECT_TRUE(view.interaction().liveItems().empty());
-    EXPECT_EQ(commits, 0);
-    EXPECT_EQ(page, before);
-    view.drawBoard();
-    EXPECT_TRUE(sameAsWholeFrame());  // the strokes left the screen too
-
-    // A finger dragging the line when the sequence is cancelled leaves it where it was.
-    push("select");
-    QTest::touchEvent(&view, screen).press(4, QPoint(200, 250));
-    QTest::touchEvent(&view, screen).move(4, QPoint(200, 150));
-    ASSERT_EQ(view.interaction().hiddenIds().count(line->id), 1u);
-    cancel();
-    EXPECT_TRUE(view.interaction().hiddenIds().empty());
-    EXPECT_EQ(commits, 0);
-    EXPECT_EQ(page->items->front(), line);
-    view.drawBoard();
-    EXPECT_TRUE(sameAsWholeFrame());
+    EXPECT_EQ(page->items->size(), 2u);  // committed like lifted fingers
 
     // A pinch cancelled leaves no pan pointer behind: the select tool picks again.
     push("hand");
     QTest::touchEvent(&view, screen).press(2, QPoint(50, 50)).press(3, QPoint(250, 250));
     cancel();
     push("select");
-    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(55, 250));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(55, 10));
     EXPECT_TRUE(view.interaction().selectionBox().has_value());
 }
 

@@ -24,7 +24,7 @@
 
 #include <cmath>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quorvel {
 namespace {
@@ -64,8 +64,8 @@ struct BoardView::State {
 
     BoardCompositor compositor;
     int imageGeneration = 0;
-    // Touch points down on the board: a cancel may come without its points.
-    std::unordered_set<int> touches;
+    // Touch points down on the board, where each was last: a cancel may come without its points.
+    std::unordered_map<int, QPointF> touches;
     QRect overlayDamage;
 
     FramePacer pacer;
@@ -400,8 +400,10 @@ bool BoardView::event(QEvent* event) {
         auto& touches = state_->touches;
         if (event->type() == QEvent::TouchCancel) {
             // Qt cancels a whole touch sequence, often without naming its points: every finger
-            // still down is dropped. (Qt gives widgets no such cancel for a pen or a mouse.)
-            for (int id : touches) state_->interaction.pointerCancel(kTouchPointerBase + id);
+            // still down ends like a lifted one.
+            for (const QEventPoint& point : touch->points())
+                if (touches.contains(point.id())) touches[point.id()] = point.position();
+            for (const auto& [id, at] : touches) state_->interaction.pointerUp(pointer(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
             touches.clear();
             event->accept();
             return true;
@@ -410,10 +412,11 @@ bool BoardView::event(QEvent* event) {
             PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
             switch (point.state()) {
             case QEventPoint::State::Pressed:
-                touches.insert(point.id());
+                touches[point.id()] = point.position();
                 state_->interaction.pointerDown(e);
                 break;
             case QEventPoint::State::Updated:
+                touches[point.id()] = point.position();
                 state_->interaction.pointerMove(e);
                 break;
             case QEventPoint::State::Released:

@@ -206,30 +206,17 @@ void BoardInteraction::pointerMove(const PointerEvent& e) {
     redraw();
 }
 
-std::unique_ptr<PointerAction> BoardInteraction::endPointer(int id) {
-    if (isPanPointer(id)) {
-        std::erase_if(panPointers_, [&](const auto& p) { return p.first == id; });
+void BoardInteraction::pointerUp(const PointerEvent& e) {
+    if (isPanPointer(e.id)) {
+        std::erase_if(panPointers_, [&](const auto& p) { return p.first == e.id; });
         anchorGesture();
-        return nullptr;
+        return;
     }
-    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == id; });
-    if (it == actions_.end()) return nullptr;
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == e.id; });
+    if (it == actions_.end()) return;
     std::unique_ptr<PointerAction> action = std::move(it->second);
     actions_.erase(it);
-    return action;
-}
-
-void BoardInteraction::pointerUp(const PointerEvent& e) {
-    std::unique_ptr<PointerAction> action = endPointer(e.id);
-    if (!action) return;
     action->finish(*this, e.surface);
-    redraw();
-}
-
-void BoardInteraction::pointerCancel(int id) {
-    std::unique_ptr<PointerAction> action = endPointer(id);
-    if (!action) return;
-    action->cancel(*this);
     redraw();
 }
 

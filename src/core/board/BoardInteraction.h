@@ -46,7 +46,7 @@ inline constexpr double maxZoom = 4;
 
 ///   BoardInteraction board(bounds, {commit, pointerStart, redraw});
 ///   board.setInputs(inputs);
-///   board.pointerDown(event); board.pointerMove(event); board.pointerUp(event);  // or pointerCancel(id)
+///   board.pointerDown(event); board.pointerMove(event); board.pointerUp(event);
 ///
 /// Gestures, the selection and the pointers in flight live here; what a pointer does with a
 /// tool lives in its handler (PointerActions.h).
@@ -68,10 +68,8 @@ public:
 
     void pointerDown(const PointerEvent& event);
     void pointerMove(const PointerEvent& event);
+    /// A cancelled pointer ends exactly like a released one.
     void pointerUp(const PointerEvent& event);
-    /// The system took pointer `id` away (a touch cancel): its live item is dropped, nothing is
-    /// committed; a pan pointer ends as at a release.
-    void pointerCancel(int id);
     /// Control (or command) held: zoom about the cursor; else pan.
     void wheel(Point surface, double deltaX, double deltaY, bool zoomKey);
     /// Deletes the selected item; false when nothing is selected.
@@ -106,8 +104,6 @@ private:
     [[nodiscard]] double zoom() override { return pageView().zoom; }
     [[nodiscard]] std::shared_ptr<Item>& pendingAngle() override { return pendingAngle_; }
     [[nodiscard]] PointerAction* handlerFor(int id);
-    /// Removes pointer `id` from the pan or the actions; its action, if it had one.
-    [[nodiscard]] std::unique_ptr<PointerAction> endPointer(int id);
     void panDown(int id, Point surface);
     void panMove(int id, Point surface);
     void anchorGesture();

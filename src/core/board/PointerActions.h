@@ -40,17 +40,13 @@ struct EraserRing {
 };
 
 /// One pointer's action from press to release. Made by a tool's press; every sample goes to
-/// `move`, the release to `finish`, which commits what the action made, and a cancel to `cancel`.
+/// `move`, the release (or a cancel) to `finish`, which commits what the action made.
 class PointerAction {
 public:
     virtual ~PointerAction() = default;
     /// One sample: `world` is `surface` in world units.
     virtual void move(ToolContext& board, Point world, Point surface, double pressure) = 0;
     virtual void finish(ToolContext& board, Point surface) = 0;
-    /// The system took the pointer away: the live item is dropped and the note stays as it was.
-    /// Nothing is committed before `finish`, so only an action that changed the board's shared
-    /// state on its way has anything to put back.
-    virtual void cancel(ToolContext&) {}
     /// What a frame draws for this pointer; null for nothing.
     [[nodiscard]] virtual ItemPtr drawn() const = 0;
     /// The committed item this pointer shows in another place (a drag, a moved image), or null.
