@@ -21,7 +21,8 @@ const browserPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
 // --- PDFs written here -------------------------------------------------------------------------
 
-/// A PDF of `pages`, each {w, h, rotate?, content?}; `extra` objects and trailer entries for the odd ones.
+/// A PDF of `pages`, each {w, h, rotate?, content?, contents?}; `extra` objects (numbered from
+/// 4 + 2 × the pages) and trailer entries for the odd ones; `contents` names a page's streams.
 function pdf(pages, { trailer = "", extra = [] } = {}) {
   const objects = [];
   const kids = [];
@@ -32,10 +33,10 @@ function pdf(pages, { trailer = "", extra = [] } = {}) {
     const contentId = next++;
     const pageId = next++;
     const stream = Buffer.from(page.content || "");
-    objects[contentId] = Buffer.concat([Buffer.from(`<< /Length ${stream.length}${page.filter ? " /Filter /FlateDecode" : ""} >>\nstream\n`),
+    objects[contentId] = Buffer.concat([Buffer.from(`<< /Length ${stream.length} >>\nstream\n`),
                                         stream, Buffer.from("\nendstream")]);
     objects[pageId] = `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${page.w} ${page.h}]${page.rotate ? ` /Rotate ${page.rotate}` : ""}` +
-                      ` /Resources << /Font << /F1 3 0 R >> >> /Contents ${contentId} 0 R >>`;
+                      ` /Resources << /Font << /F1 3 0 R >> >> /Contents ${page.contents || `${contentId} 0 R`} >>`;
     kids.push(`${pageId} 0 R`);
   }
   objects[2] = `<< /Type /Pages /Kids [${kids.join(" ")}] /Count ${pages.length} >>`;
@@ -79,6 +80,15 @@ const locked = pdf([{ w: 200, h: 200 }], {
   extra: [`<< /Filter /Standard /V 1 /R 2 /O <${hex32}> /U <${hex32}> /P -4 >>`],
   trailer: "/Encrypt 6 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>] ",
 });
+
+/// Three pages, the middle one far too much to draw: a stream of 600 000 lines named 200 times.
+function withEndlessPage() {
+  const lines = deflateSync(Buffer.from("0 0 m 1 1 l S\n".repeat(600000)));
+  const stream = Buffer.concat([Buffer.from(`<< /Length ${lines.length} /Filter /FlateDecode >>\nstream\n`), lines, Buffer.from("\nendstream")]);
+  return pdf([{ w: 595, h: 842, content: worksheet(595, 842, "Before") },
+              { w: 595, h: 842, contents: `[${"10 0 R ".repeat(200)}]` },
+              { w: 720, h: 405, content: worksheet(720, 405, "After") }], { extra: [stream] });
+}
 
 // --- the page ------------------------------------------------------------------------------------
 
@@ -247,6 +257,30 @@ test("a PDF the board cannot use adds no note", async () => {
     await new Promise((wait) => setTimeout(wait, 1500));
     assert.equal((await storedDocument(page)).pages.length, before + 1, "only the good PDF became a note");
     assert.equal(notes.length, before + 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a page past its drawing budget is left out and the pages after it come in", async () => {
+  const { context, page, problems } = await openBoard();
+  try {
+    const before = (await storedDocument(page))?.pages.length ?? 1;
+    const started = Date.now();
+    await drop(page, "endless.pdf", withEndlessPage());
+    // The budget is the desktop's own 10 s: pdf.js is given that long for the middle page.
+    const notes = (await notesOnceThere(page, before + 2, 60000)).slice(before);
+    await new Promise((wait) => setTimeout(wait, 1000));
+    assert.equal((await storedDocument(page)).pages.length, before + 2, "the endless page became no note");
+    assert.ok(Date.now() - started > 9000, "the middle page had its whole budget");
+    const sizes = [];
+    for (const note of notes) {
+      const item = note.items.find((it) => it.kind === "image");
+      sizes.push((await compare(page, item.src, item.src)).a);
+    }
+    // The first page and the last: the slide after the endless page is drawn by a fresh pdf.js.
+    assert.deepEqual(sizes, [[1587, 2245], [1920, 1080]]);
+    assert.deepEqual(problems, []);
   } finally {
     await context.close();
   }
