@@ -216,7 +216,9 @@ test("a PDF's pages become notes as the desktop draws them", async () => {
                 `page ${i + 1}: ${item.w} × ${item.h}, desktop ${want.width / want.scale} × ${want.height / want.scale}`);
       const seen = await compare(page, item.src, want.src);
       assert.deepEqual(seen.a, [want.width, want.height], `page ${i + 1}'s picture size`);
-      assert.ok(seen.difference < 8, `page ${i + 1} differs from the desktop's by ${seen.difference.toFixed(1)} per channel`);
+      console.log(`page ${i + 1}: ${seen.a.join(" × ")}, ${item.src.slice(5, item.src.indexOf(";"))} (desktop ${want.mime}),` +
+                  ` ${seen.difference.toFixed(2)} apart per channel`);
+      assert.ok(seen.difference < 1.5, `page ${i + 1} differs from the desktop's by ${seen.difference.toFixed(1)} per channel`);
     }
     assert.deepEqual(problems, []);
   } finally {
