@@ -30,7 +30,29 @@ configure_file(${_page}/index.html.in ${_out}/index.html @ONLY)
 configure_file(${_page}/manifest.webmanifest.in ${_out}/manifest.webmanifest @ONLY)
 configure_file(${_page}/quorvel-page.js ${_out}/quorvel-page.js COPYONLY)
 configure_file(${_page}/quorvel-page.css ${_out}/quorvel-page.css COPYONLY)
-add_custom_target(quorvel_web_page ALL DEPENDS ${_icons})
+configure_file(${_page}/quorvel-pdf.mjs ${_out}/quorvel-pdf.mjs COPYONLY)
+
+# pdf.js draws a PDF's pages (its legacy build: the modern one needs a newer Chrome than a
+# classroom panel may have), with the fonts and character maps a PDF may name without carrying.
+set(_pdfjs ${PROJECT_SOURCE_DIR}/node_modules/pdfjs-dist)
+if(NOT EXISTS ${_pdfjs}/legacy/build/pdf.min.mjs)
+  message(FATAL_ERROR "pdfjs-dist is not installed: npm ci in ${PROJECT_SOURCE_DIR} (scripts/web-build.sh does it)")
+endif()
+set(_pdfjs_out)
+foreach(f pdf.min.mjs pdf.worker.min.mjs)
+  add_custom_command(OUTPUT ${_out}/pdfjs/${f}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${_pdfjs}/legacy/build/${f} ${_out}/pdfjs/${f}
+                     DEPENDS ${_pdfjs}/legacy/build/${f} VERBATIM)
+  list(APPEND _pdfjs_out ${_out}/pdfjs/${f})
+endforeach()
+add_custom_command(OUTPUT ${_out}/pdfjs/LICENSE
+                   COMMAND ${CMAKE_COMMAND} -E copy ${_pdfjs}/LICENSE ${_out}/pdfjs/LICENSE
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_out}/pdfjs/cmaps ${_out}/pdfjs/standard_fonts
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_pdfjs}/cmaps ${_out}/pdfjs/cmaps
+                   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_pdfjs}/standard_fonts ${_out}/pdfjs/standard_fonts
+                   DEPENDS ${_pdfjs}/LICENSE ${_pdfjs}/package.json VERBATIM)
+list(APPEND _pdfjs_out ${_out}/pdfjs/LICENSE)
+add_custom_target(quorvel_web_page ALL DEPENDS ${_icons} ${_pdfjs_out})
 # The service worker last, named after every file it keeps.
 add_custom_target(quorvel_web_offline ALL
                   COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DTEMPLATE=${_page}/sw.js.in -P ${PROJECT_SOURCE_DIR}/cmake/WebServiceWorker.cmake

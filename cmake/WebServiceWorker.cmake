@@ -2,7 +2,7 @@
 # Writes the service worker with the list of the page's files and a cache name taken from their
 # contents, so that a changed file makes a new version.
 file(GLOB_RECURSE _files RELATIVE ${OUT} ${OUT}/assets/*.png ${OUT}/pdfjs/*)
-list(APPEND _files index.html quorvel-page.js quorvel-page.css manifest.webmanifest quorvel_web.js quorvel_web.wasm
+list(APPEND _files index.html quorvel-page.js quorvel-page.css quorvel-pdf.mjs manifest.webmanifest quorvel_web.js quorvel_web.wasm
      quorvel_web.worker.js)
 list(SORT _files)
 set(_all "")

@@ -31,7 +31,7 @@ ALLOWED = {
     # The browser page's composition root (Qt for WebAssembly): the board UI without the host.
     "web": {"core/base", "core/model", "core/geom", "core/board", "core/sync", "core/screen", "core/update", "render",
             "platform/host", "platform/media", "app/board", "app/shell"},
-    "tool": {"core/base", "core/model", "core/geom", "render", "platform/files"},
+    "tool": {"core/base", "core/model", "core/geom", "render", "platform/files", "platform/media"},
 }
 # Folders that must compile without Qt.
 PLAIN = {f for f in ALLOWED if f.startswith("core/")} | {"platform/files"}

@@ -16,4 +16,7 @@ int runProbe(int argc, char** argv);
 /// export FILE [--note N] [--out PATH]: notes as PNG pictures; export FILE --pdf OUT: the lesson as one PDF.
 int runExport(int argc, char** argv);
 
+/// pdf-pages FILE [--pictures]: the page pictures the import makes from a PDF, as JSON.
+int runPdfPages(int argc, char** argv);
+
 }  // namespace quorvel::tool

@@ -14,7 +14,9 @@ constexpr const char* kUsage =
     "  export FILE [--note N] [--out PATH]\n"
     "               draw the notes of FILE as PNG pictures (FILE-pN.png in this folder)\n"
     "  export FILE --pdf OUT.pdf\n"
-    "               write the whole lesson as one PDF, a page per note\n";
+    "               write the whole lesson as one PDF, a page per note\n"
+    "  pdf-pages FILE [--pictures]\n"
+    "               the page pictures the import makes from the PDF in FILE, as JSON\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
     }
     if (command == "export") {
         return quorvel::tool::runExport(argc, argv);
+    }
+    if (command == "pdf-pages") {
+        return quorvel::tool::runPdfPages(argc, argv);
     }
     if (command == "probe") {
         return quorvel::tool::runProbe(argc, argv);

@@ -28,7 +28,12 @@ EM_JS(void, pageTakeFiles, (), {
     let folder = null;
     page.deliverFiles = function(token, files) {
         if (folder) {
-            for (const entry of FS.readdir(folder)) if (entry !== "." && entry !== "..") FS.unlink(folder + "/" + entry);
+            for (const entry of FS.readdir(folder)) {
+                if (entry === "." || entry === "..") continue;
+                const inner = folder + "/" + entry;
+                for (const name of FS.readdir(inner)) if (name !== "." && name !== "..") FS.unlink(inner + "/" + name);
+                FS.rmdir(inner);
+            }
             FS.rmdir(folder);
             folder = null;
         }
@@ -39,8 +44,9 @@ EM_JS(void, pageTakeFiles, (), {
             files.forEach(function(file, index) {
                 let name = String(file.name).split("/").join("_").split(String.fromCharCode(92)).join("_").split(String.fromCharCode(0)).join("_").split(String.fromCharCode(10)).join("_");
                 if (name === "" || name === "." || name === "..") name = "file";
-                // Two files of one name stay two files.
-                const path = folder + "/" + index + "-" + name;
+                // Two files of one name stay two files; each keeps its own name, which the toasts show.
+                const path = folder + "/" + index + "/" + name;
+                FS.mkdir(folder + "/" + index);
                 FS.writeFile(path, file.bytes);
                 paths.push(path);
             });

@@ -50,17 +50,6 @@ bool shouldAbort(const QVariant& payload) {
     return drawing->refused;
 }
 
-/// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
-std::string tooComplexText(const std::string& name, const std::vector<int>& pages) {
-    if (pages.size() == 1) return name + " page " + std::to_string(pages.front()) + " is too complex to draw";
-    std::string list;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) list += i + 1 == pages.size() ? " and " : ", ";
-        list += std::to_string(pages[i]);
-    }
-    return name + " pages " + list + " are too complex to draw";
-}
-
 }  // namespace
 
 Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress, const PdfLimits& limits) {
@@ -88,11 +77,8 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
         if (progress) progress(i + 1, count);
         std::unique_ptr<Poppler::Page> page = document->page(i);
         if (!page) return unexpected(name + ": page " + std::to_string(i + 1) + " cannot be read");
-        // Points to pixels at 96 dpi, twice over; a poster-sized page is drawn smaller.
         const QSizeF points = page->pageSizeF();
-        const double longest = std::max(points.width(), points.height());
-        double dpi = 192;
-        if (longest > 0) dpi = std::min(dpi, pictureLongestSide * 72.0 / longest);
+        const double dpi = pdfPageDpi(points.width(), points.height());
         const long long resident = residentBytes();
         Drawing drawing{Clock::now() + limits.pageBudget, &limits.stop, resident > 0 ? resident + limits.pageMemory : 0, Clock::now()};
         QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, shouldAbort,
@@ -107,7 +93,7 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
         if (!picture) return unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
         result.pages.push_back({std::move(*picture), dpi / 96});
     }
-    if (!tooComplex.empty()) result.tooComplex = tooComplexText(name, tooComplex);
+    if (!tooComplex.empty()) result.tooComplex = pdfTooComplexText(name, tooComplex);
     if (result.pages.empty()) return unexpected(result.tooComplex);
     return result;
 }

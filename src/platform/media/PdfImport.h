@@ -58,4 +58,11 @@ using PageProgress = std::function<void(int page, int count)>;
 /// for a worker thread.
 [[nodiscard]] Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress& progress = {}, const PdfLimits& limits = {});
 
+/// The resolution a page of `width` × `height` points is drawn at: 192 dpi, less for a page whose
+/// picture would otherwise pass `pictureLongestSide`.
+[[nodiscard]] double pdfPageDpi(double width, double height);
+
+/// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
+[[nodiscard]] std::string pdfTooComplexText(const std::string& name, const std::vector<int>& pages);
+
 }  // namespace quorvel

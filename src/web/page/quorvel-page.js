@@ -151,6 +151,18 @@
     }
   });
 
+  // --- PDF pages: pdf.js, loaded the first time a PDF is brought in ------------------------------
+
+  let pdfModule = null;
+  function pdf() {
+    if (!pdfModule) {
+      pdfModule = import("./quorvel-pdf.mjs");
+      // A failed load (offline before the files were kept) is tried again at the next PDF.
+      pdfModule.catch(function () { pdfModule = null; });
+    }
+    return pdfModule;
+  }
+
   // --- the page's life -----------------------------------------------------------------------------
 
   document.addEventListener("visibilitychange", function () {
@@ -165,6 +177,7 @@
     saveNow: saveNow,
     download: download,
     pickFiles: pickFiles,
+    pdf: pdf,
     started: function () { status.hidden = true; },
     // Filled in by the program once it runs.
     deliverFiles: null,
