@@ -236,7 +236,7 @@ class ImageSnapshot final : public ImageSource {
 public:
     ImageSnapshot(const ItemList& items, ImageSource& images) {
         for (const auto& item : items)
-            if (item->kind == ItemKind::image && item->src && !pictures_.contains(*item->src))
+            if (kindTraits(item->kind).drawn == Drawn::box && item->src && !pictures_.contains(*item->src))
                 pictures_.emplace(*item->src, images.imageFor(*item->src));
     }
     const CachedImage& imageFor(const std::string& source) override {
@@ -371,7 +371,7 @@ struct BoardCompositor::State {
 
     /// Whether `item` paints only along its samples: a stroke, a highlighter or an erase stroke.
     static bool alongSamples(const Item& item) {
-        return (isPenLike(item) || item.kind == ItemKind::erase) && item.points && item.points->size() > 1;
+        return kindTraits(item.kind).drawn == Drawn::samples && item.points && item.points->size() > 1;
     }
 
     /// A stroke's device area as rectangles along it, each around a run of samples grown by more
@@ -393,7 +393,7 @@ struct BoardCompositor::State {
         std::unordered_map<const Item*, LiveTrace> next;
         for (const auto& item : input.live) {
             const Bounds whole = computeItemBounds(*item);
-            const bool stroke = (isPenLike(*item) || item->kind == ItemKind::erase) && item->points && !item->points->empty();
+            const bool stroke = kindTraits(item->kind).drawn == Drawn::samples && item->points && !item->points->empty();
             LiveTrace trace{toDevice(whole, input.view, stroke ? 0 : kOverhang), stroke ? item->points->size() : 0, item};
             auto old = traces.find(item.get());
             if (old != traces.end() && stroke && old->second.samples >= kSettledSamples && old->second.samples <= trace.samples) {
@@ -784,7 +784,7 @@ struct BoardCompositor::State {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setTransform(worldTransform(input.view, dpr));
         for (const auto& item : input.live)
-            if (item->kind != ItemKind::erase) paintItem(p, item, input.theme, true, caches, images);
+            if (!kindTraits(item->kind).erases) paintItem(p, item, input.theme, true, caches, images);
     }
 
     // Changes that keep most of the layers -----------------------------------------
@@ -815,7 +815,7 @@ struct BoardCompositor::State {
         const std::span<const ItemPtr> was(wasAll.data() + head, wasAll.size() - head - tail);
         const std::span<const ItemPtr> is(isAll.data() + head, isAll.size() - head - tail);
         const bool appended = was.empty() && tail == 0 &&
-                              std::none_of(is.begin(), is.end(), [](const ItemPtr& i) { return i->kind == ItemKind::image; });
+                              std::none_of(is.begin(), is.end(), [](const ItemPtr& i) { return kindTraits(i->kind).layer == Layer::base; });
         std::unordered_set<const Item*> before, after;
         before.reserve(was.size());
         after.reserve(is.size());
@@ -833,7 +833,7 @@ struct BoardCompositor::State {
                 return covered <= 4 * most;
             }
             // Strokes, erase strokes and pictures paint only within their bounds; shapes' labels reach beyond.
-            const bool bare = isPenLike(*item) || item->kind == ItemKind::erase || item->kind == ItemKind::image;
+            const bool bare = kindTraits(item->kind).reach == Reach::bounds;
             const QRect r = toDevice(caches.bounds.itemBounds(item), next.view, bare ? 0 : kOverhang) & all;
             if (r.isEmpty()) return true;
             area += r;
@@ -897,7 +897,7 @@ struct BoardCompositor::State {
         };
         const QRect all(0, 0, width, height);
         for (const auto& item : *next.content.items) {
-            if (item->kind == ItemKind::image || item->kind == ItemKind::erase || isPenLike(*item)) continue;
+            if (kindTraits(item->kind).reach == Reach::bounds) continue;
             const Bounds& b = caches.bounds.itemBounds(item);
             if (culled(b, key.view, 0) != culled(b, next.view, 0) || culled(b, key.view, kOverhang) != culled(b, next.view, kOverhang))
                 exposed += toDevice(b, next.view, kOverhang) & all;

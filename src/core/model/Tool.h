@@ -1,6 +1,7 @@
 // The chosen drawing tool: never stored, but named by the rail, the keys and the drawing-tool table.
 #pragma once
 
+#include "core/base/Names.h"
 #include "core/model/ItemKind.h"
 
 #include <array>
@@ -34,7 +35,7 @@ inline constexpr std::array<std::string_view, 6> kToolNames{"select", "pen", "ma
 [[nodiscard]] constexpr std::optional<Tool> parseTool(std::string_view name) {
     if (const auto i = indexOfName(kToolNames, name)) return Tool{static_cast<ToolKind>(*i), ItemKind::unknown};
     const ItemKind kind = parseItemKind(name);
-    if (kind == ItemKind::angle || isTwoPointKind(kind)) return shapeTool(kind);
+    if (const Drawn drawn = kindTraits(kind).drawn; drawn == Drawn::vertex || drawn == Drawn::twoPoints) return shapeTool(kind);
     return std::nullopt;
 }
 
