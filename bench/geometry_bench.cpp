@@ -97,7 +97,7 @@ void shapeGeometryAndPolylines(benchmark::State& state) {
     const std::string_view kind = shapeKinds()[static_cast<size_t>(state.range(0))];
     state.SetLabel(std::string(kind));
     for (auto _ : state) {
-        auto lines = shapePolylines(shapeGeometry(kind, {100, 100}, {420, 340}, 3));
+        auto lines = shapePolylines(shapeGeometry(parseItemKind(kind), {100, 100}, {420, 340}, 3));
         benchmark::DoNotOptimize(lines.data());
     }
 }
@@ -106,7 +106,7 @@ BENCHMARK(shapeGeometryAndPolylines)->DenseRange(0, 26)->Unit(benchmark::kNanose
 void allShapeKinds(benchmark::State& state) {
     for (auto _ : state) {
         for (std::string_view kind : shapeKinds()) {
-            auto lines = shapePolylines(shapeGeometry(kind, {100, 100}, {420, 340}, 3));
+            auto lines = shapePolylines(shapeGeometry(parseItemKind(kind), {100, 100}, {420, 340}, 3));
             benchmark::DoNotOptimize(lines.data());
         }
     }

@@ -68,10 +68,10 @@ void paintBaseLayer(QImage& target, const FrameInput& input, LayerItems which, I
     base.setTransform(worldTransform(input.view, input.dpr, origin));
     if (which != LayerItems::Live)
         for (const auto& item : committedItems(input))
-            if (item->kind == ItemKind::image && !input.hidden.contains(item->id)) paintImage(base, *item, images);
+            if (kindTraits(item->kind).layer == Layer::base && !input.hidden.contains(item->id)) paintImage(base, *item, images);
     if (which != LayerItems::Committed)
         for (const auto& item : input.live)
-            if (item->kind == ItemKind::image) paintImage(base, *item, images);
+            if (kindTraits(item->kind).layer == Layer::base) paintImage(base, *item, images);
 }
 
 void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, RenderCaches& caches, ImageSource& images, QRect clip,
@@ -96,15 +96,16 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
             const Bounds& b = bounds[i];
             if (outside(b, v.left, v.top, v.right, v.bottom) || outside(b, either.left, either.top, either.right, either.bottom)) continue;
             const ItemPtr& item = items[i];
-            if (item->kind == ItemKind::image || input.hidden.contains(item->id)) continue;
-            const ViewRect& c = isPenLike(*item) || item->kind == ItemKind::erase ? strokes : shapes;
+            const ItemKindRow& kind = kindTraits(item->kind);
+            if (kind.layer != Layer::ink || input.hidden.contains(item->id)) continue;
+            const ViewRect& c = kind.reach == Reach::bounds ? strokes : shapes;
             if (outside(b, c.left, c.top, c.right, c.bottom)) continue;
             paintItem(ink, item, input.theme, false, caches, images, direct ? &*direct : nullptr);
         }
     }
     if (which != LayerItems::Committed)
         for (const auto& item : input.live)
-            if (item->kind != ItemKind::image) paintItem(ink, item, input.theme, true, caches, images);
+            if (kindTraits(item->kind).layer == Layer::ink) paintItem(ink, item, input.theme, true, caches, images);
 }
 
 bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, bool labelled, RenderCaches& caches, ImageSource& images,
@@ -121,13 +122,14 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     labels.setRenderHint(QPainter::TextAntialiasing, true);
     labels.setTransform(worldTransform(input.view, input.dpr, origin));
     auto walk = [&](const ItemPtr& item, bool live) {
-        if (input.hidden.contains(item->id) || item->kind == ItemKind::image) return;
-        if (item->kind == ItemKind::erase) {
+        const ItemKindRow& kind = kindTraits(item->kind);
+        if (input.hidden.contains(item->id) || kind.layer != Layer::ink) return;
+        if (kind.erases) {
             // Only labels drawn before an erase stroke can be cut by it.
             if (labelled) paintItem(labels, item, input.theme, live, caches, images, direct ? &*direct : nullptr);
             return;
         }
-        if (!show && !isAlwaysMeasured(*item)) return;
+        if (!show && kind.labels != Labels::always) return;
         const Bounds b = live ? computeItemBounds(*item) : caches.bounds.itemBounds(item);
         if (outside(b, v.left - kLabelMargin, v.top - kLabelMargin, v.right + kLabelMargin, v.bottom + kLabelMargin)) return;
         if (outside(b, c.left, c.top, c.right, c.bottom)) return;

@@ -1,6 +1,7 @@
 // A note as a PNG picture.
 #include "render/ImageExport.h"
 
+#include "core/geom/Measurements.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/LargeImage.h"
@@ -37,7 +38,7 @@ ExportFrame exportFrame(const ItemList& items, const ViewportReport& report, con
     ExportFrame frame;
     if (auto area = listBounds(items, bounds)) {
         const bool labelled = (measure && measure->show) ||
-                              std::any_of(items.begin(), items.end(), [](const ItemPtr& i) { return i->kind == ItemKind::angle || i->kind == ItemKind::ruler; });
+                              std::any_of(items.begin(), items.end(), [](const ItemPtr& i) { return isAlwaysMeasured(*i); });
         const double margin = labelled ? 80 : 48;
         frame.view = {area->minX - margin, area->minY - margin, 1};
         frame.width = area->maxX - area->minX + 2 * margin;

@@ -254,7 +254,7 @@ namespace {
 /// A shape's geometry (`item.a` and `item.b` set): kept per item when committed.
 std::shared_ptr<const ShapeGeometry> shapeOf(const ItemPtr& item, bool live, RenderCaches& caches) {
     const Item& it = *item;
-    auto build = [&] { return shapeGeometry(kindName(it.kind), *it.a, *it.b, it.size.value_or(0), kTickSpacing); };
+    auto build = [&] { return shapeGeometry(it.kind, *it.a, *it.b, it.size.value_or(0), kTickSpacing); };
     return live ? std::make_shared<const ShapeGeometry>(build()) : caches.shapes.get(item, build);
 }
 
@@ -263,11 +263,12 @@ std::shared_ptr<const ShapeGeometry> shapeOf(const ItemPtr& item, bool live, Ren
 void prepareItem(const ItemPtr& item, RenderCaches& caches) {
     const Item& it = *item;
     (void)caches.bounds.itemBounds(item);
-    if (it.kind == ItemKind::erase) {
+    const ItemKindRow& kind = kindTraits(it.kind);
+    if (kind.erases) {
         if (it.points && it.points->size() > 1) (void)eraseFill(item, caches);
-    } else if (isPenLike(it)) {
+    } else if (kind.drawn == Drawn::samples) {
         (void)inkFillPolygon(item, false, caches);
-    } else if (it.kind != ItemKind::image && it.kind != ItemKind::angle && it.kind != ItemKind::polygon && it.a && it.b) {
+    } else if ((kind.drawn == Drawn::twoPoints || kind.drawn == Drawn::nothing) && it.a && it.b) {
         (void)shapeOf(item, false, caches);
     }
 }
@@ -275,13 +276,14 @@ void prepareItem(const ItemPtr& item, RenderCaches& caches) {
 void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, RenderCaches& caches, ImageSource& images,
                DirectFill* direct) {
     const Item& it = *item;
-    if (it.kind == ItemKind::image) return paintImage(painter, it, images);
-    if (it.kind == ItemKind::erase) return paintErase(painter, item, live, caches, direct);
+    const ItemKindRow& kind = kindTraits(it.kind);
+    if (kind.drawn == Drawn::box) return paintImage(painter, it, images);
+    if (kind.erases) return paintErase(painter, item, live, caches, direct);
 
     const QColor colour = itemColour(it, theme);
     const double size = it.size.value_or(0);
-    if (it.kind == ItemKind::angle) return drawAngleItem(painter, it, colour);
-    if (isPenLike(it)) {
+    if (kind.drawn == Drawn::vertex) return drawAngleItem(painter, it, colour);
+    if (kind.drawn == Drawn::samples) {
         const double opacity = painter.opacity();
         const double itemOpacity = it.kind == ItemKind::highlighter ? opacity * kHighlighterOpacity : opacity;
         std::shared_ptr<const QPolygonF> polygon;
@@ -310,7 +312,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
         painter.setOpacity(opacity);
         return;
     }
-    if (it.kind == ItemKind::polygon) {
+    if (kind.drawn == Drawn::vertices) {
         if (!it.pts || it.pts->empty()) return;
         QPolygonF polygon;
         for (const Point& p : *it.pts) polygon << QPointF(p[0], p[1]);
@@ -326,7 +328,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
         // time: bounded by the area, and never kept, as they change with it.
         const QRectF area = paintableArea(painter);
         const WorldRect visible{area.left(), area.top(), area.right(), area.bottom()};
-        drawShapeGeometry(painter, shapeGeometry(kindName(it.kind), *it.a, *it.b, size, kTickSpacing, visible), colour, size);
+        drawShapeGeometry(painter, shapeGeometry(it.kind, *it.a, *it.b, size, kTickSpacing, visible), colour, size);
         return;
     }
     drawShapeGeometry(painter, *geometry, colour, size);

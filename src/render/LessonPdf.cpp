@@ -99,7 +99,7 @@ private:
         paintBackground(painter_, note_.background, document_.theme, frame_.view, frame_.width, frame_.height);
         painter_.setTransform(world_);
         for (const ItemPtr& item : *note_.items)
-            if (item->kind == ItemKind::image) paintImage(painter_, *item, images_);
+            if (kindTraits(item->kind).layer == Layer::base) paintImage(painter_, *item, images_);
     }
 
     /// Ink in list order. A page cannot take ink away as the board does, so an erase stroke
@@ -107,12 +107,13 @@ private:
     void paintInk() {
         painter_.setTransform(world_);
         for (const ItemPtr& item : *note_.items) {
-            if (item->kind == ItemKind::image) continue;
+            const ItemKindRow& kind = kindTraits(item->kind);
+            if (kind.layer != Layer::ink) continue;
             if (isPenLike(*item)) {
                 paintInkOutline(item);
                 continue;
             }
-            if (item->kind != ItemKind::erase) {
+            if (!kind.erases) {
                 paintItem(painter_, item, document_.theme, false, caches_, images_);
                 continue;
             }
@@ -159,12 +160,13 @@ private:
         std::vector<Run> runs(1);
         std::vector<ItemPtr> erases;
         for (const ItemPtr& item : *note_.items) {
-            if (item->kind == ItemKind::erase) {
+            const ItemKindRow& kind = kindTraits(item->kind);
+            if (kind.erases) {
                 erases.push_back(item);
                 runs.emplace_back();
                 continue;
             }
-            if (item->kind == ItemKind::image || (!show && !isAlwaysMeasured(*item))) continue;
+            if (kind.layer != Layer::ink || (!show && kind.labels != Labels::always)) continue;
             const Bounds& b = caches_.bounds.itemBounds(item);
             // Labels reach beyond their item's bounds by at most the export margin.
             const QRectF reach = QRectF(QPointF(b.minX, b.minY), QPointF(b.maxX, b.maxY)).adjusted(-80, -80, 80, 80);

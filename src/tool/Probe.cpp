@@ -193,7 +193,7 @@ Result<std::string> probeShape(const Json& input) {
         if (!s) return std::unexpected(s.error());
         spacing = *s;
     }
-    const ShapeGeometry g = shapeGeometry(*kind, *a, *b, *size, spacing);
+    const ShapeGeometry g = shapeGeometry(parseItemKind(*kind), *a, *b, *size, spacing);
     std::string out = "{\"paths\":[";
     for (size_t i = 0; i < g.paths.size(); ++i) {
         if (i) out += ',';
@@ -264,7 +264,7 @@ Result<std::string> probeConstrain(const Json& input) {
     auto p = pointField(input, "p");
     if (!p) return std::unexpected(p.error());
     std::string out;
-    writeJsonPoint(constrainShapeEnd(*kind, *a, *p), out);
+    writeJsonPoint(constrainShapeEnd(parseItemKind(*kind), *a, *p), out);
     return out;
 }
 

@@ -52,7 +52,7 @@ TEST(AxisTicks, HugeExtentsOrTinySpacingsKeepTheLinesAndDropTheTicks) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const ShapeGeometry g = shapeGeometry(r.kind, r.a, r.b, 3, r.spacing);
+        const ShapeGeometry g = shapeGeometry(parseItemKind(r.kind), r.a, r.b, 3, r.spacing);
         EXPECT_EQ(g.paths.size(), r.paths);
         EXPECT_EQ(g.texts.size(), r.texts);
         EXPECT_EQ(g.ticksLeftOut, r.leftOut);
@@ -77,8 +77,8 @@ TEST(AxisTicks, AViewGetsTheTicksThatReachIntoIt) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const ShapeGeometry whole = shapeGeometry(r.kind, r.a, r.b, 3);
-        const ShapeGeometry g = shapeGeometry(r.kind, r.a, r.b, 3, 40, r.view);
+        const ShapeGeometry whole = shapeGeometry(parseItemKind(r.kind), r.a, r.b, 3);
+        const ShapeGeometry g = shapeGeometry(parseItemKind(r.kind), r.a, r.b, 3, 40, r.view);
         EXPECT_FALSE(g.ticksLeftOut);
         // The lines, heads and letters do not depend on the view.
         for (size_t i = 0; i < fixedPaths(r.kind); ++i) EXPECT_EQ(g.paths[i], whole.paths[i]);
@@ -101,12 +101,12 @@ TEST(AxisTicks, AViewGetsTheTicksThatReachIntoIt) {
 
 TEST(AxisTicks, AViewBeyondCountableTicksGetsNone) {
     // 1e299 / 40 is no whole number a double can count from: ticks there are not told apart.
-    const ShapeGeometry g = shapeGeometry("numberLine", {-1e300, 0}, {1e300, 40}, 3, 40, WorldRect{1e299, -50, 1e299 + 400, 90});
+    const ShapeGeometry g = shapeGeometry(ItemKind::numberLine, {-1e300, 0}, {1e300, 40}, 3, 40, WorldRect{1e299, -50, 1e299 + 400, 90});
     EXPECT_EQ(g.paths.size(), 3u);
     EXPECT_TRUE(g.texts.empty());
     EXPECT_TRUE(g.ticksLeftOut);
     // Where the axis does not pass through the view, it has no ticks there.
-    const ShapeGeometry beside = shapeGeometry("axes", {-1e9, -1e9}, {1e9, 1e9}, 3, 40, WorldRect{1e6, 1e6, 1e6 + 100, 1e6 + 100});
+    const ShapeGeometry beside = shapeGeometry(ItemKind::axes, {-1e9, -1e9}, {1e9, 1e9}, 3, 40, WorldRect{1e6, 1e6, 1e6 + 100, 1e6 + 100});
     EXPECT_EQ(beside.paths.size(), 6u);
 }
 
@@ -115,16 +115,16 @@ TEST(AxisTicks, AViewKeepsExactlyTheTicksOfTheWholeListThatReachIt) {
         for (double size : {100.0, 200.0, 430.0, 1000.0, 4000.0}) {
             SCOPED_TRACE(std::string(kind) + " " + std::to_string(size));
             const Point a{-size / 2 + 13.3, -size / 3}, b{size / 2 + 13.3, size / 3};
-            const ShapeGeometry whole = shapeGeometry(kind, a, b, 3);
+            const ShapeGeometry whole = shapeGeometry(parseItemKind(kind), a, b, 3);
             EXPECT_FALSE(whole.ticksLeftOut);
             // A view around the whole shape changes nothing.
-            const ShapeGeometry covered = shapeGeometry(kind, a, b, 3, 40, WorldRect{-size, -size, size, size});
+            const ShapeGeometry covered = shapeGeometry(parseItemKind(kind), a, b, 3, 40, WorldRect{-size, -size, size, size});
             EXPECT_EQ(covered.paths, whole.paths);
             EXPECT_EQ(covered.texts, whole.texts);
             // A part of it: the whole list's ticks in their order, less some that lie beyond it,
             // and none that show missing.
             const WorldRect part{size / 4, -20, size / 4 + 50, 20};
-            const auto kept = ticksOf(kind, shapeGeometry(kind, a, b, 3, 40, part));
+            const auto kept = ticksOf(kind, shapeGeometry(parseItemKind(kind), a, b, 3, 40, part));
             const auto all = ticksOf(kind, whole);
             auto next = all.begin();
             for (const GeometryPath& tick : kept) {

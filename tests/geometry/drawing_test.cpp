@@ -49,7 +49,7 @@ TEST(DrawShapeGeometry, CubeHasSolidFrontAndDashedHiddenEdges) {
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        drawShapeGeometry(p, shapeGeometry("cube", {100, 50}, {300, 250}, 3), kBlue, 3);
+        drawShapeGeometry(p, shapeGeometry(ItemKind::cube, {100, 50}, {300, 250}, 3), kBlue, 3);
     }
     // e = 60: front left edge x = 100 from y 110 to 250; hidden back left edge x = 160 from y 50 to 190.
     EXPECT_EQ(switches(image, 100, 115, 245), 0);
@@ -63,7 +63,7 @@ TEST(DrawShapeGeometry, ArcsRunWithIncreasingAngleThroughTheRightHalf) {
     {
         QPainter p(&image);
         // The semicircle's arc runs from π to 2π: the upper half on screen.
-        drawShapeGeometry(p, shapeGeometry("semicircle", {100, 100}, {300, 200}, 3), kBlue, 3);
+        drawShapeGeometry(p, shapeGeometry(ItemKind::semicircle, {100, 100}, {300, 200}, 3), kBlue, 3);
     }
     EXPECT_TRUE(painted(image, 200, 100));   // top of the arc
     EXPECT_TRUE(painted(image, 200, 200));   // the diameter
@@ -77,7 +77,7 @@ TEST(DrawShapeGeometry, ZeroRadiiStillPaintADot) {
         QPainter p(&image);
         // As the board paints: Qt's aliased stroker drops sub-pixel curves altogether.
         p.setRenderHint(QPainter::Antialiasing);
-        drawShapeGeometry(p, shapeGeometry("circle", {50, 50}, {50, 50}, 6), kBlue, 6);
+        drawShapeGeometry(p, shapeGeometry(ItemKind::circle, {50, 50}, {50, 50}, 6), kBlue, 6);
     }
     int dot = 0;
     for (int y = 44; y < 56; ++y)
@@ -90,7 +90,7 @@ TEST(DrawShapeGeometry, TextsAreFilledAtTheirAnchors) {
     QImage image = blank();
     {
         QPainter p(&image);
-        drawShapeGeometry(p, shapeGeometry("numberLine", {0, 100}, {400, 140}, 3), kBlue, 3);
+        drawShapeGeometry(p, shapeGeometry(ItemKind::numberLine, {0, 100}, {400, 140}, 3), kBlue, 3);
     }
     // The label "0" sits centred below the middle tick, its baseline at y = 120 + 7 + 20.
     int inked = 0;
@@ -137,7 +137,7 @@ TEST(DrawMeasurements, RectangleLabelsOutsideInTheBoardColour) {
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        drawShapeGeometry(p, shapeGeometry("rect", *rect.a, *rect.b, 3), kBlue, 3);
+        drawShapeGeometry(p, shapeGeometry(ItemKind::rect, *rect.a, *rect.b, 3), kBlue, 3);
         drawMeasurements(p, rect, kBlue, style);
     }
     // Top edge label centred at (200, 100 − 1.5 − 14.25); its pill reaches past the text on both sides.

@@ -3,6 +3,7 @@
 #include "core/geom/ShapeConstraint.h"
 #include "core/geom/ShapeGeometry.h"
 #include "core/geom/ShapeIcons.h"
+#include "core/geom/ShapeKindTable.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,18 @@ TEST(ShapeCatalogue, EveryKindIsAKnownItemKind) {
         EXPECT_EQ(kindName(parsed), kind);
         EXPECT_EQ(isTwoPointKind(parsed), kind != "angle") << kind;
     }
-    for (auto k = static_cast<size_t>(ItemKind::line); k <= static_cast<size_t>(ItemKind::numberLine); ++k) {
-        const std::string_view name = kindName(static_cast<ItemKind>(k));
-        EXPECT_NE(std::find(shapeKinds().begin(), shapeKinds().end(), name), shapeKinds().end()) << name;
+    for (const ItemKindRow& row : kItemKinds) {
+        if (row.drawn != Drawn::twoPoints) continue;
+        EXPECT_NE(std::find(shapeKinds().begin(), shapeKinds().end(), row.name), shapeKinds().end()) << row.name;
+    }
+}
+
+TEST(ShapeCatalogue, LabelsAsTheItemKindTableSays) {
+    // Painters ask the item kind table whether a kind has labels, the marks come from the shape
+    // table: a kind with marks but no labels in the one would never show them.
+    for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) {
+        if (kindTraits(row.kind).drawn != Drawn::twoPoints) continue;  // the angle's row only draws its icon
+        EXPECT_EQ(row.marks != nullptr, kindTraits(row.kind).labels != Labels::none) << kindName(row.kind);
     }
 }
 
@@ -75,7 +85,7 @@ TEST(ConstrainShapeEnd, PerKind) {
         {"line", {1, 2}, {3, 4}, {3, 4}},
         {"unknown", {1, 2}, {3, 4}, {3, 4}},
     };
-    for (const Row& r : rows) EXPECT_EQ(constrainShapeEnd(r.kind, r.a, r.p), r.b) << r.kind << " " << r.p[0] << "," << r.p[1];
+    for (const Row& r : rows) EXPECT_EQ(constrainShapeEnd(parseItemKind(r.kind), r.a, r.p), r.b) << r.kind << " " << r.p[0] << "," << r.p[1];
 }
 
 TEST(ArrowHeadAndRegularPolygon, Builders) {
@@ -124,7 +134,7 @@ TEST(ShapeGeometry, EveryKindHasItsDrawingList) {
         {"pyramid", {5, 2, 0, 0, 0}},       {"axes", {6 + 4, 0, 0, 0, 5}},  {"numberLine", {3 + 3, 0, 0, 0, 3}},
         {"polygon", {0, 0, 0, 0, 0}},       {"pen", {0, 0, 0, 0, 0}},
     };
-    for (const Row& r : rows) EXPECT_EQ(counts(shapeGeometry(r.kind, {100, 100}, {300, 260}, 3)), r.counts) << r.kind;
+    for (const Row& r : rows) EXPECT_EQ(counts(shapeGeometry(parseItemKind(r.kind), {100, 100}, {300, 260}, 3)), r.counts) << r.kind;
 }
 
 void expectNear(const std::vector<Point>& got, const std::vector<Point>& want) {
@@ -137,7 +147,7 @@ void expectNear(const std::vector<Point>& got, const std::vector<Point>& want) {
 
 TEST(ShapeGeometry, ListedPointsOfTheKinds) {
     using P = std::vector<Point>;
-    const auto cube = shapeGeometry("cube", {0, 0}, {100, 100}, 3);  // e = 30
+    const auto cube = shapeGeometry(ItemKind::cube, {0, 0}, {100, 100}, 3);  // e = 30
     EXPECT_EQ(cube.paths[0].pts, (P{{0, 30}, {70, 30}, {70, 100}, {0, 100}}));
     EXPECT_TRUE(cube.paths[0].closed);
     EXPECT_EQ(cube.paths[1].pts, (P{{0, 30}, {30, 0}, {100, 0}, {100, 70}, {70, 100}}));
@@ -145,25 +155,25 @@ TEST(ShapeGeometry, ListedPointsOfTheKinds) {
     EXPECT_EQ(cube.paths[3].pts, (P{{30, 0}, {30, 70}, {100, 70}}));
     EXPECT_EQ(cube.paths[4].pts, (P{{30, 70}, {0, 100}}));
 
-    const auto pyramid = shapeGeometry("pyramid", {0, 0}, {100, 100}, 3);  // e = 28
+    const auto pyramid = shapeGeometry(ItemKind::pyramid, {0, 0}, {100, 100}, 3);  // e = 28
     expectNear(pyramid.paths[3].pts, P{{100, 72}, {28, 72}, {0, 100}});
     EXPECT_TRUE(pyramid.paths[3].dashed);
     expectNear(pyramid.paths[4].pts, P{{50, 0}, {28, 72}});
 
-    const auto cone = shapeGeometry("cone", {0, 0}, {100, 200}, 3);  // e = min(28, 25) = 25
+    const auto cone = shapeGeometry(ItemKind::cone, {0, 0}, {100, 200}, 3);  // e = min(28, 25) = 25
     EXPECT_EQ(cone.paths[0].pts, (P{{0, 175}, {50, 0}, {100, 175}}));
     EXPECT_EQ(cone.arcs[1], (GeometryArc{50, 175, 50, 25, std::numbers::pi, 2 * std::numbers::pi, true}));
 
-    const auto semicircle = shapeGeometry("semicircle", {0, 0}, {80, 40}, 3);
+    const auto semicircle = shapeGeometry(ItemKind::semicircle, {0, 0}, {80, 40}, 3);
     EXPECT_EQ(semicircle.arcs[0], (GeometryArc{40, 40, 40, 40, std::numbers::pi, 2 * std::numbers::pi, false}));
 
-    const auto hemisphere = shapeGeometry("hemisphere", {0, 0}, {100, 50}, 3);  // e = min(11, 18) = 11
+    const auto hemisphere = shapeGeometry(ItemKind::hemisphere, {0, 0}, {100, 50}, 3);  // e = min(11, 18) = 11
     EXPECT_EQ(hemisphere.arcs[1], (GeometryArc{50, 11, 50, 39, 0, std::numbers::pi, false}));
 
     // Mark size min(16, w/5, h/5).
-    EXPECT_EQ(shapeGeometry("rightTriangle", {0, 0}, {50, 200}, 3).paths[1].pts, (P{{0, 190}, {10, 190}, {10, 200}}));
+    EXPECT_EQ(shapeGeometry(ItemKind::rightTriangle, {0, 0}, {50, 200}, 3).paths[1].pts, (P{{0, 190}, {10, 190}, {10, 200}}));
 
-    const auto ruler = shapeGeometry("ruler", {0, 0}, {100, 0}, 2);  // q = max(8, 5)
+    const auto ruler = shapeGeometry(ItemKind::ruler, {0, 0}, {100, 0}, 2);  // q = max(8, 5)
     EXPECT_EQ(ruler.paths[1].pts[0][1], -8);
     EXPECT_EQ(ruler.paths[2].pts[1][1], 8);
 }
@@ -171,8 +181,8 @@ TEST(ShapeGeometry, ListedPointsOfTheKinds) {
 TEST(ShapeGeometry, BoxKindsIgnoreWhichCornerComesFirst) {
     for (std::string_view kind : shapeKinds()) {
         if (isLineKind(kind) || kind == "angle") continue;
-        const auto one = shapeGeometry(kind, {10, 20}, {210, 140}, 3);
-        const auto other = shapeGeometry(kind, {210, 140}, {10, 20}, 3);
+        const auto one = shapeGeometry(parseItemKind(kind), {10, 20}, {210, 140}, 3);
+        const auto other = shapeGeometry(parseItemKind(kind), {210, 140}, {10, 20}, 3);
         EXPECT_EQ(one.paths, other.paths) << kind;
         EXPECT_EQ(one.arcs, other.arcs) << kind;
         EXPECT_EQ(one.texts, other.texts) << kind;
@@ -181,7 +191,7 @@ TEST(ShapeGeometry, BoxKindsIgnoreWhichCornerComesFirst) {
 
 TEST(ShapeGeometry, ZeroSizeBoxFailsNothing) {
     for (std::string_view kind : shapeKinds()) {
-        const auto g = shapeGeometry(kind, {5, 5}, {5, 5}, 3);
+        const auto g = shapeGeometry(parseItemKind(kind), {5, 5}, {5, 5}, 3);
         for (const auto& line : shapePolylines(g))
             for (const Point& p : line) EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1])) << kind;
     }
@@ -208,7 +218,7 @@ TEST(ShapeGeometry, NumberLineTicksAndLabels) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.width);
-        const auto g = shapeGeometry("numberLine", {0, 0}, {r.width, 40}, 3);
+        const auto g = shapeGeometry(ItemKind::numberLine, {0, 0}, {r.width, 40}, 3);
         EXPECT_EQ(tickXs(g, 3), r.ticks);
         std::vector<std::string> labels;
         for (const auto& t : g.texts) {
@@ -219,13 +229,13 @@ TEST(ShapeGeometry, NumberLineTicksAndLabels) {
         EXPECT_EQ(labels, r.labels);
     }
     // Each tick is followed by its label's position.
-    const auto g = shapeGeometry("numberLine", {0, 0}, {200, 40}, 3);
+    const auto g = shapeGeometry(ItemKind::numberLine, {0, 0}, {200, 40}, 3);
     EXPECT_EQ(g.texts[0].x, 60);
-    EXPECT_TRUE(shapeGeometry("numberLine", {0, 0}, {200, 40}, 3, 0).texts.empty());  // no spacing, no ticks
+    EXPECT_TRUE(shapeGeometry(ItemKind::numberLine, {0, 0}, {200, 40}, 3, 0).texts.empty());  // no spacing, no ticks
 }
 
 TEST(ShapeGeometry, AxesTicksKeepClearOfTheTips) {
-    const auto g = shapeGeometry("axes", {0, 0}, {200, 200}, 3);
+    const auto g = shapeGeometry(ItemKind::axes, {0, 0}, {200, 200}, 3);
     ASSERT_EQ(g.paths.size(), 10u);
     using P = std::vector<Point>;
     EXPECT_EQ(g.paths[6].pts, (P{{140, 95}, {140, 105}}));
@@ -236,11 +246,11 @@ TEST(ShapeGeometry, AxesTicksKeepClearOfTheTips) {
                                           {112, 16, "Y", TextAlign::left},       {112, 196, "Y\u2032", TextAlign::left},
                                           {92, 122, "O", TextAlign::right}};
     EXPECT_EQ(g.texts, texts);
-    EXPECT_EQ(shapeGeometry("axes", {0, 0}, {200, 200}, 3, -40).paths.size(), 6u);
+    EXPECT_EQ(shapeGeometry(ItemKind::axes, {0, 0}, {200, 200}, 3, -40).paths.size(), 6u);
 }
 
 TEST(ShapePolylines, PathsThenFlattenedArcs) {
-    const auto rect = shapePolylines(shapeGeometry("rect", {0, 0}, {10, 10}, 3));
+    const auto rect = shapePolylines(shapeGeometry(ItemKind::rect, {0, 0}, {10, 10}, 3));
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_EQ(rect[0].size(), 5u);
     EXPECT_EQ(rect[0].front(), rect[0].back());
@@ -257,7 +267,7 @@ TEST(ShapePolylines, PathsThenFlattenedArcs) {
     };
     for (const Row& r : rows) {
         std::vector<size_t> sizes;
-        for (const auto& line : shapePolylines(shapeGeometry(r.kind, {0, 0}, {100, 80}, 3))) sizes.push_back(line.size());
+        for (const auto& line : shapePolylines(shapeGeometry(parseItemKind(r.kind), {0, 0}, {100, 80}, 3))) sizes.push_back(line.size());
         EXPECT_EQ(sizes, r.sizes) << r.kind;
     }
     EXPECT_EQ(arcSegmentCount({0, 0, 1, 1, 1, 0, false}), 8);  // reversed

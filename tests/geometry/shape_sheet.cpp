@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
             item.b = Point{o[0] + 120, o[1] + 20};
             drawAngleItem(p, item, colour);
         } else {
-            drawShapeGeometry(p, shapeGeometry(kind, *item.a, *item.b, 3), colour, 3);
+            drawShapeGeometry(p, shapeGeometry(parseItemKind(kind), *item.a, *item.b, 3), colour, 3);
         }
         drawMeasurements(p, item, colour, style);
         caption(cell, shapeLabel(kind));

@@ -340,8 +340,8 @@ std::vector<ShapeIconStroke> shapeIconStrokes(std::string_view kind) {
         std::map<std::string, std::vector<ShapeIconStroke>, std::less<>> all;
         for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) {
             std::vector<ShapeIconStroke> strokes;
-            for (const IconPath& p : shapeIconPaths(row.kind)) strokes.push_back({parseIconPath(p.d), p.dashed});
-            all.emplace(std::string(row.kind), std::move(strokes));
+            for (const IconPath& p : shapeIconPaths(kindName(row.kind))) strokes.push_back({parseIconPath(p.d), p.dashed});
+            all.emplace(std::string(kindName(row.kind)), std::move(strokes));
         }
         return all;
     }();

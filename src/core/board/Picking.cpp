@@ -3,7 +3,6 @@
 
 #include "core/geom/SegmentDistance.h"
 #include "core/geom/ShapeGeometry.h"
-#include "core/geom/ShapeKindTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,40 +25,41 @@ const std::vector<std::vector<Point>>& PickCaches::polylines(const ItemPtr& item
     return *polylines_.get(item, [&] {
         const Item& it = *item;
         if (!it.a || !it.b) return std::vector<std::vector<Point>>{};
-        return shapePolylines(shapeGeometry(kindName(it.kind), *it.a, *it.b, it.size.value_or(0), 40));
+        return shapePolylines(shapeGeometry(it.kind, *it.a, *it.b, it.size.value_or(0), 40));
     });
 }
 
-bool isThinKind(ItemKind kind) {
-    if (kind == ItemKind::pen || kind == ItemKind::highlighter) return true;
-    const shapes::ShapeKindRow* row = shapes::findShapeKind(kindName(kind));
-    return row && (row->sets & shapes::thinKind);
-}
+bool isThinKind(ItemKind kind) { return kindTraits(kind).pick == Pick::lines; }
 
 bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& caches) {
     const Bounds& b = caches.bounds(item);
     if (x < b.minX - r || x > b.maxX + r || y < b.minY - r || y > b.maxY + r) return false;
     const Item& it = *item;
-    if (it.kind == ItemKind::image) return true;
-    if (it.kind == ItemKind::erase) return false;
+    const ItemKindRow& kind = kindTraits(it.kind);
+    if (kind.pick == Pick::box) return true;
+    if (kind.pick == Pick::never) return false;
     const double reach = r + drawnWidth(it) / 2;
     const Point p{x, y};
-    if (isPenLike(it)) {
-        if (!it.points) return false;
-        std::vector<Point> line;
-        line.reserve(it.points->size());
-        for (const Sample& s : *it.points) line.push_back({s.x, s.y});
-        return nearPolyline(line, p, reach);
-    }
-    if (it.kind == ItemKind::polygon) {
-        if (!it.pts || it.pts->empty()) return false;
-        std::vector<Point> line = *it.pts;
-        line.push_back(line.front());
-        return nearPolyline(line, p, reach);
-    }
-    if (it.kind == ItemKind::angle) {
-        if (!it.a || !it.v || !it.b) return false;
-        return nearPolyline({*it.a, *it.v, *it.b}, p, reach);
+    switch (kind.drawn) {
+        case Drawn::samples: {
+            if (!it.points) return false;
+            std::vector<Point> line;
+            line.reserve(it.points->size());
+            for (const Sample& s : *it.points) line.push_back({s.x, s.y});
+            return nearPolyline(line, p, reach);
+        }
+        case Drawn::vertices: {
+            if (!it.pts || it.pts->empty()) return false;
+            std::vector<Point> line = *it.pts;
+            line.push_back(line.front());
+            return nearPolyline(line, p, reach);
+        }
+        case Drawn::vertex:
+            if (!it.a || !it.v || !it.b) return false;
+            return nearPolyline({*it.a, *it.v, *it.b}, p, reach);
+        case Drawn::twoPoints:
+        case Drawn::box:
+        case Drawn::nothing: break;
     }
     for (const auto& line : caches.polylines(item))
         if (nearPolyline(line, p, reach)) return true;
@@ -69,7 +69,7 @@ bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& cac
 bool erasedAt(const ItemList& items, size_t index, double x, double y) {
     for (size_t j = index + 1; j < items.size(); ++j) {
         const Item& e = *items[j];
-        if (e.kind != ItemKind::erase || !e.points) continue;
+        if (!kindTraits(e.kind).erases || !e.points) continue;
         const double h = e.size.value_or(0) / 2;
         for (const Sample& s : *e.points)
             if (std::abs(s.x - x) <= h && std::abs(s.y - y) <= h && std::hypot(s.x - x, s.y - y) <= h) return true;
@@ -87,16 +87,17 @@ ItemPtr pickItem(const ItemList& items, double x, double y, double r, PickCaches
     double bestScore = 0;
     for (size_t k = items.size(); k-- > 0;) {
         const ItemPtr& item = items[k];
-        if (item->kind == ItemKind::erase) continue;
-        const bool image = item->kind == ItemKind::image;
-        const bool onLine = hitsItem(item, x, y, r, caches) && (image || !erasedAt(items, k, x, y));
+        const Pick pick = kindTraits(item->kind).pick;
+        if (pick == Pick::never) continue;
+        const bool anywhere = pick == Pick::box;
+        const bool onLine = hitsItem(item, x, y, r, caches) && (anywhere || !erasedAt(items, k, x, y));
         bool inBox = false;
-        if (!onLine && !isThinKind(item->kind)) {
+        if (!onLine && pick != Pick::lines) {
             const Bounds& b = caches.bounds(item);
             inBox = x >= b.minX - r / 2 && x <= b.maxX + r / 2 && y >= b.minY - r / 2 && y <= b.maxY + r / 2;
         }
         if (!onLine && !inBox) continue;
-        const double cls = image ? 2 : onLine ? 0 : 1;
+        const double cls = anywhere ? 2 : onLine ? 0 : 1;
         const double score = cls * 1e12 + pickArea(item, caches);
         if (!best || score < bestScore) {
             best = item;
@@ -110,7 +111,7 @@ std::optional<ImageHandle> imageHandleAt(const ItemList& items, Point p, double 
     const double o = 0.9 * handleSize / zoom;
     for (size_t k = items.size(); k-- > 0;) {
         const ItemPtr& item = items[k];
-        if (item->kind != ItemKind::image) continue;
+        if (kindTraits(item->kind).drawn != Drawn::box) continue;
         const double x = item->x.value_or(0), y = item->y.value_or(0), w = item->w.value_or(0), h = item->h.value_or(0);
         if (distance(p, {x + w, y}) <= 1.1 * o) return ImageHandle{ImageMode::Delete, item};
         if (distance(p, {x + w, y + h}) <= o) return ImageHandle{ImageMode::Resize, item};

@@ -35,7 +35,7 @@ public:
 
     void move(ToolContext& board, Point q, Point, double pressure) override {
         if (!isPenLike(*live_)) {
-            live_->b = rounded(constrainShapeEnd(kindName(live_->kind), *live_->a, q));
+            live_->b = rounded(constrainShapeEnd(live_->kind, *live_->a, q));
             return;
         }
         auto& pts = *live_->points;

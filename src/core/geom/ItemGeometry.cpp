@@ -9,9 +9,8 @@ namespace quorvel {
 std::string_view resolveColor(std::string_view color, const BoardTheme& theme) { return color == "ink" ? std::string_view(theme.ink) : color; }
 
 double drawnWidth(const Item& item) {
-    if (item.kind == ItemKind::image) return 0;
-    const double size = item.size.value_or(0);
-    return item.kind == ItemKind::highlighter ? size * 3 : size;
+    const double scale = kindTraits(item.kind).widthScale;
+    return scale == 0 ? 0 : item.size.value_or(0) * scale;
 }
 
 namespace {
@@ -19,7 +18,7 @@ namespace {
 /// Calls `take(x, y)` for each key point, in place: bounds of a live stroke are taken every frame.
 template <class Take>
 void forEachKeyPoint(const Item& item, Take&& take) {
-    if (item.kind == ItemKind::image) {
+    if (kindTraits(item.kind).drawn == Drawn::box) {
         const double x = item.x.value_or(0), y = item.y.value_or(0);
         take(x, y);
         take(x + item.w.value_or(0), y + item.h.value_or(0));
@@ -101,7 +100,7 @@ std::optional<Bounds> listBounds(const ItemList& items, BoundsCache& cache) {
 ItemPtr translateItem(const Item& item, double dx, double dy) {
     auto moved = std::make_shared<Item>(item);
     auto shift = [&](Point& p) { p = {roundTenth(p[0] + dx), roundTenth(p[1] + dy)}; };
-    if (item.kind == ItemKind::image) {
+    if (kindTraits(item.kind).drawn == Drawn::box) {
         if (moved->x) *moved->x += dx;
         if (moved->y) *moved->y += dy;
         return moved;

@@ -82,17 +82,17 @@ std::vector<MeasureMark> polygonMarks(std::span<const Point> vertices, std::stri
 
 std::vector<MeasureMark> measurementMarks(const Item& item, std::string_view unit) {
     std::vector<MeasureMark> marks;
-    if (item.kind == ItemKind::angle) {
+    if (kindTraits(item.kind).drawn == Drawn::vertex) {
         if (item.v && item.a && item.b && dist(*item.b, *item.v) > 2) marks.emplace_back(AngleMark{*item.v, *item.a, *item.b, 17, 48});
         return marks;
     }
-    if (item.kind == ItemKind::polygon) {
+    if (kindTraits(item.kind).drawn == Drawn::vertices) {
         if (item.pts) marks = polygonMarks(*item.pts, unit, kShapeFont, itemSize(item));
         return marks;
     }
     if (!item.a || !item.b) return marks;
-    const shapes::ShapeKindRow* row = shapes::findShapeKind(kindName(item.kind));
-    if (row && row->marks) row->marks(shapes::makeShapeBox(kindName(item.kind), *item.a, *item.b, itemSize(item), 40), unit, marks);
+    const shapes::ShapeKindRow* row = shapes::findShapeKind(item.kind);
+    if (row && row->marks) row->marks(shapes::makeShapeBox(item.kind, *item.a, *item.b, itemSize(item), 40), unit, marks);
     return marks;
 }
 

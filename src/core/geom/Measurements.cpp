@@ -68,6 +68,6 @@ Point snapAngleArm(Point v, Point a, Point p) {
     return polar(v, r, base + snapAngleDegrees(degrees) * pi / 180);
 }
 
-bool isAlwaysMeasured(const Item& item) { return item.kind == ItemKind::angle || item.kind == ItemKind::ruler; }
+bool isAlwaysMeasured(const Item& item) { return kindTraits(item.kind).labels == Labels::always; }
 
 }  // namespace quorvel

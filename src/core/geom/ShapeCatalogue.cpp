@@ -10,7 +10,7 @@ const std::vector<ShapeGroup>& shapeCatalogue() {
         std::vector<ShapeGroup> out;
         for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) {
             if (out.empty() || out.back().title != row.group) out.push_back({row.group, {}});
-            out.back().items.push_back({row.kind, row.label});
+            out.back().items.push_back({kindName(row.kind), row.label});
         }
         return out;
     }();
@@ -20,22 +20,22 @@ const std::vector<ShapeGroup>& shapeCatalogue() {
 std::span<const std::string_view> shapeKinds() {
     static const std::vector<std::string_view> kinds = [] {
         std::vector<std::string_view> out;
-        for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) out.push_back(row.kind);
+        for (const shapes::ShapeKindRow& row : shapes::shapeKindRows()) out.push_back(kindName(row.kind));
         return out;
     }();
     return kinds;
 }
 
-bool isShapeKind(std::string_view kind) { return shapes::findShapeKind(kind) != nullptr; }
+bool isShapeKind(std::string_view kind) { return shapes::findShapeKind(parseItemKind(kind)) != nullptr; }
 
 std::string shapeLabel(std::string_view kind) {
-    const shapes::ShapeKindRow* row = shapes::findShapeKind(kind);
+    const shapes::ShapeKindRow* row = shapes::findShapeKind(parseItemKind(kind));
     return std::string(row ? row->label : kind);
 }
 
 namespace {
 bool inSet(std::string_view kind, unsigned set) {
-    const shapes::ShapeKindRow* row = shapes::findShapeKind(kind);
+    const shapes::ShapeKindRow* row = shapes::findShapeKind(parseItemKind(kind));
     return row && (row->sets & set) != 0;
 }
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 double sgn(double v) { return v < 0 ? -1 : 1; }
 }  // namespace
 
-Point constrainShapeEnd(std::string_view kind, Point a, Point p) {
+Point constrainShapeEnd(ItemKind kind, Point a, Point p) {
     const shapes::ShapeKindRow* row = shapes::findShapeKind(kind);
     const double dx = p[0] - a[0], dy = p[1] - a[1];
     switch (row ? row->drag : shapes::DragRule::free) {

@@ -10,6 +10,6 @@ namespace quorvel {
 /// The corner b to store for the pointer at p when the drag began at a: a square box on the
 /// pointer's side for the equal-sided kinds, a box half as high as wide for `semicircle`,
 /// p itself otherwise. A zero extent counts as positive.
-[[nodiscard]] Point constrainShapeEnd(std::string_view kind, Point a, Point p);
+[[nodiscard]] Point constrainShapeEnd(ItemKind kind, Point a, Point p);
 
 }  // namespace quorvel

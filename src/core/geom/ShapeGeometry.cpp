@@ -38,7 +38,7 @@ std::vector<Point> regularPolygon(int n, double cx, double cy, double rx, double
     return pts;
 }
 
-ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing, const std::optional<WorldRect>& visible) {
+ShapeGeometry shapeGeometry(ItemKind kind, Point a, Point b, double size, double spacing, const std::optional<WorldRect>& visible) {
     ShapeGeometry g;
     if (const shapes::ShapeKindRow* row = shapes::findShapeKind(kind)) {
         shapes::ShapeBox box = shapes::makeShapeBox(kind, a, b, size, spacing);

@@ -1,6 +1,6 @@
 // A shape's drawing list (paths, arcs, texts) built from its kind and two corners, and its flattening into polylines.
 //
-//   ShapeGeometry g = shapeGeometry("cube", {0, 0}, {120, 120}, 3);
+//   ShapeGeometry g = shapeGeometry(ItemKind::cube, {0, 0}, {120, 120}, 3);
 //   for (const auto& line : shapePolylines(g)) hitTest(line);
 #pragma once
 
@@ -70,7 +70,7 @@ inline constexpr double kMaxAxisTicks = 8192;
 /// (and `polygon`) give an empty list. With `visible`, axes and number lines get only the
 /// ticks (and labels) that can reach into that area, and at most kMaxAxisTicks per axis
 /// counted there instead of over the whole shape.
-[[nodiscard]] ShapeGeometry shapeGeometry(std::string_view kind, Point a, Point b, double size, double spacing = 40,
+[[nodiscard]] ShapeGeometry shapeGeometry(ItemKind kind, Point a, Point b, double size, double spacing = 40,
                                           const std::optional<WorldRect>& visible = std::nullopt);
 
 /// Number of straight pieces an arc is flattened into: 48 per full turn, at least 8.

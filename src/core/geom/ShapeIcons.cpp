@@ -24,8 +24,9 @@ std::string pathText(const std::vector<Point>& pts, bool closed) {
 
 }  // namespace
 
-std::vector<IconPath> shapeIconPaths(std::string_view kind) {
+std::vector<IconPath> shapeIconPaths(std::string_view name) {
     std::vector<IconPath> icon;
+    const ItemKind kind = parseItemKind(name);
     const shapes::ShapeKindRow* row = shapes::findShapeKind(kind);
     if (!row) return icon;
     Point a{3, 4}, b{21, 20};

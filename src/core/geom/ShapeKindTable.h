@@ -1,4 +1,5 @@
 // The one place that decides, per shape kind, its label, group, kind sets, drag rule, drawing list and annotation.
+// What every item kind is to painting, picking and the log is `ItemKind.h`'s table.
 #pragma once
 
 #include "core/geom/MeasurementMarks.h"
@@ -14,7 +15,7 @@ namespace quorvel::shapes {
 
 /// The corners of a shape and the box they span.
 struct ShapeBox {
-    std::string_view kind;
+    ItemKind kind = ItemKind::unknown;
     Point a{}, b{};
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0, w = 0, h = 0, cx = 0, cy = 0;
     double size = 0;
@@ -32,17 +33,16 @@ struct ShapeBox {
     /// Pyramid: the offset of the base's back corners.
     [[nodiscard]] double pyramidDepth() const { return 0.28 * std::min(w, h); }
 };
-[[nodiscard]] ShapeBox makeShapeBox(std::string_view kind, Point a, Point b, double size, double spacing);
+[[nodiscard]] ShapeBox makeShapeBox(ItemKind kind, Point a, Point b, double size, double spacing);
 
 using GeometryBuilder = void (*)(const ShapeBox&, ShapeGeometry&);
 using MarkBuilder = void (*)(const ShapeBox&, std::string_view unit, std::vector<MeasureMark>&);
 
-/// `thinKind`: picked only near its lines, never inside (a figure without an inside).
-enum KindSet : unsigned { noSet = 0, lineKind = 1, equalSideKind = 2, polygonKind = 4, thinKind = 8 };
+enum KindSet : unsigned { noSet = 0, lineKind = 1, equalSideKind = 2, polygonKind = 4 };
 enum class DragRule { free, equalSides, halfCircle };
 
 struct ShapeKindRow {
-    std::string_view kind;
+    ItemKind kind;
     std::string_view label;
     std::string_view group;
     unsigned sets;
@@ -56,7 +56,7 @@ struct ShapeKindRow {
 
 [[nodiscard]] std::span<const ShapeKindRow> shapeKindRows();
 /// The row of `kind`, or null when it is not a catalogue kind.
-[[nodiscard]] const ShapeKindRow* findShapeKind(std::string_view kind);
+[[nodiscard]] const ShapeKindRow* findShapeKind(ItemKind kind);
 
 // Drawing lists (ShapeGeometry.cpp).
 void lineGeometry(const ShapeBox&, ShapeGeometry&);

@@ -15,24 +15,24 @@ using namespace vec;
 
 namespace {
 
-Item shapeFrom(const Item& base, std::string kind) {
+Item shapeFrom(const Item& base, ItemKind kind) {
     Item item;
     item.id = base.id;
-    item.kind = parseItemKind(kind);
+    item.kind = kind;
     item.color = base.color;
     item.size = base.size;
     return item;
 }
 
-Item twoPointItem(const Item& base, std::string kind, Point a, Point b) {
-    Item item = shapeFrom(base, std::move(kind));
+Item twoPointItem(const Item& base, ItemKind kind, Point a, Point b) {
+    Item item = shapeFrom(base, kind);
     item.a = roundedTenth(a);
     item.b = roundedTenth(b);
     return item;
 }
 
 Item polygonItem(const Item& base, std::vector<Point> pts) {
-    Item item = shapeFrom(base, "polygon");
+    Item item = shapeFrom(base, ItemKind::polygon);
     for (Point& p : pts) p = roundedTenth(p);
     item.pts = std::move(pts);
     return item;
@@ -72,7 +72,7 @@ std::optional<Item> recognizeShape(std::span<const Sample> samples, const Item& 
         // An open stroke is a line or nothing: a curved open stroke is not tried as another shape.
         if (pathLength / chord > 1.06) return std::nullopt;
         const double theta = snapToAxisAngle(angleOf(first, last));
-        return twoPointItem(base, "line", first, polar(first, chord, theta));
+        return twoPointItem(base, ItemKind::line, first, polar(first, chord, theta));
     }
 
     const std::vector<Point> resampled = resampleStroke(points, 96);
@@ -100,9 +100,9 @@ std::optional<Item> recognizeShape(std::span<const Sample> samples, const Item& 
         if (0.8 < ratio && ratio < 1.25) {
             // A circle stays an ellipse whose box is square.
             const double r = (w + h) / 4;
-            return twoPointItem(base, "ellipse", {cx - r, cy - r}, {cx + r, cy + r});
+            return twoPointItem(base, ItemKind::ellipse, {cx - r, cy - r}, {cx + r, cy + r});
         }
-        return twoPointItem(base, "ellipse", {minX, minY}, {maxX, maxY});
+        return twoPointItem(base, ItemKind::ellipse, {minX, minY}, {maxX, maxY});
     }
     return std::nullopt;
 }
@@ -170,7 +170,7 @@ Item regularizeQuadrilateral(std::span<const Point> q, const Item& base) {
         top = cy - side / 2;
         bottom = cy + side / 2;
     }
-    return twoPointItem(base, "rect", {left, top}, {right, bottom});
+    return twoPointItem(base, ItemKind::rect, {left, top}, {right, bottom});
 }
 
 }  // namespace quorvel

@@ -102,7 +102,11 @@ struct BoardDocument {
 };
 using DocumentPtr = std::shared_ptr<const BoardDocument>;
 
-[[nodiscard]] inline bool isPenLike(const Item& item) { return item.kind == ItemKind::pen || item.kind == ItemKind::highlighter; }
+/// A pen or highlighter stroke: ink along samples.
+[[nodiscard]] inline bool isPenLike(const Item& item) {
+    const ItemKindRow& kind = kindTraits(item.kind);
+    return kind.drawn == Drawn::samples && !kind.erases;
+}
 
 /// floor(v × 10 + 0.5) / 10: the rounding of every stored coordinate.
 [[nodiscard]] double roundTenth(double v);

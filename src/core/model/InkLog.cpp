@@ -29,9 +29,9 @@ InkLog logUpdate(const std::optional<InkLog>& log, const ItemList& before, const
     auto event = std::make_shared<InkLogEvent>();
     event->t = nowMs;
     for (const auto& item : afterMiddle)
-        if (item->kind != ItemKind::image && !was.contains(item.get())) event->add.push_back(item);
+        if (kindTraits(item->kind).logged && !was.contains(item.get())) event->add.push_back(item);
     for (const auto& item : beforeMiddle)
-        if (item->kind != ItemKind::image && !is.contains(item.get())) event->del.push_back(item->id);
+        if (kindTraits(item->kind).logged && !is.contains(item.get())) event->del.push_back(item->id);
 
     InkLog kept;
     if (log) {

@@ -2,6 +2,7 @@
 // key, its cursor and what a press with it starts.
 #pragma once
 
+#include "core/base/Names.h"
 #include "core/model/ItemKind.h"
 
 #include <array>
@@ -85,7 +86,7 @@ inline constexpr auto kTools = std::to_array<ToolRow>({
     for (const ToolRow& row : kTools)
         if (row.kind != ToolKind::shape && row.name == name) return Tool{row.kind};
     const ItemKind kind = parseItemKind(name);
-    if (kind == ItemKind::angle || isTwoPointKind(kind)) return shapeTool(kind);
+    if (const Drawn drawn = kindTraits(kind).drawn; drawn == Drawn::vertex || drawn == Drawn::twoPoints) return shapeTool(kind);
     return std::nullopt;
 }
 
