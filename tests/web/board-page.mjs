@@ -214,6 +214,18 @@ export async function pixelAt(page, x, y) {
   return [p.data[0], p.data[1], p.data[2]];
 }
 
+/// The pen's first swatch, as drawn, and the seeded documents' blue.
+export const drawnInk = [0x1c, 0x1c, 0x1f];
+export const seededInk = [0x25, 0x63, 0xeb];
+
+/// Whether the screenshot shows `colour` within `radius` pixels of (x, y).
+export async function inkNear(page, x, y, colour, radius = 4) {
+  const p = await screenshotPixels(page, { x: Math.round(x) - radius, y: Math.round(y) - radius, width: 2 * radius + 1, height: 2 * radius + 1 });
+  for (let i = 0; i < p.data.length; i += 4)
+    if (Math.abs(p.data[i] - colour[0]) <= 24 && Math.abs(p.data[i + 1] - colour[1]) <= 24 && Math.abs(p.data[i + 2] - colour[2]) <= 24) return true;
+  return false;
+}
+
 /// Fails unless the page ran without uncaught errors or policy violations.
 export function assertClean(board, assert) {
   assert.deepEqual(board.errors, [], 'uncaught errors in the page');

@@ -8,12 +8,11 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import {
-  assertClean, boardPanelButton, countUnlike, decodePng, distanceToPath, documentText, mouseStroke, openBoard, pixelAt,
+  assertClean, boardPanelButton, countUnlike, decodePng, distanceToPath, documentText, drawnInk, inkNear, mouseStroke, openBoard, pixelAt,
   screenshotPixels, settle, waitForStore, waitStarted,
 } from './board-page.mjs';
 
 const zigzag = [[300, 250], [420, 400], [540, 250], [660, 400], [780, 250]];
-const ink = [0x25, 0x63, 0xeb];   // the first swatch, the pen's colour
 
 test('the page starts the board without errors or refused content', async () => {
   const board = await openBoard({ seed: { text: documentText(0), where: 'local' } });
@@ -56,10 +55,8 @@ test('a mouse stroke is stored with its samples after the autosave and shown aga
     await page.reload();
     await waitStarted(page);
     await settle(page, 500);
-    for (const [x, y] of [[360, 325], [480, 325], [600, 325], [720, 325]]) {
-      const colour = await pixelAt(page, x, y);
-      assert.ok(colour.every((c, i) => Math.abs(c - ink[i]) <= 40), `ink at ${x},${y} after the reload: ${colour}`);
-    }
+    for (const [x, y] of [[360, 325], [480, 325], [600, 325], [720, 325]])
+      assert.ok(await inkNear(page, x, y, drawnInk), `ink at ${x},${y} after the reload`);
     assert.ok((await pixelAt(page, 480, 250)).every((c) => c > 200), 'no ink beside the stroke');
     assertClean(board, assert);
   } finally {
@@ -125,8 +122,7 @@ test('the page starts again offline from its service worker, with the stored not
     await waitStarted(page);
     await settle(page, 500);
     assert.equal(await page.evaluate(() => globalThis.crossOriginIsolated), true, 'isolated from the worker\'s headers');
-    const colour = await pixelAt(page, 480, 325);
-    assert.ok(colour.every((c, i) => Math.abs(c - ink[i]) <= 40), `the stroke is back offline: ${colour}`);
+    assert.ok(await inkNear(page, 480, 325, drawnInk), 'the stroke is back offline');
     assertClean(board, assert);
   } finally {
     await board.context.close();
