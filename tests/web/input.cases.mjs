@@ -1,17 +1,12 @@
-// Fingers and the pen as the browser hands them over: two fingers draw two strokes at once, the pen's
-// pressure reaches the stored samples. Both need Qt's wasm plugin patched (scripts/qt-wasm/): stock
-// Qt 6.4 turns touch into one mouse and the pen into a mouse without pressure. Until the page is
-// built with it, these run only with QUORVEL_WEB_PEN_TOUCH=1.
+// Fingers and the pen as the browser hands them over (DevTools' touch and pen input): two fingers
+// draw two strokes at once, the pen's pressure reaches the stored samples.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { assertClean, distanceToPath, documentText, openBoard, waitForStore } from './board-page.mjs';
 
-const skip = process.env.QUORVEL_WEB_PEN_TOUCH === '1' ? false
-  : 'needs the patched Qt for WebAssembly (scripts/qt-wasm/); set QUORVEL_WEB_PEN_TOUCH=1 to run';
-
 const between = ([ax, ay], [bx, by], t) => [ax + (bx - ax) * t, ay + (by - ay) * t];
 
-test('two fingers draw two strokes at once', { skip }, async () => {
+test('two fingers draw two strokes at once', async () => {
   const board = await openBoard({ seed: { text: documentText(0), where: 'local' }, contextOptions: { hasTouch: true } });
   try {
     const { page, context } = board;
@@ -38,7 +33,7 @@ test('two fingers draw two strokes at once', { skip }, async () => {
   }
 });
 
-test('a pen stroke keeps the pen\'s pressure in its samples', { skip }, async () => {
+test('a pen stroke keeps the pen\'s pressure in its samples', async () => {
   const board = await openBoard({ seed: { text: documentText(0), where: 'local' } });
   try {
     const { page, context } = board;

@@ -5,7 +5,7 @@
 #
 #   sh tests/web/run.sh [JOBS]          # after the native build (build/release/quorvel-tool)
 #   QUORVEL_WEB_OUT=DIR                 # the page's build folder (default build/web)
-#   QUORVEL_WEB_PEN_TOUCH=1             # also the pen and touch cases (need the patched Qt)
+#   QUORVEL_WEB_SERVICE_SYNC=1          # also the case against the class service (see service.cases.mjs)
 #   QUORVEL_WEB_ONLY=PATTERN            # only the tests whose names match
 # Needs: sh scripts/install-deps.sh web, and the page's npm packages (npm ci --omit=optional).
 set -eu
