@@ -7,3 +7,4 @@ cmake --preset release
 cmake --build --preset release
 ctest --preset release
 sh scripts/wasm-core-test.sh
+sh tests/web/run.sh

@@ -13,6 +13,8 @@ GET /recorded answers every request received so far (path, headers, body) as JSO
 POST /control/revoke {"key": K} makes every later request with key K fail with 401 (as a school
 revoking a board would). POST /control/behave {"mode": "huge" | "endless" | "trickle" | "normal"}
 makes every later board request answer as that key would, whatever its key. None are recorded.
+With VELKO_CORS_ORIGIN set, a browser page of that origin may call it: its preflights are answered
+(for the X-Board-Key and Content-Type headers) and every answer to it names it as allowed.
 Usage: velko_test_service.py CERT KEY PORTFILE [CLASSES_JSON]; VELKO_PORT picks the port (default: any
 free one), so that a test can stop the service and start it again where the board looks for it."""
 import json
@@ -29,6 +31,7 @@ received = []
 revoked = set()
 behaviour = ["normal"]
 lock = threading.Lock()
+cors_origin = os.environ.get("VELKO_CORS_ORIGIN")
 classes = json.loads(sys.argv[4]) if len(sys.argv) > 4 else {
     "schoolName": "Test School",
     "classes": [
@@ -56,10 +59,16 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def cors(self):
+        """The headers that let the page of the allowed origin read this answer."""
+        if cors_origin and self.headers.get("Origin") == cors_origin:
+            return [("Access-Control-Allow-Origin", cors_origin), ("Vary", "Origin")]
+        return []
+
     def answer(self, status, body, headers=()):
         data = body.encode() if isinstance(body, str) else body
         self.send_response(status)
-        for name, value in headers:
+        for name, value in [*headers, *self.cors()]:
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
@@ -120,6 +129,8 @@ class Handler(BaseHTTPRequestHandler):
         """Sends a body as it goes, until it is done or the board hangs up."""
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
+        for name, value in self.cors():
+            self.send_header(name, value)
         if key == "K-HUGE":
             self.send_header("Content-Length", str(1 << 30))
         elif key == "K-TRICKLE":
@@ -144,6 +155,15 @@ class Handler(BaseHTTPRequestHandler):
                         left -= len(part)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
+
+    def do_OPTIONS(self):
+        # A preflight is the browser asking, not the board: it is answered, never recorded.
+        allowed = self.cors()
+        if not allowed:
+            return self.answer(403, '{"error":"origin not allowed"}')
+        self.answer(204, "", [("Access-Control-Allow-Methods", "GET, POST"),
+                              ("Access-Control-Allow-Headers", "X-Board-Key, Content-Type"),
+                              ("Access-Control-Max-Age", "600")])
 
     do_GET = handle_any
     do_POST = handle_any
