@@ -14,7 +14,8 @@ POST /control/revoke {"key": K} makes every later request with key K fail with 4
 revoking a board would). POST /control/behave {"mode": "huge" | "endless" | "trickle" | "normal"}
 makes every later board request answer as that key would, whatever its key. None are recorded.
 Usage: velko_test_service.py CERT KEY PORTFILE [CLASSES_JSON]; VELKO_PORT picks the port (default: any
-free one), so that a test can stop the service and start it again where the board looks for it."""
+free one), so that a test can stop the service and start it again where the board looks for it;
+VELKO_BEHAVE, the mode it starts in (default: normal)."""
 import json
 import os
 import random
@@ -27,7 +28,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 received = []
 revoked = set()
-behaviour = ["normal"]
+behaviour = [os.environ.get("VELKO_BEHAVE", "normal")]
 lock = threading.Lock()
 classes = json.loads(sys.argv[4]) if len(sys.argv) > 4 else {
     "schoolName": "Test School",
