@@ -296,6 +296,19 @@ TEST_F(SyncFixture, TheFirstRunComesAfterAMinuteAndPrunesWhatWasAccepted) {
     EXPECT_EQ(transport.requests.size(), 3u);  // note b had nothing to send
 }
 
+TEST_F(SyncFixture, AnIntervalSetBeforeTheStartTakesTheMinutesPlace) {
+    load({noteWithEvents("a", 3)});
+    sync.setInterval(5s);
+    sync.start();
+    timers.advance(4'999ms);
+    EXPECT_TRUE(transport.requests.empty());
+    timers.advance(1ms);
+    ASSERT_EQ(transport.requests.size(), 1u);
+    transport.answer(unexpected(std::string("Host not found")));
+    timers.advance(5s);
+    EXPECT_EQ(transport.requests.size(), 2u);
+}
+
 TEST_F(SyncFixture, EmptiedDeletedRecordsLeaveTheDocument) {
     load({noteWithEvents("a", 0)}, PageList{noteWithEvents("gone", 0), noteWithEvents("left", 2)});
     sync.runInkSync();

@@ -109,6 +109,7 @@ int runHost(QApplication& app, const std::optional<ServiceEndpoint>& service) {
     BoardApp board(bridge, service ? service->baseUrl : std::string(settings::serviceBaseUrl));
     if (service) board.transport().setTlsConfiguration(service->tls);
     if (service && service->requestLimit) board.transport().setRequestLimit(*service->requestLimit);
+    if (service && service->syncInterval) board.sync().setInterval(*service->syncInterval);
     mainWindow.setContent(&board.screen());
     mainWindow.onClose([&] { board.flush(); });
     mainWindow.showAtStart();

@@ -17,6 +17,8 @@ struct ServiceEndpoint {
     QSslConfiguration tls;
     /// Instead of `serviceRequestLimit`, so that a test of a trickling service is short.
     std::optional<std::chrono::milliseconds> requestLimit;
+    /// Instead of the minute between syncs, so that an end-to-end test of the sync waits seconds.
+    std::optional<std::chrono::milliseconds> syncInterval;
 };
 
 /// Runs the program; answers the exit status. Throws std::runtime_error when start-up fails.

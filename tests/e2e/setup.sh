@@ -5,7 +5,8 @@
 # the keyring holds the key; strokes reach the service at the next sync and leave the log; with the
 # service down the log keeps growing and the console says "board sync will retry"; a service that trickles
 # its answer makes the sync say so once the request's overall limit passes; a key the service then rejects
-# brings the setup back, the logs kept. The sync runs every 60 s, so this takes 4 minutes.
+# brings the setup back, the logs kept. The program syncs once a minute; here every SYNC_MS (10 s) through
+# the test entry's QUORVEL_TEST_SYNC_INTERVAL_MS, so this takes about a minute.
 # SHOTS=DIR keeps screenshots of the setup's two stages there.
 # Usage: setup.sh QUORVEL-LOCAL-SERVICE QUORVEL-TOOL
 set -eu
@@ -41,16 +42,21 @@ use_home "$WORK/home"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
     -keyout "$WORK/key.pem" -out "$WORK/cert.pem" 2>/dev/null
 PORT=0
+# service_start [MODE]: MODE (see velko_test_service.py) from its first request, so no sync meets it otherwise.
 service_start() {
     rm -f "$WORK/port"
-    VELKO_PORT=$PORT /usr/bin/python3 "$SERVICE_DIR/velko_test_service.py" "$WORK/cert.pem" "$WORK/key.pem" "$WORK/port" &
+    VELKO_PORT=$PORT VELKO_BEHAVE=${1:-normal} /usr/bin/python3 "$SERVICE_DIR/velko_test_service.py" "$WORK/cert.pem" "$WORK/key.pem" "$WORK/port" &
     SERVICE=$!
     within 10 test -s "$WORK/port"
     PORT=$(cat "$WORK/port")
 }
 service_start
 trap 'kill $SERVICE 2>/dev/null || true' EXIT
-export QUORVEL_TEST_SERVICE="https://127.0.0.1:$PORT" QUORVEL_TEST_CA="$WORK/cert.pem" QUORVEL_TEST_REQUEST_LIMIT_MS=3000
+SYNC_MS=10000
+export QUORVEL_TEST_SERVICE="https://127.0.0.1:$PORT" QUORVEL_TEST_CA="$WORK/cert.pem" QUORVEL_TEST_REQUEST_LIMIT_MS=3000 \
+    QUORVEL_TEST_SYNC_INTERVAL_MS=$SYNC_MS
+# A sync is at most SYNC_MS away, and takes a few seconds at most.
+NEXT_SYNC=$((SYNC_MS / 1000 + 10))
 velko() { /usr/bin/python3 "$E2E_DIR/velko.py" "$QUORVEL_TEST_SERVICE" "$QUORVEL_TEST_CA" "$@"; }
 received() { [ "$(velko count "$KEY" "$1")" -ge "$2" ]; }
 uploaded() { [ "$(velko events "$KEY")" -ge "$1" ]; }
@@ -123,36 +129,42 @@ expect "the key is in no file of the home" sh -c "! grep -rqF -- '$KEY' '$HOME'"
 expect "the keyring holds the trimmed key" within 5 keyring_holds "$KEY"
 echo "     link: $(link_of)"
 
-# Strokes reach the service at the next sync (60 s after start) and leave the log.
+# Strokes wait in the log between syncs, reach the service at the next one and leave the log. The first
+# stroke's upload shows when a sync ran: the next two are drawn just after it, a whole interval before the next.
 stroke 1
+expect "a stroke reaches the service at a sync" within $NEXT_SYNC uploaded 1
+expect "and leaves the log" within 5 log_empty
+synced=$(now_ms)
 stroke 2
-expect "the strokes wait in the log" within 5 log_holds 2
-expect "the strokes reach the service within a minute" within 75 uploaded 2
-expect "and leave the log" within 10 log_empty
+stroke 3
+expect "strokes drawn between syncs wait in the log" within 5 log_holds 2
+expect "and are not sent before the next sync ($(( $(now_ms) - synced )) ms after the last)" test "$(velko events "$KEY")" = 1
+expect "the strokes reach the service at the next sync" within $NEXT_SYNC uploaded 3
+expect "and leave the log" within 5 log_empty
 echo "     uploaded $(velko events "$KEY") events $(( ($(now_ms) - STARTED) / 1000 )) s after start"
 
 # With the service down the log keeps growing and the console says the sync will retry.
 kill "$SERVICE"
 wait "$SERVICE" 2>/dev/null || true
-stroke 3
-expect "a stroke with the service down waits in the log" within 5 log_holds 1
-expect "the console says \"board sync will retry\" at the next sync" within 70 console_says "board sync will retry"
 stroke 4
+expect "a stroke with the service down waits in the log" within 5 log_holds 1
+expect "the console says \"board sync will retry\" at the next sync" within $NEXT_SYNC console_says "board sync will retry"
+stroke 5
 expect "the log keeps growing" within 5 log_holds 2
 grep -F "board sync will retry" "$WORK/app.log" | head -1 | sed 's/^/     console: /'
 
 # The service back but trickling its answer, a byte every half second: the sync's request ends at its
-# overall limit (3 s here), the console says the sync will retry, and the next minute's sync runs.
-service_start
-velko behave trickle
-expect "a trickling answer ends the sync, which says it will retry" within 70 \
+# overall limit (3 s here), the console says the sync will retry, and the next sync runs.
+service_start trickle
+expect "a trickling answer ends the sync, which says it will retry" within $NEXT_SYNC \
     console_says "board sync will retry: the service did not finish answering within 3 s"
 expect "the log stays" log_holds 2
 
-# Then rejecting the key: the setup comes back at the next sync, the logs kept.
-velko behave normal
+# Then rejecting the key: the setup comes back at the next sync, the logs kept. Revoked before the
+# trickle ends, so that no sync in between uploads them.
 velko revoke "$KEY"
-expect "a rejected key brings the setup back" spi shown "Set up this board" 70
+velko behave normal
+expect "a rejected key brings the setup back" spi shown "Set up this board" $((NEXT_SYNC + 5))
 expect "the document is unlinked and the setup not skipped" within 5 unlinked
 expect "the logs stay" log_holds 2
 expect "no file holds the key after the unlink" sh -c "! grep -rqF -- '$KEY' '$HOME'"

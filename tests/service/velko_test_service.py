@@ -16,7 +16,8 @@ makes every later board request answer as that key would, whatever its key. None
 With VELKO_CORS_ORIGIN set, a browser page of that origin may call it: its preflights are answered
 (for the X-Board-Key and Content-Type headers) and every answer to it names it as allowed.
 Usage: velko_test_service.py CERT KEY PORTFILE [CLASSES_JSON]; VELKO_PORT picks the port (default: any
-free one), so that a test can stop the service and start it again where the board looks for it."""
+free one), so that a test can stop the service and start it again where the board looks for it;
+VELKO_BEHAVE, the mode it starts in (default: normal)."""
 import json
 import os
 import random
@@ -29,7 +30,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 received = []
 revoked = set()
-behaviour = ["normal"]
+behaviour = [os.environ.get("VELKO_BEHAVE", "normal")]
 lock = threading.Lock()
 cors_origin = os.environ.get("VELKO_CORS_ORIGIN")
 classes = json.loads(sys.argv[4]) if len(sys.argv) > 4 else {

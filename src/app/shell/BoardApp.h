@@ -56,6 +56,8 @@ public:
     /// The window's content; put it in a window (which may then own it as its child).
     [[nodiscard]] MainScreen& screen() { return *screen_; }
     [[nodiscard]] UpdateScheduler& updates() { return updates_; }
+    /// The change logs' uploads: a test shortens their minute here, before start().
+    [[nodiscard]] BoardSync& sync() { return sync_; }
 
 private:
     UpdateHooks updateHooks();

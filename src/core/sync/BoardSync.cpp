@@ -33,11 +33,11 @@ BoardSync::~BoardSync() {
 
 void BoardSync::start() {
     if (timer_) timers_.cancel(*timer_);
-    timer_ = timers_.schedule(inkSyncInterval, [this] { tick(); });
+    timer_ = timers_.schedule(interval_, [this] { tick(); });
 }
 
 void BoardSync::tick() {
-    timer_ = timers_.schedule(inkSyncInterval, [this] { tick(); });
+    timer_ = timers_.schedule(interval_, [this] { tick(); });
     runInkSync();
 }
 

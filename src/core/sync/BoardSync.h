@@ -25,6 +25,8 @@ public:
     BoardSync(const BoardSync&) = delete;
     BoardSync& operator=(const BoardSync&) = delete;
 
+    /// How often start() runs the sync; only a test entry sets another than the minute.
+    void setInterval(Millis every) { interval_ = every; }
     void start();
     /// `done` runs when the run ended, at once when one is already under way or the board is
     /// not linked (or its key is not back from the keyring yet).
@@ -42,6 +44,7 @@ private:
     ClassServiceClient& client_;
     Scheduler& timers_;
     ConsoleSink console_;
+    Millis interval_ = inkSyncInterval;
     std::optional<Scheduler::TimerId> timer_;
     std::shared_ptr<Run> run_;
     /// Answers that come after the sync is gone find it expired.
