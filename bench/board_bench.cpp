@@ -155,7 +155,7 @@ Figures penStroke(BoardView& view, const QPointingDevice* stylus) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithAllocatorTunables(argv);  // as the program and the tool start
+    tuneAllocator();  // as the program and the tool start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,

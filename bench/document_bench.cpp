@@ -72,7 +72,7 @@ int loadOnly(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithAllocatorTunables(argv);  // as the program and the tool start
+    tuneAllocator();  // as the program and the tool start
     if (argc == 3 && std::string(argv[1]) == "--load-only") return loadOnly(argv[2]);
     const int strokes = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 100;

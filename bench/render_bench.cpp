@@ -47,7 +47,7 @@ long maxRssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithAllocatorTunables(argv);  // as the program and the tool start
+    tuneAllocator();  // as the program and the tool start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ImageCache images;

@@ -194,7 +194,7 @@ void run(TimedApplication& app, int classes, int grades) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithAllocatorTunables(argv);  // as the program starts
+    tuneAllocator();  // as the program starts
     TimedApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

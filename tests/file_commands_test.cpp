@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -450,30 +454,55 @@ TEST_F(FilesFixture, BrokenBase64WritesNothing) {
 namespace quorvel {
 namespace {
 
-// The program starts again with the allocator tuned, keeping whatever else the environment
-// tunes, and leaving each choice made there alone.
-TEST(AllocatorSettings, EachSettingIsAddedToWhatIsThereUnlessItIsChosenAlready) {
-    // Everything after the huge pages, in the order it is added.
-    const std::string rest = "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=67108864:glibc.malloc.mmap_threshold=33554432";
-    const std::string all = "glibc.malloc.hugetlb=1:" + rest;
+// The program tunes the allocator itself as it starts, leaving each choice the environment made
+// (read by the C library at the start) alone.
+TEST(AllocatorSettings, EachSettingIsMadeUnlessTheEnvironmentChoseItAlready) {
+    const std::vector<std::string> all = {"glibc.malloc.top_pad", "glibc.malloc.trim_threshold", "glibc.malloc.mmap_threshold"};
     struct Case {
         const char* current;
-        std::optional<std::string> expected;
+        std::vector<std::string> made;
     };
     const Case cases[] = {
         {nullptr, all},
         {"", all},
-        {"glibc.malloc.check=3", "glibc.malloc.check=3:" + all},
-        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:" + all},
-        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:" + rest},
-        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0",
-         "glibc.malloc.check=3:glibc.malloc.hugetlb=2:glibc.malloc.trim_threshold=0:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432"},
-        {"glibc.malloc.hugetlb", "glibc.malloc.hugetlb:" + rest},
-        {all.c_str(), std::nullopt},  // as the program finds it once started again: no start after that
-        {"glibc.malloc.mmap_threshold=1:glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=2:glibc.malloc.hugetlb=0", std::nullopt},
+        {"glibc.malloc.check=3", all},
+        {"glibc.malloc.hugetlb=1", all},
+        {"glibc.malloc.top_padx=1:glibc.malloc.top_pa=2", all},
+        {"glibc.malloc.check=3:glibc.malloc.trim_threshold=0", {"glibc.malloc.top_pad", "glibc.malloc.mmap_threshold"}},
+        {"glibc.malloc.top_pad", {"glibc.malloc.trim_threshold", "glibc.malloc.mmap_threshold"}},
+        {"glibc.malloc.mmap_threshold=1:glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=2", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(allocatorTunables(c.current), c.expected) << (c.current ? c.current : "(not set)");
+    for (const Case& c : cases) {
+        std::vector<std::string> made;
+        for (const AllocatorSetting& s : allocatorSettings(c.current)) made.push_back(s.name);
+        EXPECT_EQ(made, c.made) << (c.current ? c.current : "(not set)");
+    }
+    for (const AllocatorSetting& s : allocatorSettings(nullptr)) EXPECT_EQ(s.value, s.name == "glibc.malloc.mmap_threshold" ? 32L << 20 : 64L << 20);
 }
+
+// The sanitizers bring allocators of their own, which mallopt does not reach.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// In the process itself: a block of a few megabytes, which by default gets pages of its own, comes
+// from the heap once tuned.
+TEST(AllocatorSettings, TuningTakesEffectInTheRunningProcess) {
+    if (!allocatorSettings(std::getenv("GLIBC_TUNABLES")).size()) GTEST_SKIP() << "the environment tunes the allocator";
+    auto mapped = [] { return mallinfo2().hblks; };
+    // Kept where the compiler cannot drop an allocation that is freed unused.
+    static void* volatile held = nullptr;
+    const size_t before = mapped();
+    held = std::malloc(4 << 20);
+    const size_t whileUntuned = mapped();
+    std::free(held);
+    tuneAllocator();
+    const size_t beforeTuned = mapped();
+    // Larger than the first, whose free raised the untuned threshold to its size.
+    held = std::malloc(8 << 20);
+    const size_t whileTuned = mapped();
+    std::free(held);
+    EXPECT_EQ(whileUntuned, before + 1);  // this process had not been tuned
+    EXPECT_EQ(whileTuned, beforeTuned);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel

@@ -66,7 +66,8 @@ TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
 }
 
 TEST(BoardUpdates, AskTheHostBesideTheServiceSaveFirstAndShowTheHostsRefusal) {
-    HostBridge bridge;
+    // Before the bridge, which goes last: the board's last save, sent as it goes, is recorded
+    // on the bridge's file lane while the bridge finishes its queues.
     std::mutex lock;
     std::vector<std::string> calls;
     std::string endpoint;
@@ -74,6 +75,7 @@ TEST(BoardUpdates, AskTheHostBesideTheServiceSaveFirstAndShowTheHostsRefusal) {
         std::lock_guard hold(lock);
         calls.push_back(std::move(name));
     };
+    HostBridge bridge;
     bridge.addCommand("save_boards", {{"data", Json::Type::String}}, Lane::Files, [&](const Json&) -> CommandResult {
         record("save_boards");
         return Json();

@@ -29,7 +29,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 }  // namespace
 
 int main(int argc, char** argv) {
-    quorvel::restartWithAllocatorTunables(argv);
+    quorvel::tuneAllocator();
     // A crash must not leave the board key in a core file.
     if (auto kept = quorvel::keepOutOfCoreDumps(); !kept) std::fprintf(stderr, "warning: core dumps stay possible: %s\n", kept.error().c_str());
     qInstallMessageHandler(onQtMessage);

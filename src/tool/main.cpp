@@ -26,7 +26,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    quorvel::restartWithAllocatorTunables(argv);
+    quorvel::tuneAllocator();
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "check") {

@@ -1,40 +1,42 @@
-// Starting the process with the allocator tuned.
+// The allocator tuned from inside the process: no start again with the tunables set.
 #include "platform/files/AllocatorSettings.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quorvel {
 namespace {
 
-constexpr const char* kVariable = "GLIBC_TUNABLES";
-
 struct Setting {
     std::string_view name;
-    std::string_view value;
+    int option;  // mallopt's
+    long value;
 };
 
+#ifdef __GLIBC__
+#define QUORVEL_MALLOPT(option) option
+#else
+#define QUORVEL_MALLOPT(option) 0
+#endif
+
+// Freed memory kept for the next allocations, up to 64 MB per arena, and a thread's new heap
+// made writable whole rather than a few pages at a time as it grows. The tile workers build a
+// full note's outlines, each stroke with a few short-lived buffers; by default each worker's heap
+// grew page by page and gave its top back whenever it was free, to fault it in again, every such
+// change of the address space stalling the other worker. The price is resident memory (README).
+// Setting the two fixes the size from which allocations get pages of their own, at 128 KB, where
+// it would otherwise rise as such blocks are freed: the item list of a large note, copied for
+// every change, would then take fresh pages each time. Fixed at the most it would rise to.
+// Huge pages are left to the buffers that ask for them (`largeImage`): for the allocator's heaps
+// they are a start-up tunable only, and they slowed the workers' heaps (README).
 constexpr Setting kSettings[] = {
-    // Allocations in huge pages. A document load touches hundreds of megabytes the parser has just
-    // allocated; in 4 KB pages each first touch faults, and a 42 MB document took 1.7–2.2 s to
-    // load here, in 2 MB pages 0.4 s.
-    {"glibc.malloc.hugetlb", "1"},
-    // Freed memory kept for the next allocations, up to 64 MB per arena, and a thread's new heap
-    // made writable whole rather than a few pages at a time as it grows. The tile workers build a
-    // full note's outlines, each stroke with a few short-lived buffers; by default each worker's
-    // heap grew page by page and gave its top back whenever it was free, to fault it in again,
-    // every such change of the address space stalling the other worker. A 10,000-stroke note was
-    // sharp after 0.65–0.74 s at the program's start, 0.42–0.58 s with these; the price is about
-    // 90 MB more resident memory.
-    {"glibc.malloc.top_pad", "67108864"},
-    {"glibc.malloc.trim_threshold", "67108864"},
-    // Setting the two above fixes the size from which allocations get pages of their own, at
-    // 128 KB, where it would otherwise rise as such blocks are freed: the item list of a large
-    // note, copied for every change, would then take fresh pages each time. Fixed at the most it
-    // would rise to.
-    {"glibc.malloc.mmap_threshold", "33554432"},
+    {"glibc.malloc.top_pad", QUORVEL_MALLOPT(M_TOP_PAD), 64L << 20},
+    {"glibc.malloc.trim_threshold", QUORVEL_MALLOPT(M_TRIM_THRESHOLD), 64L << 20},
+    {"glibc.malloc.mmap_threshold", QUORVEL_MALLOPT(M_MMAP_THRESHOLD), 32L << 20},
 };
 
 bool mentions(std::string_view tunables, std::string_view name) {
@@ -50,28 +52,19 @@ bool mentions(std::string_view tunables, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> allocatorTunables(const char* current) {
+std::vector<AllocatorSetting> allocatorSettings(const char* current) {
     const std::string_view was = current ? current : "";
-    std::string out(was);
-    for (const Setting& s : kSettings) {
-        if (mentions(was, s.name)) continue;
-        if (!out.empty()) out += ':';
-        out.append(s.name).append("=").append(s.value);
-    }
-    if (out.size() == was.size()) return std::nullopt;
+    std::vector<AllocatorSetting> out;
+    for (const Setting& s : kSettings)
+        if (!mentions(was, s.name)) out.push_back({std::string(s.name), s.value});
     return out;
 }
 
-void restartWithAllocatorTunables(char** argv) {
-#ifdef __linux__
-    const auto tunables = allocatorTunables(std::getenv(kVariable));
-    if (!tunables || !argv || !argv[0]) return;
-    if (::setenv(kVariable, tunables->c_str(), 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // Not started again (the program file replaced meanwhile, say): go on as it is; the variable
-    // set above then stops any later start of this process from trying again.
-#else
-    (void)argv;
+void tuneAllocator() {
+#ifdef __GLIBC__
+    for (const AllocatorSetting& wanted : allocatorSettings(std::getenv("GLIBC_TUNABLES")))
+        for (const Setting& s : kSettings)
+            if (s.name == wanted.name) mallopt(s.option, static_cast<int>(wanted.value));
 #endif
 }
 

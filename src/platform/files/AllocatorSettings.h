@@ -1,20 +1,22 @@
-// Starting the process with the C library's allocator tuned for this program's work.
+// The C library's allocator tuned for this program's work, from inside the process.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
-/// The C library's tunables text `current` (null where the variable is not set) with the
-/// allocator's settings added that it does not mention, or nothing where it mentions them all:
-/// a choice made in the environment is kept, setting by setting.
-[[nodiscard]] std::optional<std::string> allocatorTunables(const char* current);
+/// One allocator setting: its name among the C library's tunables, and the value it is set to.
+struct AllocatorSetting {
+    std::string name;
+    long value = 0;
+};
 
-/// Starts this program again, with the same arguments, with the settings added
-/// (`allocatorTunables`), when any is missing; returns where all are there or the start failed.
-/// To be called first thing in `main`, before any thread: the tunables are read only when a
-/// process starts.
-void restartWithAllocatorTunables(char** argv);
+/// The settings `tuneAllocator` makes, less those the tunables text `current` (null where
+/// `GLIBC_TUNABLES` is not set) mentions: a choice made in the environment is kept, setting by setting.
+[[nodiscard]] std::vector<AllocatorSetting> allocatorSettings(const char* current);
+
+/// Sets them with `mallopt`. To be called first thing in `main`, before any thread has made a heap.
+void tuneAllocator();
 
 }  // namespace quorvel
