@@ -1,11 +1,11 @@
 #!/bin/sh
 # The browser tests: builds the page (scripts/web-build.sh, quick when it is up to date), serves it
 # cross-origin isolated, starts the local class service beside a copy of the page that names it,
-# and runs tests/web/*.cases.mjs in headless Chromium (one browser, a fresh context per test).
+# and runs tests/web/*.cases.mjs in headless Chromium (one browser, a fresh context per test),
+# then the PDF import's test (pdf-import.test.mjs, a server and browser of its own).
 #
 #   sh tests/web/run.sh [JOBS]          # after the native build (build/release/quorvel-tool)
 #   QUORVEL_WEB_OUT=DIR                 # the page's build folder (default build/web)
-#   QUORVEL_WEB_SERVICE_SYNC=1          # also the case against the class service (see service.cases.mjs)
 #   QUORVEL_WEB_ONLY=PATTERN            # only the tests whose names match
 # Needs: sh scripts/install-deps.sh web, and the page's npm packages (npm ci --omit=optional).
 set -eu
@@ -75,5 +75,6 @@ status=0
 QUORVEL_WEB_URL=$page QUORVEL_TOOL=$tool QUORVEL_WEB_SERVICE=$service QUORVEL_WEB_SERVICE_CA=$work/cert.pem \
     QUORVEL_WEB_SERVICE_PAGE_URL=$service_page QUORVEL_WEB_SERVICE_SPKI=$spki \
     node "$@" tests/web/browser.test.mjs || status=$?
+QUORVEL_WEB_DIR=$out QUORVEL_TOOL=$tool node "$@" tests/web/pdf-import.test.mjs || status=$?
 echo "web tests: $(( $(date +%s) - started )) s" >&2
 exit $status

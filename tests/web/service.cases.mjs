@@ -9,11 +9,7 @@ import { assertClean, mouseStroke, openBoard, settle, waitForStore } from './boa
 
 const service = process.env.QUORVEL_WEB_SERVICE;
 const servicePage = process.env.QUORVEL_WEB_SERVICE_PAGE_URL;
-// The page's requests to the service never leave it yet: the setup stays at "Checking…" and the
-// service receives nothing, not even a preflight. Until that is found, this runs only when asked.
-const skip = !(service && servicePage) ? 'no local class service (run tests/web/run.sh)'
-  : process.env.QUORVEL_WEB_SERVICE_SYNC === '1' ? false
-  : 'the page\'s requests never reach the class service yet; set QUORVEL_WEB_SERVICE_SYNC=1 to run';
+const skip = !(service && servicePage) ? 'no local class service (run tests/web/run.sh)' : false;
 
 /// What the service received, as tests/service/velko_test_service.py records it.
 function recorded() {
@@ -63,7 +59,8 @@ test('the setup links the board with the class service and the sync uploads a st
     await page.keyboard.press('Space');
     const linked = await waitForRequests(key, '/v2/board/link', 1);
     assert.equal(linked.length, 1, 'the board was linked on the service');
-    const store = await waitForStore(page, () => true, { pick: 'text' });
+    // The link is stored once the service's answer is in and the autosave has run.
+    const store = await waitForStore(page, (s) => !!s.text && !!JSON.parse(s.text).board, { pick: 'text' });
     const doc = JSON.parse(store.text);
     assert.equal(doc.board?.classId, 70, 'linked to class 70');
     assert.equal(doc.board?.schoolName, 'Test School');
