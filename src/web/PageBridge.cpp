@@ -103,7 +103,10 @@ void PageBridge::run(const std::string& name, const Json& args, CommandCallback 
         const std::string* fileName = stringArg(args, "fileName");
         const std::string* bytes = stringArg(args, png ? "png" : "pdf");
         if (!fileName || !bytes) return done(unexpected(name + " needs fileName and the file's bytes"));
-        pageDownload(fileName->c_str(), bytes->data(), static_cast<int>(bytes->size()), png ? "image/png" : "application/pdf");
+        // The name comes without its extension, which the host adds on the desktop.
+        const std::string extension = png ? ".png" : ".pdf";
+        const std::string file = fileName->ends_with(extension) ? *fileName : *fileName + extension;
+        pageDownload(file.c_str(), bytes->data(), static_cast<int>(bytes->size()), png ? "image/png" : "application/pdf");
         return done(Json(std::string("your Downloads folder")));
     }
     if (name == "window_is_fullscreen") return done(Json(pageIsFullscreen() != 0));
