@@ -88,14 +88,11 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
             tooComplex.push_back(i + 1);
             continue;
         }
-        if (image.isNull()) return unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
-        auto picture = storedPicture(image);
-        if (!picture) return unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
-        result.pages.push_back({std::move(*picture), dpi / 96});
+        auto drawn = pdfPageFrom(image, name, i + 1, dpi);
+        if (!drawn) return unexpected(drawn.error());
+        result.pages.push_back(std::move(*drawn));
     }
-    if (!tooComplex.empty()) result.tooComplex = pdfTooComplexText(name, tooComplex);
-    if (result.pages.empty()) return unexpected(result.tooComplex);
-    return result;
+    return pdfPagesDrawn(std::move(result.pages), name, tooComplex);
 }
 
 }  // namespace quorvel

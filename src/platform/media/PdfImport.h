@@ -5,6 +5,7 @@
 #include "core/base/Stop.h"
 #include "core/geom/PictureInsert.h"
 
+#include <QImage>
 #include <QString>
 
 #include <chrono>
@@ -64,5 +65,12 @@ using PageProgress = std::function<void(int page, int count)>;
 
 /// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
 [[nodiscard]] std::string pdfTooComplexText(const std::string& name, const std::vector<int>& pages);
+
+/// Page `number` (from 1) of the PDF `name`, drawn at `dpi`, as the picture a note keeps; or why not.
+[[nodiscard]] Expected<PdfPage, std::string> pdfPageFrom(const QImage& drawn, const std::string& name, int number, double dpi);
+
+/// The pages drawn, with the sentence for `tooComplex`; or that sentence alone when no page was drawn.
+[[nodiscard]] Expected<PdfPages, std::string> pdfPagesDrawn(std::vector<PdfPage> pages, const std::string& name,
+                                                            const std::vector<int>& tooComplex);
 
 }  // namespace quorvel

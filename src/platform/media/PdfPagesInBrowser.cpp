@@ -235,13 +235,11 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
         // pdf.js paints the page on white, so every pixel is opaque: as Poppler's picture, it has no alpha.
         const QImage image =
             QImage(drawn.pixels, width, height, width * 4, QImage::Format_RGBX8888, std::free, drawn.pixels).convertToFormat(QImage::Format_RGB32);
-        auto picture = storedPicture(image);
-        if (!picture) return unexpected(name + ": page " + std::to_string(i + 1) + ": " + picture.error());
-        result.pages.push_back({std::move(*picture), dpi / 96});
+        auto page = pdfPageFrom(image, name, i + 1, dpi);
+        if (!page) return unexpected(page.error());
+        result.pages.push_back(std::move(*page));
     }
-    if (!tooComplex.empty()) result.tooComplex = pdfTooComplexText(name, tooComplex);
-    if (result.pages.empty()) return unexpected(result.tooComplex);
-    return result;
+    return pdfPagesDrawn(std::move(result.pages), name, tooComplex);
 }
 
 }  // namespace quorvel

@@ -25,4 +25,18 @@ std::string pdfTooComplexText(const std::string& name, const std::vector<int>& p
     return name + " pages " + list + " are too complex to draw";
 }
 
+Expected<PdfPage, std::string> pdfPageFrom(const QImage& drawn, const std::string& name, int number, double dpi) {
+    if (drawn.isNull()) return unexpected(name + ": page " + std::to_string(number) + " cannot be drawn");
+    auto picture = storedPicture(drawn);
+    if (!picture) return unexpected(name + ": page " + std::to_string(number) + ": " + picture.error());
+    return PdfPage{std::move(*picture), dpi / 96};
+}
+
+Expected<PdfPages, std::string> pdfPagesDrawn(std::vector<PdfPage> pages, const std::string& name, const std::vector<int>& tooComplex) {
+    PdfPages result{std::move(pages), {}};
+    if (!tooComplex.empty()) result.tooComplex = pdfTooComplexText(name, tooComplex);
+    if (result.pages.empty()) return unexpected(result.tooComplex);
+    return result;
+}
+
 }  // namespace quorvel
