@@ -73,7 +73,7 @@ test('Save as image downloads quorvel-<date>-p<N>.png with the pixels quorvel-to
     const { page } = board;
     await mouseStroke(page, zigzag, 10);
     await mouseStroke(page, [[350, 500], [500, 560], [700, 520]], 10);
-    const store = await waitForStore(page, (s) => s.strokes && s.strokes.length === 2, { pick: 'text' });
+    const store = await waitForStore(page, (s) => s.items === 2, { pick: 'text' });
     assert.equal(store.items, 2);
     const [download] = await Promise.all([page.waitForEvent('download', { timeout: 20000 }), page.mouse.click(...boardPanelButton(2))]);
     const name = download.suggestedFilename();

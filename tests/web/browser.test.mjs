@@ -3,3 +3,4 @@ import './board.cases.mjs';
 import './storage.cases.mjs';
 import './input.cases.mjs';
 import './service.cases.mjs';
+import './restart.cases.mjs';

@@ -67,7 +67,7 @@ test('the setup links the board with the class service and the sync uploads a st
 
     await settle(page, 500);
     await mouseStroke(page, [[400, 400], [500, 450], [600, 400]], 6);
-    const drawn = await waitForStore(page, (s) => s.strokes && s.strokes.length === 1, { pick: 'text' });
+    const drawn = await waitForStore(page, (s) => s.items === 1, { pick: 'text' });
     const stroke = JSON.parse(drawn.text).pages[0].items.find((i) => i.kind === 'pen');
     assert.ok(stroke, 'the stroke is stored');
     assert.equal(JSON.parse(drawn.text).pages[0].log?.length, 1, 'and waits in the change log');
