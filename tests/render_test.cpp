@@ -296,6 +296,7 @@ TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     for (int i = 0; i < 40; ++i) items.push_back(pen({{i * 13.0, 0}, {i * 7.0, 900}, {500 - i * 3.0, 450}}, 6 + i % 3, i % 4 ? "pen" : "highlighter"));
     items.push_back(erase({{0, 300}, {500, 320}}, 36));
     items.push_back(shape("numberLine", {0, 600}, {500, 600}, 3));
+    items.push_back(image(-60, 200, 300, 500, redPngData()));
     MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
     const ExportFrame f = exportFrame(items, {}, on, caches.bounds);
     FrameInput input;
@@ -305,14 +306,27 @@ TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     input.height = f.height;
     input.dpr = f.scale;
     input.measure = on;
-    input.background = Background::grid;
-    QImage whole(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
-    composeFrame(whole, input, layers, caches, images);
-    QImage banded(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
-    FrameLayers bandLayers;
-    for (int top = 0; top < banded.height(); top += 97) composeFrame(banded, input, bandLayers, caches, images, {top, 97});
-    EXPECT_LE(bandLayers.ink.height(), 97);  // only band-sized layers
-    EXPECT_TRUE(whole == banded);
+    input.theme = Theme::light;
+    ASSERT_GT(f.pixelHeight, 3 * 512);  // the export's bands, the last one short
+    (void)images.imageFor(*items.back()->src);
+    ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
+    for (Background background : {Background::grid, Background::lines, Background::dots, Background::plain}) {
+        SCOPED_TRACE(backgroundName(background));
+        input.background = background;
+        QImage whole(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
+        composeFrame(whole, input, layers, caches, images);
+        QImage banded(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
+        FrameLayers bandLayers;
+        for (int top = 0; top < banded.height(); top += 97) composeFrame(banded, input, bandLayers, caches, images, {top, 97});
+        EXPECT_LE(bandLayers.ink.height(), 97);  // only band-sized layers
+        EXPECT_TRUE(whole == banded);
+
+        // The exported file, drawn and encoded a band at a time, decodes to the same pixels.
+        const auto png = renderNotePng(items, Theme::light, background, {}, on, images);
+        ASSERT_TRUE(png) << png.error();
+        const QImage decoded = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(decoded == whole);
+    }
 }
 
 TEST(EraseOutline, AKeptOutlineCutsTheSamePixelsAsTheEraserPen) {
