@@ -78,6 +78,9 @@ TEST(AcceptStoredDocument, RefusesADocumentThatIsNotJsonAnywhere) {
         R"({"version":1,"theme":"light" "pages":[)" + note + "]}",
         R"({"version":1,"measure":{"show":yes},"measure":{},"pages":[)" + note + "]}",
         R"({"version":1,"current":01,"pages":[)" + note + "]}",
+        R"({"version":1,"pages":["":}]})",
+        R"({"version":1,"theme":"light":"x","pages":[)" + note + "]}",
+        R"({"version":1,"pages":[{"id":"a":"b","items":[]}]})",
         R"({"version":1,"pages":[)" + note + R"(],"deleted":[{"id":"b","items":[-]}]})",
     };
     for (const std::string& text : rows) EXPECT_EQ(acceptStoredDocument(text), nullptr) << text;

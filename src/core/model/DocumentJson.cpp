@@ -412,7 +412,9 @@ bool valueText(od::value v, std::string_view& out) {
         return !v.get_object().get(o) && !o.raw_json().get(out);
     }
     out = v.raw_json_token();
-    return true;
+    // A string left unread would be skipped as if it were a key when a colon follows it.
+    std::string_view unused;
+    return type != od::json_type::string || !v.get_string().get(unused);
 }
 
 bool isArray(od::value v) {
