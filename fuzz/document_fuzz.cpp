@@ -1,6 +1,9 @@
-// Fuzz target: a stored document the board accepts is written back as a text it accepts again, and a second round changes nothing.
+// Fuzz target: the board accepts a stored document exactly when it is JSON throughout and has the
+// board's shape; one it accepts is written back as a text it accepts again, and a second round changes nothing.
 #include "FuzzCheck.h"
+#include "core/base/JsonSimd.h"
 #include "core/model/Document.h"
+#include "core/model/StoredDocumentCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quorvel;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const DocumentPtr doc = acceptStoredDocument(text);
+    // The reader walks the text a part at a time; a whole DOM of it is the judge of what is JSON.
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    const bool board = !text.empty() && !parseText(parser, text, root) && isAcceptableStoredElement(root);
+    if (board != (doc != nullptr)) fuzz::fail(board ? "a board document is refused" : "a text that is no board document is accepted", text);
     if (!doc) return 0;
     const std::string written = writeDocument(*doc);
     // An autosave the board cannot read back loses the whole board at the next start.

@@ -56,6 +56,41 @@ TEST(AcceptStoredDocument, RejectsWhatIsNotABoard) {
     for (const char* text : rejected) EXPECT_EQ(acceptStoredDocument(text), nullptr) << text;
 }
 
+TEST(AcceptStoredDocument, RefusesADocumentThatIsNotJsonAnywhere) {
+    // Each a board but for one flaw, also where the value does not count or is read a part at a time.
+    const std::string note = R"({"id":"a","background":"plain","items":[{"id":"s","kind":"pen","points":[[1,2,0.5]]}]})";
+    const std::string rows[] = {
+        R"({"version":1,"pages":[)" + note + "]} x",
+        R"({"version":1,"pages":[)" + note + "]}}",
+        R"({"version":1,"pages":[)" + note + "],}",
+        R"({"version":1,"pages":[)" + note + ",]}",
+        R"({"version":1,"pages":[)" + note + "]",
+        R"({"version":1,"pages":[{"id":"a","items":[{"id":"s","points":[[1,2,tru]]}]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[{"id":"s","points":[[1,2}]}]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[{"id":"s","points":[[1,2,0.5]]]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[1.2.3]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[],"log":[{"t":1,"add":[],"del":[}]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[{"id":"s"} {"id":"t"}]}]})",
+        R"({"version":1,"pages":[{"id":"a","items":[],"items":[nul]}],"pages":[)" + note + "]}",
+        R"({"version":1,"pages":[{"id":"a","items":[nul]}],"pages":[)" + note + "]}",
+        R"({"version":1,"pages":[{"id" "a","items":[]}]})",
+        R"({"version":1,"pages":[{"i\d":"a","items":[]}]})",
+        R"({"version":1,"theme":"light" "pages":[)" + note + "]}",
+        R"({"version":1,"measure":{"show":yes},"measure":{},"pages":[)" + note + "]}",
+        R"({"version":1,"current":01,"pages":[)" + note + "]}",
+        R"({"version":1,"pages":["":}]})",
+        R"({"version":1,"theme":"light":"x","pages":[)" + note + "]}",
+        R"({"version":1,"pages":[{"id":"a":"b","items":[]}]})",
+        R"({"version":1,"pages":[)" + note + R"(],"deleted":[{"id":"b","items":[-]}]})",
+    };
+    for (const std::string& text : rows) EXPECT_EQ(acceptStoredDocument(text), nullptr) << text;
+    // The same without the flaw is a board, from a copy and read where it is.
+    std::string text = R"({"version":1,"pages":[)" + note + "]}  \n";
+    EXPECT_NE(acceptStoredDocument(text), nullptr);
+    text.reserve(text.size() + jsonPadding);
+    EXPECT_NE(acceptStoredPaddedDocument(text), nullptr);
+}
+
 TEST(AcceptStoredDocument, AKeyWrittenTwiceCountsWithItsLastValue) {
     // As any JSON reader takes it: never a document without notes.
     const char* rejected[] = {

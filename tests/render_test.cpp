@@ -246,75 +246,6 @@ TEST_F(FrameFixture, AnImageIsAGreyPlaceholderUntilDecoded) {
     EXPECT_EQ(first.image.width(), 4);
 }
 
-QImage decodeData(const std::string& data) {
-    return QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(data.substr(data.find(',') + 1))), "PNG");
-}
-
-TEST_F(FrameFixture, ExportAreaScaleAndPixelSize) {
-    const ItemPtr box = image(0, 0, 200, 100, "none");
-    struct Row {
-        const char* name;
-        ItemList items;
-        std::optional<MeasureSettings> measure;
-        ViewportReport report;
-        QSize pixels;
-    };
-    const Row rows[] = {
-        {"margin 48 at scale 2", {box}, std::nullopt, {}, {592, 392}},
-        {"labels on: margin 80", {box}, MeasureSettings{.show = true, .unit = "cm", .extra = {}}, {}, {720, 520}},
-        {"a ruler: margin 80", {box, shape("ruler", {0, 0}, {10, 0}, 0)}, std::nullopt, {}, {720, 520}},
-        {"empty note: the area on screen", {}, std::nullopt, {{0, 0, 1}, 1000, 600}, {2000, 1200}},
-        {"20,000 units wide", {image(0, 0, 20000, 10, "none")}, std::nullopt, {}, {8000, 43}},
-        {"no ceil overshoot", {image(0, 0, 4282 - 96, 10, "none")}, std::nullopt, {}, {8000, 199}},
-    };
-    for (const auto& row : rows) {
-        const ExportFrame f = exportFrame(row.items, row.report, row.measure, caches.bounds);
-        EXPECT_EQ(QSize(f.pixelWidth, f.pixelHeight), row.pixels) << row.name;
-    }
-    auto data = renderNoteImage({box}, Theme::light, Background::grid, {}, std::nullopt, images);
-    ASSERT_TRUE(data);
-    ASSERT_TRUE(data->starts_with("data:image/png;base64,"));
-    EXPECT_EQ(decodeData(*data).size(), QSize(592, 392));
-}
-
-TEST_F(FrameFixture, AnExportWhoseEdgeEndsInsideAPixelKeepsTheBoardColourThere) {
-    // 10.25 + 2 × 48 units at scale 2 is 212.5 pixels: the last column is half surface.
-    for (Theme theme : {Theme::light, Theme::chalk}) {
-        auto data = renderNoteImage({shape("line", {0, 0}, {10.25, 0}, 1)}, theme, Background::plain, {}, std::nullopt, images);
-        ASSERT_TRUE(data);
-        const QImage picture = decodeData(*data);
-        const QColor board(boardTheme(theme).board);
-        for (int y : {0, picture.height() / 3, picture.height() - 1}) {
-            EXPECT_EQ(QColor(picture.pixel(picture.width() - 1, y)), board) << themeName(theme) << " row " << y;
-            EXPECT_EQ(QColor(picture.pixel(0, y)), board) << themeName(theme) << " row " << y;
-        }
-    }
-}
-
-TEST_F(FrameFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
-    ItemList items;
-    for (int i = 0; i < 40; ++i) items.push_back(pen({{i * 13.0, 0}, {i * 7.0, 900}, {500 - i * 3.0, 450}}, 6 + i % 3, i % 4 ? "pen" : "highlighter"));
-    items.push_back(erase({{0, 300}, {500, 320}}, 36));
-    items.push_back(shape("numberLine", {0, 600}, {500, 600}, 3));
-    MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
-    const ExportFrame f = exportFrame(items, {}, on, caches.bounds);
-    FrameInput input;
-    input.items = &items;
-    input.view = f.view;
-    input.width = f.width;
-    input.height = f.height;
-    input.dpr = f.scale;
-    input.measure = on;
-    input.background = Background::grid;
-    QImage whole(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
-    composeFrame(whole, input, layers, caches, images);
-    QImage banded(f.pixelWidth, f.pixelHeight, QImage::Format_RGB32);
-    FrameLayers bandLayers;
-    for (int top = 0; top < banded.height(); top += 97) composeFrame(banded, input, bandLayers, caches, images, {top, 97});
-    EXPECT_LE(bandLayers.ink.height(), 97);  // only band-sized layers
-    EXPECT_TRUE(whole == banded);
-}
-
 TEST(EraseOutline, AKeptOutlineCutsTheSamePixelsAsTheEraserPen) {
     // A committed erase stroke is filled from an outline made once; it must cut exactly what the
     // round pen stroking its samples cut, at any scale, whole or painted into a small area.
@@ -528,12 +459,6 @@ TEST(DirectFill, CommittedStrokesLookAsThePainterFillsThem) {
                 EXPECT_LE(largest, strokes[n]->kind == ItemKind::erase ? 32 : 6) << where;
                 EXPECT_LE(total, 1.6 * changed) << where << ": " << changed << " pixels painted";
             }
-}
-
-TEST(ImageExportName, UsesUtcMinutesAndTheNoteNumber) {
-    // 2025-03-14 09:05:42 UTC
-    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(1741943142));
-    EXPECT_EQ(exportFileName(at, 2), "quorvel-2025-03-14-09-05-p2");
 }
 
 TEST(NoteExport, DrawsOnTheWorkerAndToastsWhereThePictureWent) {

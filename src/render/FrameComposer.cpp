@@ -148,22 +148,23 @@ bool paintLabelLayer(QImage& layer, const FrameInput& input, LayerItems which, b
     return labelled;
 }
 
-void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images, FrameBand band) {
-    const int bandTop = std::max(0, band.top);
-    const int bandHeight = band.height < 0 ? target.height() - bandTop : std::min(band.height, target.height() - bandTop);
-    if (bandHeight <= 0 || target.width() <= 0) return;
-    const QRect bandRect(0, bandTop, target.width(), bandHeight);
-    const QRect layerRect(0, 0, target.width(), bandHeight);
+namespace {
+
+/// Steps 1-6 onto `target`: the base in `baseClip` with `baseOrigin`, the layers `layerSize`
+/// large for the frame's pixels from `layerOrigin`, drawn onto the target at `at`.
+void compose(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images, QRect baseClip,
+             QPoint baseOrigin, QSize layerSize, QPoint layerOrigin, QPoint at) {
+    const QRect layerRect(QPoint(0, 0), layerSize);
 
     // 1–2. Base: board colour, pattern and images, straight onto the target (in its own rows).
-    paintBaseLayer(target, input, LayerItems::All, images, bandRect);
+    paintBaseLayer(target, input, LayerItems::All, images, baseClip, baseOrigin);
 
     // 3. Ink layer; 4. labels on their own layer.
-    layers.fit(layerRect.size());
+    layers.fit(layerSize);
     clear(layers.ink);
-    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, QPoint(0, bandTop));
+    paintInkLayer(layers.ink, input, LayerItems::All, caches, images, layerRect, layerOrigin);
     clear(layers.measure);
-    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, QPoint(0, bandTop));
+    const bool labelled = paintLabelLayer(layers.measure, input, LayerItems::All, false, caches, images, layerRect, layerOrigin);
 
     // 5–6. Labels over the ink, the ink over the base, pixel for pixel.
     if (labelled) {
@@ -171,7 +172,22 @@ void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, 
         onInk.drawImage(QPoint(0, 0), layers.measure);
     }
     QPainter out(&target);
-    out.drawImage(QPoint(0, bandTop), layers.ink);
+    out.drawImage(at, layers.ink);
+}
+
+}  // namespace
+
+void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images, FrameBand band) {
+    const int bandTop = std::max(0, band.top);
+    const int bandHeight = band.height < 0 ? target.height() - bandTop : std::min(band.height, target.height() - bandTop);
+    if (bandHeight <= 0 || target.width() <= 0) return;
+    compose(target, input, layers, caches, images, QRect(0, bandTop, target.width(), bandHeight), {}, QSize(target.width(), bandHeight),
+            QPoint(0, bandTop), QPoint(0, bandTop));
+}
+
+void composeRows(QImage& rows, int top, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images) {
+    if (rows.height() <= 0 || rows.width() <= 0) return;
+    compose(rows, input, layers, caches, images, rows.rect(), QPoint(0, top), rows.size(), QPoint(0, top), QPoint(0, 0));
 }
 
 }  // namespace quorvel

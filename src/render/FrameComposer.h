@@ -65,4 +65,8 @@ void paintInkLayer(QImage& layer, const FrameInput& input, LayerItems which, Ren
 void composeFrame(QImage& target, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images,
                   FrameBand band = {});
 
+/// Draws the frame's rows from `top` onto `rows` (as `composeFrame`'s target, but only
+/// `rows.height()` rows of it), pixel for pixel as the whole frame has them there.
+void composeRows(QImage& rows, int top, const FrameInput& input, FrameLayers& layers, RenderCaches& caches, ImageSource& images);
+
 }  // namespace quorvel

@@ -5,9 +5,8 @@
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/LargeImage.h"
+#include "picture/PngRows.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +17,7 @@ namespace quorvel {
 
 namespace {
 
-// A large picture is drawn in bands of this many rows, so only band-sized layers exist beside it.
+// A picture is drawn in bands of this many rows, so only band-sized images exist at once.
 constexpr int kBandRows = 512;
 
 /// ceil, forgiving the last bit of floating-point error: 4282 × (8000 / 4282) is 8000, not 8001.
@@ -67,32 +66,30 @@ Expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme the
     if (!std::isfinite(frame.width) || !std::isfinite(frame.height) || !std::isfinite(frame.view.x) || !std::isfinite(frame.view.y) ||
         !(frame.scale > 0))
         return unexpected(std::string("the note reaches too far to be drawn as one picture"));
+    // Drawn and encoded a band at a time: the picture itself never exists whole.
+    const int bandRows = std::min(kBandRows, frame.pixelHeight);
+    QImage band = largeImage(QSize(frame.pixelWidth, bandRows), QImage::Format_RGB32);
+    if (band.isNull()) return unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
+                                         std::to_string(frame.pixelHeight) + " pixels");
+    FrameInput input;
+    input.items = &items;
+    input.theme = theme;
+    input.background = background;
+    input.view = frame.view;
+    input.width = frame.width;
+    input.height = frame.height;
+    input.dpr = frame.scale;
+    input.measure = measure;
+    FrameLayers layers;
     QByteArray png;
-    {
-        QImage picture = largeImage(QSize(frame.pixelWidth, frame.pixelHeight), QImage::Format_RGB32);
-        if (picture.isNull()) return unexpected(std::string("not enough memory for a picture of ") + std::to_string(frame.pixelWidth) + " × " +
-                                                     std::to_string(frame.pixelHeight) + " pixels");
-        FrameInput input;
-        input.items = &items;
-        input.theme = theme;
-        input.background = background;
-        input.view = frame.view;
-        input.width = frame.width;
-        input.height = frame.height;
-        input.dpr = frame.scale;
-        input.measure = measure;
-        FrameLayers layers;
-        for (int top = 0; top < picture.height(); top += kBandRows)
-            composeFrame(picture, input, layers, cache, images, FrameBand{top, kBandRows});
-        layers = FrameLayers{};
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        // zlib level 2 instead of the default 6: a board picture is mostly flat colour, so the
-        // file comes out no larger (12.3 MB against 12.6 MB on 10,000 strokes) in two thirds of the time.
-        writer.setQuality(70);
-        if (!writer.write(picture)) return unexpected("could not encode the picture: " + writer.errorString().toStdString());
+    // zlib level 2 instead of the default 6: a board picture is mostly flat colour, so the
+    // file comes out hardly larger in two thirds of the time.
+    PngRows writer(png, frame.pixelWidth, frame.pixelHeight, 2);
+    for (int top = 0; top < frame.pixelHeight; top += bandRows) {
+        composeRows(band, top, input, layers, cache, images);
+        if (!writer.add(band, std::min(bandRows, frame.pixelHeight - top))) return unexpected(std::string("could not encode the picture"));
     }
+    if (!writer.finish()) return unexpected(std::string("could not encode the picture"));
     return png;
 }
 

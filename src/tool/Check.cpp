@@ -1,5 +1,5 @@
 // quorvel-tool check: whether the board accepts a stored document, and what it holds.
-#include "core/base/Json.h"
+#include "core/base/JsonSimd.h"
 #include "tool/Commands.h"
 #include "core/model/Document.h"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <vector>
 #include <string>
 
 namespace quorvel::tool {
@@ -18,10 +18,15 @@ std::expected<std::string, std::string> readDocumentText(const std::string& file
     if (std::filesystem::is_directory(file, ec)) return std::unexpected("cannot read " + file + ": it is a folder");
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("cannot read " + file + ": " + std::strerror(errno));
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+    // Read straight into its final place: a document of 60 MB must not be held twice or thrice.
+    std::string text;
+    if (const auto size = std::filesystem::file_size(file, ec); !ec) text.reserve(size + jsonPadding);
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        text.append(chunk.data(), static_cast<size_t>(in.gcount()));
     if (in.bad()) return std::unexpected("cannot read " + file);
-    return buffer.str();
+    if (text.capacity() - text.size() < jsonPadding) text.reserve(text.size() + jsonPadding);
+    return text;
 }
 
 int runCheck(int, char** argv) {
@@ -30,7 +35,7 @@ int runCheck(int, char** argv) {
         std::fprintf(stderr, "quorvel-tool: %s\n", text.error().c_str());
         return 1;
     }
-    const quorvel::DocumentPtr doc = quorvel::acceptStoredDocument(*text);
+    const quorvel::DocumentPtr doc = quorvel::acceptStoredPaddedDocument(*text);
     std::string out;
     if (!doc) {
         out = "{\"accepted\":false}";

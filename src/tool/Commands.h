@@ -6,7 +6,8 @@
 
 namespace quorvel::tool {
 
-/// The whole text of a stored document, or why it cannot be read.
+/// The whole text of a stored document, with the JSON parser's padding room behind it
+/// (`acceptStoredPaddedDocument` reads it where it is), or why it cannot be read.
 std::expected<std::string, std::string> readDocumentText(const std::string& file);
 
 /// check FILE: whether the board accepts a stored document.

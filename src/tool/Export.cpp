@@ -51,9 +51,10 @@ int runExport(int argc, char** argv) {
     if (pdf && (note || out)) return fail("--pdf writes the whole lesson: it takes neither --note nor --out", 2);
     if (out && !note) return fail("--out needs --note: it names the picture of one note", 2);
 
-    const auto text = readDocumentText(file);
+    auto text = readDocumentText(file);
     if (!text) return fail(text.error());
-    const DocumentPtr doc = acceptStoredDocument(*text);
+    const DocumentPtr doc = acceptStoredPaddedDocument(*text);
+    text = std::string();  // not needed while the pictures are drawn
     if (!doc) return fail(file + " is not a board document this version accepts");
     if (note && *note > static_cast<int>(doc->pages.size()))
         return fail("note " + std::to_string(*note) + " is out of range: the document has " + std::to_string(doc->pages.size()) + " notes");

@@ -4,6 +4,8 @@
 #include "core/model/StoredDocumentCheck.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -167,36 +169,19 @@ std::shared_ptr<const InkLogEvent> readEvent(element e) {
     return ev;
 }
 
-PagePtr readPage(element e) {
-    auto page = std::make_shared<Page>();
-    if (!e.is_object()) {
-        page->raw = jsonFromElement(e);
-        return page;
+/// One field of a stored note read into `page`; `items` and `log` arrive already read when
+/// they are arrays.
+void readPageField(Page& page, std::string_view key, const element* v, ItemListPtr items, std::optional<InkLog> log) {
+    bool ok = false;
+    if (key == "items" && items) { ok = true; page.items = std::move(items); }
+    else if (key == "log" && log) { ok = true; page.log = std::move(log); }
+    else if (key == "id") ok = readString(*v, page.id);
+    else if (key == "background") {
+        ok = readKnown(*v, parseBackground, page.background);
+        // Another version's pattern is kept aside and shown ruled.
+        if (!ok) page.background = Background::lines;
     }
-    forEachLastField(objectOf(e), [&](std::string_view key, element v) {
-        bool ok = false;
-        if (key == "id") ok = readString(v, page->id);
-        else if (key == "background") {
-            ok = readKnown(v, parseBackground, page->background);
-            // Another version's pattern is kept aside and shown ruled.
-            if (!ok) page->background = Background::lines;
-        }
-        else if (key == "items") { ok = v.is_array(); if (ok) page->items = readItems(v); }
-        else if (key == "log" && v.is_array()) {
-            ok = true;
-            InkLog log;
-            for (element ev : arrayOf(v)) log.push_back(readEvent(ev));
-            page->log = std::move(log);
-        }
-        if (!ok) page->extra.emplace_back(std::string(key), jsonFromElement(v));
-    });
-    return page;
-}
-
-PageList readPages(element e) {
-    PageList pages;
-    for (element p : arrayOf(e)) pages.push_back(readPage(p));
-    return pages;
+    if (!ok) page.extra.emplace_back(std::string(key), jsonFromElement(*v));
 }
 
 BoardLink readLink(element e) {
@@ -390,44 +375,251 @@ bool isAcceptableStoredElement(element root) {
     return pages && pages->is_array() && arrayOf(*pages).size() > 0;
 }
 
-static DocumentPtr acceptStoredText(std::string_view text, bool copy) {
-    if (text.empty()) return nullptr;
-    simdjson::dom::parser parser;
-    element root;
-    if (parseText(parser, text, root, copy)) return nullptr;
-    if (!isAcceptableStoredElement(root)) return nullptr;
-    auto obj = objectOf(root);
+// Reading a whole text ------------------------------------------------------
+//
+// The text is walked with simdjson's on-demand parser, whose index of the text is a small
+// multiple of it (a DOM of a stroke document is eight times its size). Only the note lists,
+// their items and their logs are walked that way; every other value, and each item and log
+// event, is read by the DOM readers above from a DOM of that value alone, which also checks
+// that it is JSON throughout. Values of keys given twice are read as well, so that a text that
+// is not JSON somewhere is refused as a whole, and only the last one counts.
 
+namespace {
+
+namespace od = simdjson::ondemand;
+
+/// A DOM of one value of the text, made where the value stands (the text's padding lies behind it).
+class ValueReader {
+public:
+    [[nodiscard]] bool read(std::string_view json) { return !parseText(parser_, json, root_, false); }
+    [[nodiscard]] element root() const { return root_; }
+
+private:
+    simdjson::dom::parser parser_;
+    element root_;
+};
+
+/// The text of the value `v` stands on, which it leaves behind.
+bool valueText(od::value v, std::string_view& out) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    if (type == od::json_type::array) {
+        od::array a;
+        return !v.get_array().get(a) && !a.raw_json().get(out);
+    }
+    if (type == od::json_type::object) {
+        od::object o;
+        return !v.get_object().get(o) && !o.raw_json().get(out);
+    }
+    out = v.raw_json_token();
+    // A string left unread would be skipped as if it were a key when a colon follows it.
+    std::string_view unused;
+    return type != od::json_type::string || !v.get_string().get(unused);
+}
+
+bool isArray(od::value v) {
+    od::json_type type;
+    return !v.type().get(type) && type == od::json_type::array;
+}
+
+/// Calls `each(value)` for every element of the array `v` stands on, until it answers false.
+template <class Each>
+bool forEachElement(od::value v, Each&& each) {
+    od::array a;
+    if (v.get_array().get(a)) return false;
+    for (auto child : a) {
+        od::value c;
+        if (child.get(c) || !each(c)) return false;
+    }
+    return true;
+}
+
+/// A field as found: its key, and its value as text unless it was read in place.
+struct Field {
+    std::string_view key;
+    std::string_view text;
+    bool readInPlace = false;
+};
+
+/// Walks the object `v` stands on. `inPlace(key, value, field)` may read a value where it stands
+/// (answering whether that went well, false when it left it); every other value is kept as text
+/// after a check that it is JSON. The fields come back in order.
+template <class InPlace>
+bool collectFields(od::value v, ValueReader& reader, std::vector<Field>& fields, InPlace&& inPlace) {
+    od::object obj;
+    if (v.get_object().get(obj)) return false;
+    for (auto f : obj) {
+        od::field field;
+        Field kept;
+        if (std::move(f).get(field) || field.unescaped_key().get(kept.key)) return false;
+        od::value value = field.value();
+        const size_t index = fields.size();
+        bool handled = false;
+        if (!inPlace(kept.key, value, index, handled)) return false;
+        if (handled) {
+            kept.readInPlace = true;
+        } else if (!valueText(value, kept.text) || !reader.read(kept.text)) {
+            return false;
+        }
+        fields.push_back(kept);
+    }
+    return true;
+}
+
+/// Whether each field is the last of its key: a hostile object with thousands of keys must not cost n².
+std::vector<bool> lastOfTheirKeys(const std::vector<Field>& fields) {
+    std::vector<bool> last(fields.size(), true);
+    if (fields.size() <= 16) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            for (size_t j = i + 1; j < fields.size() && last[i]; ++j) last[i] = fields[j].key != fields[i].key;
+        return last;
+    }
+    std::unordered_map<std::string_view, size_t> lastIndex;
+    lastIndex.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) lastIndex[fields[i].key] = i;
+    for (size_t i = 0; i < fields.size(); ++i) last[i] = lastIndex[fields[i].key] == i;
+    return last;
+}
+
+bool readItemsInPlace(od::value v, ValueReader& reader, ItemList& out) {
+    return forEachElement(v, [&](od::value item) {
+        std::string_view text;
+        if (!valueText(item, text) || !reader.read(text)) return false;
+        out.push_back(readItem(reader.root()));
+        return true;
+    });
+}
+
+bool readLogInPlace(od::value v, ValueReader& reader, InkLog& out) {
+    return forEachElement(v, [&](od::value event) {
+        std::string_view text;
+        if (!valueText(event, text) || !reader.read(text)) return false;
+        out.push_back(readEvent(reader.root()));
+        return true;
+    });
+}
+
+bool readPageInPlace(od::value v, ValueReader& reader, PagePtr& out) {
+    auto page = std::make_shared<Page>();
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    if (type != od::json_type::object) {
+        std::string_view text;
+        if (!valueText(v, text) || !reader.read(text)) return false;
+        page->raw = jsonFromElement(reader.root());
+        out = std::move(page);
+        return true;
+    }
+    std::vector<Field> fields;
+    std::vector<ItemListPtr> items;
+    std::vector<std::optional<InkLog>> logs;
+    const bool read = collectFields(v, reader, fields, [&](std::string_view key, od::value value, size_t index, bool& handled) {
+        if ((key != "items" && key != "log") || !isArray(value)) return true;
+        items.resize(index + 1);
+        logs.resize(index + 1);
+        handled = true;
+        if (key == "items") {
+            auto list = std::make_shared<ItemList>();
+            items[index] = list;
+            return readItemsInPlace(value, reader, *list);
+        }
+        logs[index].emplace();
+        return readLogInPlace(value, reader, *logs[index]);
+    });
+    if (!read) return false;
+    const std::vector<bool> last = lastOfTheirKeys(fields);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!last[i]) continue;
+        if (fields[i].readInPlace) {
+            readPageField(*page, fields[i].key, nullptr, std::move(items[i]), std::move(logs[i]));
+            continue;
+        }
+        if (!reader.read(fields[i].text)) return false;
+        const element value = reader.root();
+        readPageField(*page, fields[i].key, &value, nullptr, std::nullopt);
+    }
+    out = std::move(page);
+    return true;
+}
+
+bool readPagesInPlace(od::value v, ValueReader& reader, PageList& out) {
+    return forEachElement(v, [&](od::value page) {
+        out.emplace_back();
+        return readPageInPlace(page, reader, out.back());
+    });
+}
+
+DocumentPtr acceptStoredText(simdjson::padded_string_view text) {
+    od::parser parser;
+    od::document document;
+    if (parser.iterate(text).get(document)) return nullptr;
+    od::value root;
+    if (document.get_value().get(root)) return nullptr;
+    ValueReader reader;
+    std::vector<Field> fields;
+    std::vector<std::optional<PageList>> pageLists;
+    const bool read = collectFields(root, reader, fields, [&](std::string_view key, od::value value, size_t index, bool& handled) {
+        if ((key != "pages" && key != "deleted") || !isArray(value)) return true;
+        pageLists.resize(index + 1);
+        handled = true;
+        return readPagesInPlace(value, reader, pageLists[index].emplace());
+    });
+    // Nothing may follow the document.
+    const char* after = nullptr;
+    if (!read || !document.current_location().get(after)) return nullptr;
+
+    const std::vector<bool> last = lastOfTheirKeys(fields);
     auto doc = std::make_shared<BoardDocument>();
     double current = 0;
-    bool currentNumeric = false;
-    forEachLastField(obj, [&](std::string_view k, element v) {
-        if (k == "version") return;
-        if (k == "pages") {
-            doc->pages = readPages(v);
-            return;
+    bool currentNumeric = false, version = false, pages = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!last[i]) continue;
+        const std::string_view k = fields[i].key;
+        if (fields[i].readInPlace) {
+            PageList& list = *pageLists[i];
+            if (k == "pages") {
+                pages = !list.empty();
+                doc->pages = std::move(list);
+            } else {
+                doc->deleted = std::move(list);
+            }
+            continue;
+        }
+        if (!reader.read(fields[i].text)) return nullptr;
+        const element v = reader.root();
+        if (k == "version") {
+            version = isNumber(v) && number(v) == 1;
+            continue;
         }
         if (k == "current") {
             currentNumeric = isNumber(v);
             if (currentNumeric) current = number(v);
-            return;
+            continue;
         }
         bool ok = false;
         if (k == "theme") ok = readKnown(v, parseTheme, doc->theme);
         else if (k == "board") { ok = v.is_object(); if (ok) doc->board = readLink(v); }
         else if (k == "setupSkipped") { ok = v.is_bool(); if (ok) doc->setupSkipped = v.get_bool().value_unsafe(); }
         else if (k == "measure") { ok = v.is_object(); if (ok) doc->measure = readMeasure(v); }
-        else if (k == "deleted") { ok = v.is_array(); if (ok) doc->deleted = readPages(v); }
         if (!ok) doc->extra.emplace_back(std::string(k), jsonFromElement(v));
-    });
+    }
+    if (!version || !pages) return nullptr;
     doc->current = clampCurrent(current, currentNumeric, doc->pages.size());
     return doc;
 }
 
-DocumentPtr acceptStoredDocument(std::string_view text) { return acceptStoredText(text, true); }
+}  // namespace
+
+DocumentPtr acceptStoredDocument(std::string_view text) {
+    if (text.empty()) return nullptr;
+    const simdjson::padded_string copy(text);
+    return acceptStoredText(copy);
+}
 
 DocumentPtr acceptStoredPaddedDocument(const std::string& text) {
-    return acceptStoredText(text, text.capacity() - text.size() < jsonPadding);
+    if (text.empty()) return nullptr;
+    if (text.capacity() - text.size() < jsonPadding) return acceptStoredDocument(text);
+    return acceptStoredText(simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
 }
 
 std::string writeDocument(const BoardDocument& doc) {
