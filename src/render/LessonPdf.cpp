@@ -36,8 +36,9 @@ constexpr int kA4WholeHeight = 595;
 constexpr int kResolution = 7200;
 // Outline points this close to a straight run of their neighbours are left out, in device units.
 constexpr double kInkTolerance = 2;
-// zlib's level for the pages' content, nearly all of it ink outlines.
-constexpr int kInkCompression = 3;
+// zlib's level for the pages' content, nearly all of it ink outlines: 4 is both smaller and quicker
+// than 3 on it (lazy matching), 5 and up cost far more time than they save (pdf_bench --levels).
+constexpr int kInkCompression = 4;
 
 /// A pen or highlighter stroke whose mark is on a page: the item, and its world units to the page's device units.
 struct MarkedStroke {
