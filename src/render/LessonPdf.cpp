@@ -8,6 +8,7 @@
 #include "render/ImageExport.h"
 #include "render/ItemPainter.h"
 #include "render/MeasurementDrawing.h"
+#include "render/PdfInk.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -30,9 +31,20 @@ constexpr double kA4Width = 297.0 / 25.4 * 72;
 constexpr double kA4Height = 210.0 / 25.4 * 72;
 constexpr int kA4WholeWidth = 842;
 constexpr int kA4WholeHeight = 595;
-// Device units per inch. Ink outlines are written in whole device units, since a PDF number
-// without a fraction is half as long: 1/4800 inch (0.005 mm) is below anything a viewer shows.
-constexpr int kResolution = 4800;
+// Device units per inch: one unit is 0.01 pt (0.0035 mm), finer than anything a viewer or a
+// printer shows, so ink outlines are written in whole units.
+constexpr int kResolution = 7200;
+// Outline points this close to a straight run of their neighbours are left out, in device units.
+constexpr double kInkTolerance = 2;
+// zlib's level for the pages' content, nearly all of it ink outlines: 4 is both smaller and quicker
+// than 3 on it (lazy matching), 5 and up cost far more time than they save (pdf_bench --levels).
+constexpr int kInkCompression = 4;
+
+/// A pen or highlighter stroke whose mark is on a page: the item, and its world units to the page's device units.
+struct MarkedStroke {
+    ItemPtr item;
+    QTransform world;
+};
 
 /// The area an erase stroke takes away, in world units: its polyline stroked at its size with
 /// round caps and joins, as the board cuts ink with it; a stroke that never moved is a dot.
@@ -68,8 +80,8 @@ QPageLayout pageLayout(PageSize size) {
 class NotePage {
 public:
     NotePage(QPainter& painter, const Page& note, const BoardDocument& document, const ExportFrame& frame, ImageCache& images,
-             RenderCaches& caches)
-        : painter_(painter), note_(note), document_(document), frame_(frame), images_(images), caches_(caches) {
+             RenderCaches& caches, std::vector<MarkedStroke>& strokes)
+        : painter_(painter), note_(note), document_(document), frame_(frame), images_(images), caches_(caches), strokes_(strokes) {
         const QPaintDevice& device = *painter.device();
         const double w = device.width(), h = device.height();
         // The page's whole points hold the frame's proportions to within half a point: centred.
@@ -126,23 +138,14 @@ private:
         }
     }
 
-    /// A pen or highlighter stroke as the board fills it, its outline in whole device units.
+    /// A pen or highlighter stroke as the board fills it: its mark now, its outline when the file is written again.
     void paintInkOutline(const ItemPtr& item) {
-        const std::shared_ptr<const QPolygonF> outline = inkFillPolygon(item, false, caches_);
-        QPolygonF device;
-        device.reserve(outline->size());
-        for (const QPointF& p : *outline) {
-            const QPointF at = world_.map(p);
-            const QPointF whole(std::round(at.x()), std::round(at.y()));
-            if (device.isEmpty() || device.back() != whole) device << whole;
-        }
         painter_.save();
-        painter_.resetTransform();
         if (item->kind == ItemKind::highlighter) painter_.setOpacity(kHighlighterOpacity);
-        painter_.setPen(Qt::NoPen);
         painter_.setBrush(itemColour(*item, document_.theme));
-        painter_.drawPolygon(device, Qt::WindingFill);
+        drawInkMark(painter_, strokes_.size());
         painter_.restore();
+        strokes_.push_back({item, world_});
     }
 
     /// Labels over all ink; an erase stroke later in the list cuts the labels before it, so each
@@ -210,6 +213,7 @@ private:
     QTransform world_;    ///< world units to the page's device units
     QRectF pageRect_;
     std::unordered_map<const Item*, QPainterPath> outlines_;
+    std::vector<MarkedStroke>& strokes_;
 };
 
 }  // namespace
@@ -235,6 +239,7 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
         frames.push_back(frame);
     }
 
+    std::vector<MarkedStroke> strokes;
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
@@ -252,11 +257,26 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
                 painter.end();
                 return unexpected("could not start page " + std::to_string(i + 1));
             }
-            NotePage(painter, *document.pages[i], document, frames[i], images, caches).paint();
+            NotePage(painter, *document.pages[i], document, frames[i], images, caches, strokes).paint();
         }
         if (!painter.end()) return unexpected(std::string("could not finish the PDF"));
     }
-    return pdf;
+    std::vector<Point> device;
+    return writeInk(
+        pdf,
+        [&](size_t index, std::string& out) {
+            if (index >= strokes.size()) return;
+            const MarkedStroke& stroke = strokes[index];
+            const std::shared_ptr<const QPolygonF> outline = inkFillPolygon(stroke.item, false, caches);
+            device.clear();
+            device.reserve(static_cast<size_t>(outline->size()));
+            for (const QPointF& p : *outline) {
+                const QPointF at = stroke.world.map(p);
+                device.push_back({at.x(), at.y()});
+            }
+            appendInkOutline(device, kInkTolerance, out);
+        },
+        kInkCompression);
 }
 
 }  // namespace quorvel
