@@ -38,7 +38,7 @@ struct ViewFixture : ::testing::Test {
 
     ViewFixture() {
         view.setViewportSlot(&report);
-        view.setOnCommit([this](const BoardView::ItemsChange& change) {
+        view.setOnCommit([this](const ItemsChange& change) {
             auto next = std::make_shared<Page>(*page);
             next->items = change(page->items);
             page = next;
