@@ -89,7 +89,7 @@ Expected<QByteArray, std::string> renderNotePng(const ItemList& items, Theme the
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         // zlib level 2 instead of the default 6: a board picture is mostly flat colour, so the
-        // file comes out no larger (12.3 MB against 12.6 MB on 10,000 strokes) in two thirds of the time.
+        // file comes out no larger, and sooner.
         writer.setQuality(70);
         if (!writer.write(picture)) return unexpected("could not encode the picture: " + writer.errorString().toStdString());
     }
