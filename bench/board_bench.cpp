@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         BoardView& view = *shown.view;
         const std::shared_ptr<Page>& page = shown.page;
         BoardInputs& in = shown.in;
-        view.setOnCommit([](const BoardView::ItemsChange&) {});  // the note stays as it is between runs
+        view.setOnCommit([](const ItemsChange&) {});  // the note stays as it is between runs
         const Sharpening first = untilSharp(view, [] {});
         std::printf("first frame, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms\n", strokes, first.longestHold,
                     first.toSharp);

@@ -25,7 +25,7 @@ struct Board : ::testing::Test {
 
     Board() {
         notes = {newPage(Background::plain), newPage(Background::grid)};
-        board.setCallbacks({[this](const BoardInteraction::ItemsChange& change) { commit(change); }, [] {}, [this] { ++redraws; }});
+        board.setCallbacks({[this](const ItemsChange& change) { commit(change); }, [] {}, [this] { ++redraws; }});
         refresh();
     }
     void refresh(std::string tool = "") {
@@ -35,7 +35,7 @@ struct Board : ::testing::Test {
         board.setInputs(in);
     }
     void tool(std::string t) { refresh(std::move(t)); }
-    void commit(const BoardInteraction::ItemsChange& change) {
+    void commit(const ItemsChange& change) {
         PagePtr& note = notes[static_cast<size_t>(current)];
         ItemListPtr next = change(note->items);
         if (next == note->items) return;

@@ -92,7 +92,7 @@ struct BoardCompositor::State {
     QImage scratchInk, scratchLabels, frame;
     QThreadPool toucher;  // one thread; declared after the layers it touches, so it ends before they go
     // One thread at the UI's own priority that moves the frame's pixels in a pan while the UI
-    // thread paints what comes into view: each is a few milliseconds of a 4K pan frame.
+    // thread paints what comes into view: at 4K each is a large part of a pan frame.
     QThreadPool mover;
     // Layer sizes made so far.
     int layerSizes = 0;
@@ -153,9 +153,8 @@ struct BoardCompositor::State {
         });
     }
 
-    /// Done before the first frame at this size where the note is still to come: faulting in the
-    /// scratch layers' pages while the first frame was painted held the UI thread for up to 8 ms
-    /// more than its own work took.
+    /// Done before the first frame at this size where the note is still to come, so that the
+    /// first frame does not stop on the UI thread to fault in the scratch layers' pages.
     void expectSize(QSize pixels) {
         if (pixels.isEmpty() || frame.size() == pixels) return;
         const bool first = !threadsMade;
@@ -166,8 +165,8 @@ struct BoardCompositor::State {
         });
     }
 
-    /// Every worker thread and the mover's, made from the toucher's; the mover's, made by the
-    /// first zoom, held the UI thread as the workers' did.
+    /// Every worker thread and the mover's, made from the toucher's; otherwise the first tiles
+    /// and the first zoom would make them on the UI thread.
     void makeThreads() {
         workers.makeThreads();
         mover.start([] {});
@@ -211,7 +210,7 @@ struct BoardCompositor::State {
     /// Paints into the frame what can be shown at once while the layers are painted afresh: the
     /// last frame moved and scaled to the view when it showed the same note in the same look,
     /// otherwise the board with its pattern. One pass over the frame's pixels: at 4K every pass
-    /// costs several milliseconds. Whether it is the same look is asked before the layers are
+    /// is a large part of a frame. Whether it is the same look is asked before the layers are
     /// fitted to the new size.
     void paintPreview(const FrameInput& input, bool sameLook) {
         if (!sameLook) return paintBareBoard(frame, input, dpr);
@@ -234,9 +233,9 @@ struct BoardCompositor::State {
         workers.readySpare(frame.size(), layerSizes);  // after the tiles: of lower priority
     }
 
-    /// The sharpened rows this frame composes: at most two tiles' worth. Tiles done together (a
-    /// light note, or the last ones of a full note) were composed in one frame, 30 ms of the UI
-    /// thread's time at 4K; the rest follows in the next frames.
+    /// The sharpened rows this frame composes: at most two tiles' worth, so that tiles done
+    /// together (a light note, or the last ones of a full note) are not all composed in one frame
+    /// on the UI thread; the rest follows in the next frames.
     QRegion takeSharpened() {
         QRegion now;
         qint64 budget = qint64(2) * kTileRows * frame.width();

@@ -78,8 +78,8 @@ public:
     void setTiledFrom(size_t items);
 
     /// The surface is now `pixels` large. A frame of that size has its pages faulted in on another
-    /// thread, which the first frame did on the owner's (over 100 ms on a machine that had not
-    /// touched that memory lately); the first time, the worker threads are made there too.
+    /// thread, so that the first frame does not do it on the owner's (slowest on a machine that has
+    /// not touched that memory lately); the first time, the worker threads are made there too.
     /// Called as soon as the size is known, it is done while the note still loads.
     void expectSize(QSize pixels);
     [[nodiscard]] FrameUpdate draw(const FrameRequest& request);

@@ -21,8 +21,8 @@ struct KeptLayers {
 };
 
 /// The kept layers as the frame sees them. A pan turns them like a ring instead of moving their
-/// pixels: the frame's pixel p is the layers' pixel p + ring, wrapped at their size. Moving the
-/// three 4K layers cost 6 ms of every pan frame. On the compositor's owner's thread.
+/// pixels: the frame's pixel p is the layers' pixel p + ring, wrapped at their size, so a pan
+/// frame moves no pixels of the three layers. On the compositor's owner's thread.
 class LayerRing {
 public:
     std::shared_ptr<KeptLayers> kept = std::make_shared<KeptLayers>();

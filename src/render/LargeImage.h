@@ -8,13 +8,13 @@ namespace quorvel {
 
 /// A `format` image of `size`, its pixels uninitialised as `QImage(size, format)`'s are. From a few
 /// megabytes up, the buffer is aligned to 2 MB and offered to the kernel for transparent huge
-/// pages: the first touch of a 4K layer in 4 KB pages took 130 ms here, in 2 MB pages 3 ms. Smaller
+/// pages, whose first touch costs a small part of what 4 KB pages cost. Smaller
 /// images, and any the large form cannot be made for, are ordinary ones. Null if neither fits.
 [[nodiscard]] QImage largeImage(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
 /// Faults in, for writing, the pages of the `bytes` bytes at `bits` without changing what they
-/// hold, so that painting there later does not stop to do it: the first painting of a whole 4K
-/// layer took 35-40 ms when the kernel had to find its huge pages then. Safe while another thread
+/// hold, so that painting there later does not stop to do it, as the first painting of a whole
+/// layer does when the kernel must find its huge pages then. Safe while another thread
 /// paints there, and without effect on memory let go of meanwhile. False where the kernel cannot.
 bool populatePages(void* bits, size_t bytes);
 

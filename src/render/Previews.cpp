@@ -13,8 +13,8 @@
 
 namespace quorvel {
 
-// By hand, in one pass, a row that repeats the one above copied whole: with QPainter's scaled
-// draw a 4K wheel-zoom step held the UI 36 ms, now about 6 ms with the repaint.
+// By hand, in one pass, a row that repeats the one above copied whole: a wheel-zoom step draws
+// this on the UI thread, and QPainter's scaled draw is several times slower.
 void drawMoved(QImage& target, const QImage& picture, const ViewState& from, const ViewState& to, double dpr, const QColor& board,
                QThreadPool& helper) {
     const double scale = to.zoom / from.zoom;
@@ -83,8 +83,8 @@ void paintBareBoard(QImage& target, const FrameInput& input, double dpr) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(0, 0, target.width(), std::min(period, target.height()), texture);
     }
-    // Every row below is the one a period above it: copied in blocks that double, where the
-    // texture's fill of a whole 4K frame took 7 ms of the first frame.
+    // Every row below is the one a period above it: copied in blocks that double, much cheaper
+    // than the texture's fill of the whole frame.
     const qsizetype line = target.bytesPerLine();
     uchar* bits = target.bits();
     for (int done = period; done < target.height(); done *= 2)

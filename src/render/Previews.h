@@ -37,7 +37,7 @@ void drawMoved(QImage& target, const QImage& picture, const ViewState& from, con
                QThreadPool& helper);
 
 /// The board and its pattern, as a texture of one period of the pattern: in one pass, where
-/// painting the pattern's lines takes a span per line per row (over 100 ms at 4K). Exact where
+/// painting the pattern's lines takes a span per line per row. Exact where
 /// the period is a whole number of device pixels; close enough for a stand-in elsewhere.
 void paintBareBoard(QImage& target, const FrameInput& input, double dpr);
 

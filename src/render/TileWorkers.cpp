@@ -125,10 +125,10 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
                                          {into->base.bits(), into->ink.bits(), into->labels.bits()}, into->base.bytesPerLine(), 0, tiles - 1});
     job->input.items = job->items.get();
     job->input.live.clear();
-    // Each worker takes tiles from its own end of the frame, half of them from the top and half
-    // from the bottom, and keeps to the same caches: a stroke that crosses from one tile into
-    // the next has its outline built once, unless that is where two workers meet. Tiles dealt
-    // out in turn built a quarter of all outlines twice.
+    // Half the workers take tiles from the top of the frame and half from the bottom, each
+    // keeping to the same caches: with two, a stroke that crosses from one tile into the next
+    // has its outline built once, unless that is where they meet. Tiles dealt out in turn would
+    // build many outlines twice.
     const int takers = std::min(tiles, pool_.maxThreadCount());
     for (int taker = 0; taker < takers; ++taker) {
         pool_.start([this, job, gen, width, height, taker] {
@@ -173,8 +173,8 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
 
 void TileWorkers::shareOutlines() {
     // Otherwise the first pan or undo after tiles would build them all again. A few thousand a
-    // turn of the event loop, the rest in the next: the 10,000 of a note seen for the first time
-    // held the UI thread 5-13 ms.
+    // turn of the event loop, the rest in the next, so that a large note seen for the first time
+    // does not hold the UI thread for a frame.
     constexpr size_t kAdoptedPerTurn = 2000;
     std::lock_guard lock(lock_);
     // A cancelled tile still being painted holds its caches: tried again as each tile ends.

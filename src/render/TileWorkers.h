@@ -46,8 +46,8 @@ public:
     [[nodiscard]] int generation() const { return generation_.load(); }
     /// Tiles not yet taken and outlines being built ahead stop; tiles being painted end their tile.
     void cancel();
-    /// Makes every worker thread, from another thread: made by the first tiles, they held the UI
-    /// thread 2.5 ms, and 50 ms on a machine that had not touched that memory lately. Each stays
+    /// Makes every worker thread, from another thread, so that the first tiles do not make them on
+    /// the UI thread (slowest on a machine that has not touched that memory lately). Each stays
     /// until the workers go.
     void makeThreads();
     /// Whether a tile is still being painted into `layers`.

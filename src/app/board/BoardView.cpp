@@ -214,7 +214,7 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
     setContextMenuPolicy(Qt::PreventContextMenu);
     setFocusPolicy(Qt::ClickFocus);
     state_->interaction.setCallbacks({
-        [this](const BoardInteraction::ItemsChange& change) {
+        [this](const ItemsChange& change) {
             if (state_->onCommit) state_->onCommit(change);
         },
         [this] {

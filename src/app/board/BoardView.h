@@ -26,7 +26,6 @@ struct RenderCaches;
 /// recomposes just the rectangle they touch, with the same pixels as a whole frame.
 class BoardView final : public QWidget {
 public:
-    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
 
     explicit BoardView(ImageCache& images, QWidget* parent = nullptr);
     ~BoardView() override;

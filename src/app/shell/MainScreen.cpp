@@ -71,7 +71,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     setAcceptDrops(true);
 
     board_ = new BoardView(services_.images, this);
-    board_->setOnCommit([this](const BoardView::ItemsChange& change) { services_.documents.commitItems(change); });
+    board_->setOnCommit([this](const ItemsChange& change) { services_.documents.commitItems(change); });
     board_->setOnPointerStart([this] { closePopover(); });
     board_->setViewportSlot(&viewport_);
     new BoardChrome(board_);

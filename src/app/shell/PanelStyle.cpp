@@ -22,7 +22,7 @@ void boxBlurAlpha(QImage& image, int radius) {
     if (radius < 1) return;
     const int w = image.width(), h = image.height();
     // The pixels are reached through one pointer: scanLine() asks whether to detach at every call,
-    // which made a new panel size cost tens of milliseconds of the UI thread.
+    // and this runs on the UI thread for every new panel size.
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     std::vector<int> line(static_cast<size_t>(std::max(w, h)));

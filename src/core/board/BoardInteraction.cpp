@@ -1,13 +1,13 @@
 // The board's input side as plain logic.
 #include "core/board/BoardInteraction.h"
 
+#include "core/geom/Vector.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quorvel {
 namespace {
-
-double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
 constexpr double kWheelZoomRate = 0.01;
 
@@ -89,8 +89,8 @@ void BoardInteraction::anchorGesture() {
     g.zoom = g.view.zoom;
     if (panPointers_.size() >= 2) {
         const Point p = panPointers_[0].second, q = panPointers_[1].second;
-        g.dist = distance(p, q);
-        g.mid = {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
+        g.dist = vec::dist(p, q);
+        g.mid = vec::mid(p, q);
     } else {
         g.mid = panPointers_[0].second;
     }
@@ -110,8 +110,8 @@ void BoardInteraction::panMove(int id, Point surface) {
     if (panPointers_.size() >= 2) {
         if (g.dist <= 0) return;
         const Point p = panPointers_[0].second, q = panPointers_[1].second;
-        const Point m{(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
-        const double z = clampZoom(g.zoom * distance(p, q) / g.dist);
+        const Point m = vec::mid(p, q);
+        const double z = clampZoom(g.zoom * vec::dist(p, q) / g.dist);
         const Point w{g.mid[0] / g.view.zoom + g.view.x, g.mid[1] / g.view.zoom + g.view.y};
         setView({w[0] - m[0] / z, w[1] - m[1] / z, z});
     } else {
@@ -167,7 +167,7 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
 void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
     const Point s = e.surface;
     const auto box = selectionBox();
-    if (box && distance(s, {box->x + box->w, box->y}) < handleSize) {
+    if (box && vec::dist(s, {box->x + box->w, box->y}) < handleSize) {
         deleteSelection();  // the badge
         return;
     }

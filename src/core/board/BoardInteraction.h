@@ -52,7 +52,6 @@ inline constexpr double maxZoom = 4;
 /// tool lives in its handler (PointerActions.h).
 class BoardInteraction final : private ToolContext {
 public:
-    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
     struct Callbacks {
         std::function<void(const ItemsChange&)> commit;
         std::function<void()> pointerStart;

@@ -3,6 +3,7 @@
 
 #include "core/geom/SegmentDistance.h"
 #include "core/geom/ShapeGeometry.h"
+#include "core/geom/Vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,8 @@
 namespace quorvel {
 namespace {
 
-double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-
 bool nearPolyline(const std::vector<Point>& line, Point p, double reach) {
-    if (line.size() == 1) return distance(line[0], p) <= reach;
+    if (line.size() == 1) return vec::dist(line[0], p) <= reach;
     for (size_t i = 1; i < line.size(); ++i)
         if (segmentDistance(p, line[i - 1], line[i]) <= reach) return true;
     return false;
@@ -113,8 +112,8 @@ std::optional<ImageHandle> imageHandleAt(const ItemList& items, Point p, double 
         const ItemPtr& item = items[k];
         if (kindTraits(item->kind).drawn != Drawn::box) continue;
         const double x = item->x.value_or(0), y = item->y.value_or(0), w = item->w.value_or(0), h = item->h.value_or(0);
-        if (distance(p, {x + w, y}) <= 1.1 * o) return ImageHandle{ImageMode::Delete, item};
-        if (distance(p, {x + w, y + h}) <= o) return ImageHandle{ImageMode::Resize, item};
+        if (vec::dist(p, {x + w, y}) <= 1.1 * o) return ImageHandle{ImageMode::Delete, item};
+        if (vec::dist(p, {x + w, y + h}) <= o) return ImageHandle{ImageMode::Resize, item};
         if (x <= p[0] && p[0] <= x + w && y <= p[1] && p[1] <= y + h) return ImageHandle{ImageMode::Move, item};
     }
     return std::nullopt;

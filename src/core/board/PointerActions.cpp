@@ -5,6 +5,7 @@
 #include "core/geom/ShapeCatalogue.h"
 #include "core/geom/ShapeConstraint.h"
 #include "core/geom/ShapeRecognition.h"
+#include "core/geom/Vector.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,6 @@
 
 namespace quorvel {
 namespace {
-
-double distance(Point a, Point b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-Point rounded(Point p) { return {roundTenth(p[0]), roundTenth(p[1])}; }
 
 constexpr double kMinArm = 12;
 constexpr double kMinShape = 3;
@@ -35,11 +33,11 @@ public:
 
     void move(ToolContext& board, Point q, Point, double pressure) override {
         if (!isPenLike(*live_)) {
-            live_->b = rounded(constrainShapeEnd(live_->kind, *live_->a, q));
+            live_->b = vec::roundedTenth(constrainShapeEnd(live_->kind, *live_->a, q));
             return;
         }
         auto& pts = *live_->points;
-        if (distance(q, {pts.back().x, pts.back().y}) < 0.6 / board.zoom()) return;
+        if (vec::dist(q, {pts.back().x, pts.back().y}) < 0.6 / board.zoom()) return;
         const double stored = live_->pen.value_or(false) ? std::floor(pressure * 100 + 0.5) / 100 : 0.5;
         pts.push_back({roundTenth(q[0]), roundTenth(q[1]), stored});
     }
@@ -48,7 +46,7 @@ public:
         if (magic_) {
             if (auto shape = recognizeShape(*live_->points, *live_)) board.commitAppend(std::make_shared<const Item>(std::move(*shape)));
             else board.commitAppend(live_);
-        } else if (isPenLike(*live_) || distance(*live_->a, *live_->b) >= kMinShape) {
+        } else if (isPenLike(*live_) || vec::dist(*live_->a, *live_->b) >= kMinShape) {
             board.commitAppend(live_);
         }
     }
@@ -66,7 +64,7 @@ public:
 
     void move(ToolContext& board, Point q, Point surface, double) override {
         auto& pts = *live_->points;
-        if (distance(q, {pts.back().x, pts.back().y}) >= 1 / board.zoom()) pts.push_back({roundTenth(q[0]), roundTenth(q[1]), 0.5});
+        if (vec::dist(q, {pts.back().x, pts.back().y}) >= 1 / board.zoom()) pts.push_back({roundTenth(q[0]), roundTenth(q[1]), 0.5});
         screen_ = surface;
     }
 
@@ -90,18 +88,18 @@ public:
     AngleAction(std::shared_ptr<Item> live, int stage) : live_(std::move(live)), stage_(stage) {}
 
     void move(ToolContext&, Point q, Point, double) override {
-        if (stage_ == 1) live_->a = rounded(q);
-        else live_->b = rounded(snapAngleArm(*live_->v, *live_->a, q));
+        if (stage_ == 1) live_->a = vec::roundedTenth(q);
+        else live_->b = vec::roundedTenth(snapAngleArm(*live_->v, *live_->a, q));
     }
 
     void finish(ToolContext& board, Point) override {
         const Item& angle = *live_;
         if (stage_ == 1) {
-            board.pendingAngle() = distance(*angle.a, *angle.v) > kMinArm ? live_ : nullptr;
+            board.pendingAngle() = vec::dist(*angle.a, *angle.v) > kMinArm ? live_ : nullptr;
             return;
         }
         board.pendingAngle().reset();
-        if (distance(*angle.b, *angle.v) > kMinArm) board.commitAppend(live_);
+        if (vec::dist(*angle.b, *angle.v) > kMinArm) board.commitAppend(live_);
     }
 
     [[nodiscard]] ItemPtr drawn() const override { return live_; }
@@ -119,7 +117,7 @@ public:
 
     void move(ToolContext& board, Point q, Point, double) override {
         const Point d{q[0] - start_[0], q[1] - start_[1]};
-        if (item_ == orig_ && std::hypot(d[0], d[1]) < dragDeadZone / board.zoom()) return;
+        if (item_ == orig_ && vec::len(d) < dragDeadZone / board.zoom()) return;
         item_ = translateItem(*orig_, d[0], d[1]);
     }
 
@@ -165,7 +163,7 @@ public:
         if (mode_ == ImageMode::Delete) {
             // Only a release still on the badge deletes: sliding off it is a change of mind.
             const Point corner{o.x.value_or(0) + o.w.value_or(0), o.y.value_or(0)};
-            if (distance(board.toWorld(surface), corner) <= 1.2 * handleSize / board.zoom()) board.commitRemove(o.id);
+            if (vec::dist(board.toWorld(surface), corner) <= 1.2 * handleSize / board.zoom()) board.commitRemove(o.id);
             return;
         }
         if (n.x != o.x || n.y != o.y || n.w != o.w) board.commitReplace(o.id, item_);
@@ -182,7 +180,7 @@ private:
 };
 
 std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress& press) {
-    const Point p = rounded(press.world);
+    const Point p = vec::roundedTenth(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
     auto item = newItem(tool.is(ToolKind::highlighter) ? ItemKind::highlighter : ItemKind::pen, press);
     item->pen = pressure;
@@ -191,7 +189,7 @@ std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress
 }
 
 std::unique_ptr<PointerAction> startErase(Tool, ToolContext&, const ToolPress& press) {
-    const Point p = rounded(press.world);
+    const Point p = vec::roundedTenth(press.world);
     auto item = std::make_shared<Item>();
     item->id = newId();
     item->kind = ItemKind::erase;
@@ -202,10 +200,10 @@ std::unique_ptr<PointerAction> startErase(Tool, ToolContext&, const ToolPress& p
 }
 
 std::unique_ptr<PointerAction> startAngle(Tool, ToolContext& board, const ToolPress& press) {
-    const Point p = rounded(press.world);
+    const Point p = vec::roundedTenth(press.world);
     if (const auto& pending = board.pendingAngle()) {
         auto item = std::make_shared<Item>(*pending);  // the same id: the pending angle gets its second arm
-        item->b = rounded(snapAngleArm(*pending->v, *pending->a, p));
+        item->b = vec::roundedTenth(snapAngleArm(*pending->v, *pending->a, p));
         return std::make_unique<AngleAction>(std::move(item), 2);
     }
     auto item = newItem(ItemKind::angle, press);
@@ -217,7 +215,7 @@ std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext& board, const T
     if (tool.shape == ItemKind::angle) return startAngle(tool, board, press);
     if (!isTwoPointKind(tool.shape)) return nullptr;
     auto item = newItem(tool.shape, press);
-    item->a = item->b = rounded(press.world);
+    item->a = item->b = vec::roundedTenth(press.world);
     return std::make_unique<InkAction>(std::move(item), false);
 }
 

@@ -20,8 +20,6 @@ inline constexpr int eraserButton = 5;
 /// What the board lends a handler: the note, the view, the commits and the tool's shared state.
 class ToolContext {
 public:
-    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
-
     virtual ~ToolContext() = default;
     [[nodiscard]] virtual const ItemList& items() const = 0;
     [[nodiscard]] virtual double zoom() = 0;

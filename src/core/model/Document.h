@@ -6,6 +6,7 @@
 #include "core/model/Theme.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ struct Item {
 using ItemPtr = std::shared_ptr<const Item>;
 using ItemList = std::vector<ItemPtr>;
 using ItemListPtr = std::shared_ptr<const ItemList>;
+/// An edit of a note's items, applied to whatever list is current when it is committed.
+using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
 
 /// One entry of a note's change log.
 struct InkLogEvent {

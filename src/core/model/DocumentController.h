@@ -31,7 +31,6 @@ struct PageHistory {
 class DocumentController {
 public:
     using Listener = std::function<void(const DocumentPtr&)>;
-    using ItemsChange = std::function<ItemListPtr(const ItemListPtr&)>;
     using DocumentChange = std::function<DocumentPtr(const DocumentPtr&)>;
 
     static constexpr size_t historyLimit = 100;

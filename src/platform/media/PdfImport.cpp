@@ -63,9 +63,7 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
     if (!document) return unexpected(name + " cannot be opened: it is damaged or not a PDF");
     if (document->isLocked()) return unexpected(name + " is protected by a password");
     const int count = document->numPages();
-    if (count < 1) return unexpected(name + " has no pages");
-    if (count > pdfMostPages)
-        return unexpected(name + " has " + std::to_string(count) + " pages; at most " + std::to_string(pdfMostPages) + " can be added at once");
+    if (auto refusal = pdfPageCountRefusal(name, count)) return unexpected(std::move(*refusal));
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
@@ -88,11 +86,10 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
             tooComplex.push_back(i + 1);
             continue;
         }
-        auto drawn = pdfPageFrom(image, name, i + 1, dpi);
-        if (!drawn) return unexpected(drawn.error());
-        result.pages.push_back(std::move(*drawn));
+        if (image.isNull()) return unexpected(name + ": page " + std::to_string(i + 1) + " cannot be drawn");
+        if (auto problem = addPdfPage(result, name, i, image, dpi)) return unexpected(std::move(*problem));
     }
-    return pdfPagesDrawn(std::move(result.pages), name, tooComplex);
+    return finishedPdfPages(std::move(result), name, tooComplex);
 }
 
 }  // namespace quorvel

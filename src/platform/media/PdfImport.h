@@ -5,11 +5,13 @@
 #include "core/base/Stop.h"
 #include "core/geom/PictureInsert.h"
 
-#include <QImage>
 #include <QString>
+
+class QImage;
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,11 +68,14 @@ using PageProgress = std::function<void(int page, int count)>;
 /// "x.pdf page 3 is too complex to draw", "x.pdf pages 2 and 3 are …", "x.pdf pages 2, 3 and 5 are …".
 [[nodiscard]] std::string pdfTooComplexText(const std::string& name, const std::vector<int>& pages);
 
-/// Page `number` (from 1) of the PDF `name`, drawn at `dpi`, as the picture a note keeps; or why not.
-[[nodiscard]] Expected<PdfPage, std::string> pdfPageFrom(const QImage& drawn, const std::string& name, int number, double dpi);
+/// Why the PDF `name` of `count` pages is not brought in at all, or nothing when its pages may be drawn.
+[[nodiscard]] std::optional<std::string> pdfPageCountRefusal(const std::string& name, int count);
 
-/// The pages drawn, with the sentence for `tooComplex`; or that sentence alone when no page was drawn.
-[[nodiscard]] Expected<PdfPages, std::string> pdfPagesDrawn(std::vector<PdfPage> pages, const std::string& name,
-                                                            const std::vector<int>& tooComplex);
+/// Adds page `index` (counted from 0), drawn at `dpi`, to `pages` as a stored picture; or why it cannot be.
+[[nodiscard]] std::optional<std::string> addPdfPage(PdfPages& pages, const std::string& name, int index, const QImage& image, double dpi);
+
+/// The import's answer once every page is drawn or left out (`tooComplex`, counted from 1): the
+/// pages with the sentence for those left out, or that sentence alone when none was drawn.
+[[nodiscard]] Expected<PdfPages, std::string> finishedPdfPages(PdfPages pages, const std::string& name, const std::vector<int>& tooComplex);
 
 }  // namespace quorvel

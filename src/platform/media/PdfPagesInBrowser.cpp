@@ -200,9 +200,7 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
         return unexpected(stopped);
     if (opened.said != Said::opened) return unexpected(opened.text == "password" ? name + " is protected by a password" : damaged);
     const int count = static_cast<int>(opened.a);
-    if (count < 1) return unexpected(name + " has no pages");
-    if (count > pdfMostPages)
-        return unexpected(name + " has " + std::to_string(count) + " pages; at most " + std::to_string(pdfMostPages) + " can be added at once");
+    if (auto refusal = pdfPageCountRefusal(name, count)) return unexpected(std::move(*refusal));
 
     PdfPages result;
     std::vector<int> tooComplex;
@@ -235,11 +233,9 @@ Expected<PdfPages, std::string> pdfPages(const QString& path, const PageProgress
         // pdf.js paints the page on white, so every pixel is opaque: as Poppler's picture, it has no alpha.
         const QImage image =
             QImage(drawn.pixels, width, height, width * 4, QImage::Format_RGBX8888, std::free, drawn.pixels).convertToFormat(QImage::Format_RGB32);
-        auto page = pdfPageFrom(image, name, i + 1, dpi);
-        if (!page) return unexpected(page.error());
-        result.pages.push_back(std::move(*page));
+        if (auto problem = addPdfPage(result, name, i, image, dpi)) return unexpected(std::move(*problem));
     }
-    return pdfPagesDrawn(std::move(result.pages), name, tooComplex);
+    return finishedPdfPages(std::move(result), name, tooComplex);
 }
 
 }  // namespace quorvel

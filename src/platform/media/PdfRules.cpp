@@ -25,18 +25,24 @@ std::string pdfTooComplexText(const std::string& name, const std::vector<int>& p
     return name + " pages " + list + " are too complex to draw";
 }
 
-Expected<PdfPage, std::string> pdfPageFrom(const QImage& drawn, const std::string& name, int number, double dpi) {
-    if (drawn.isNull()) return unexpected(name + ": page " + std::to_string(number) + " cannot be drawn");
-    auto picture = storedPicture(drawn);
-    if (!picture) return unexpected(name + ": page " + std::to_string(number) + ": " + picture.error());
-    return PdfPage{std::move(*picture), dpi / 96};
+std::optional<std::string> pdfPageCountRefusal(const std::string& name, int count) {
+    if (count < 1) return name + " has no pages";
+    if (count > pdfMostPages)
+        return name + " has " + std::to_string(count) + " pages; at most " + std::to_string(pdfMostPages) + " can be added at once";
+    return std::nullopt;
 }
 
-Expected<PdfPages, std::string> pdfPagesDrawn(std::vector<PdfPage> pages, const std::string& name, const std::vector<int>& tooComplex) {
-    PdfPages result{std::move(pages), {}};
-    if (!tooComplex.empty()) result.tooComplex = pdfTooComplexText(name, tooComplex);
-    if (result.pages.empty()) return unexpected(result.tooComplex);
-    return result;
+std::optional<std::string> addPdfPage(PdfPages& pages, const std::string& name, int index, const QImage& image, double dpi) {
+    auto picture = storedPicture(image);
+    if (!picture) return name + ": page " + std::to_string(index + 1) + ": " + picture.error();
+    pages.pages.push_back({std::move(*picture), dpi / 96});
+    return std::nullopt;
+}
+
+Expected<PdfPages, std::string> finishedPdfPages(PdfPages pages, const std::string& name, const std::vector<int>& tooComplex) {
+    if (!tooComplex.empty()) pages.tooComplex = pdfTooComplexText(name, tooComplex);
+    if (pages.pages.empty()) return unexpected(pages.tooComplex);
+    return pages;
 }
 
 }  // namespace quorvel
