@@ -6,6 +6,7 @@
 // longest time the UI thread was held and the time until the whole view is sharp. The first frame is
 // measured again in a process of its own, as the program starts: there nothing earlier has warmed the
 // allocator or the workers, and the window first paints itself empty while the document loads.
+// Resident memory (now and its peak) is printed after each note size and in that process.
 //
 //   build/release/bench/board_bench
 #include "platform/files/AllocatorSettings.h"
@@ -24,6 +25,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -67,6 +70,23 @@ Figures summarise(std::vector<double> t) {
     double sum = 0;
     for (double v : t) sum += v;
     return {t[t.size() / 2], t[t.size() * 95 / 100], t[t.size() * 99 / 100], sum / static_cast<double>(t.size())};
+}
+
+/// A line of /proc/self/status in MiB ("VmRSS", "VmHWM": resident now, its peak); 0 where there is none.
+double statusMiB(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
+    std::fclose(f);
+    return kb / 1024;
+}
+
+void printMemory(const char* after) {
+    std::printf("resident memory %s: %.0f MiB, peak %.0f MiB\n", after, statusMiB("VmRSS"), statusMiB("VmHWM"));
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -168,6 +188,7 @@ int main(int argc, char** argv) {
         std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (the "
                     "window's first paint before, an empty board: %.1f ms)\n",
                     strokes, first.longestHold, first.toSharp, shown.emptyPaint);
+        printMemory("once sharp, in the new process");
         return 0;
     }
     QPointingDevice* screen = QTest::createTouchDevice();
@@ -310,6 +331,7 @@ int main(int argc, char** argv) {
             std::printf("pan by fractions (finger), %d committed strokes: median %.1f ms, p95 %.1f ms, p99 %.1f ms per frame\n", strokes,
                         finger.median, finger.p95, finger.p99);
         }
+        printMemory(("after the runs of " + std::to_string(strokes) + " committed strokes").c_str());
     }
     return bench::runSelf("--first-only 10000") ? 0 : 1;
 }
