@@ -1,6 +1,7 @@
 // A note as a PNG: its area and pixel size, its pixels against one frame, and its file name.
 #include "QtWait.h"
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/ImageExport.h"
@@ -17,16 +18,6 @@ ItemPtr pen(std::vector<Point> pts, double size, std::string kind) { return test
 ItemPtr erase(std::vector<Point> pts, double size) { return test::strokeItem(pts, "erase", size); }
 ItemPtr shape(std::string kind, Point a, Point b, double size = 3) { return test::shapeItem(std::move(kind), a, b, size, "ink"); }
 ItemPtr image(double x, double y, double w, double h, std::string src) { return test::imageItem(x, y, w, h, std::move(src)); }
-
-std::string redPngData() {
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(QColor(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
 
 struct ExportFixture : ::testing::Test {
     ImageCache images;
@@ -84,7 +75,7 @@ TEST_F(ExportFixture, ALargeExportDrawnInBandsHasTheSamePixelsAsOneFrame) {
     for (int i = 0; i < 40; ++i) items.push_back(pen({{i * 13.0, 0}, {i * 7.0, 900}, {500 - i * 3.0, 450}}, 6 + i % 3, i % 4 ? "pen" : "highlighter"));
     items.push_back(erase({{0, 300}, {500, 320}}, 36));
     items.push_back(shape("numberLine", {0, 600}, {500, 600}, 3));
-    items.push_back(image(-60, 200, 300, 500, redPngData()));
+    items.push_back(image(-60, 200, 300, 500, test::pngAddress(QColor(255, 0, 0))));
     MeasureSettings on{.show = true, .unit = "cm", .extra = {}};
     const ExportFrame f = exportFrame(items, {}, on, caches.bounds);
     FrameInput input;

@@ -2,6 +2,7 @@
 #include "app/shell/NoteExport.h"
 #include "QtWait.h"
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "TestSupport.h"
 #include "render/Background.h"
 #include "render/FrameComposer.h"
@@ -40,16 +41,6 @@ ItemPtr erase(std::vector<Point> pts, double size) { return test::strokeItem(pts
 
 ItemPtr shape(std::string kind, Point a, Point b, double size = 3, std::string color = "ink") {
     return test::shapeItem(std::move(kind), a, b, size, std::move(color));
-}
-
-std::string redPngData() {
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(QColor(255, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
 }
 
 ItemPtr image(double x, double y, double w, double h, std::string src) { return test::imageItem(x, y, w, h, std::move(src)); }
@@ -174,7 +165,7 @@ struct FrameFixture : ::testing::Test {
 };
 
 TEST_F(FrameFixture, EraseCutsEarlierInkButNeverImagesOrLaterInk) {
-    const ItemPtr picture = image(0, 0, 60, 100, redPngData());
+    const ItemPtr picture = image(0, 0, 60, 100, test::pngAddress(QColor(255, 0, 0)));
     const ItemPtr before = pen({{10, 30}, {190, 30}}, 8);
     const ItemPtr cut = erase({{100, 0}, {100, 100}}, 30);
     const ItemPtr after = pen({{10, 70}, {190, 70}}, 8);
@@ -238,7 +229,7 @@ TEST_F(FrameFixture, AnImageIsAGreyPlaceholderUntilDecoded) {
     EXPECT_NEAR(QColor(out.pixel(50, 50)).red(), 236, 3);  // rgba(127,127,127,0.12) over #fbfbf9
     int redraws = 0;
     images.setOnImageLoaded([&] { ++redraws; });
-    const std::string src = redPngData();
+    const std::string src = test::pngAddress(QColor(255, 0, 0));
     const CachedImage& first = images.imageFor(src);
     EXPECT_EQ(&first, &images.imageFor(src));  // one decode per source
     ASSERT_TRUE(test::waitUntil([&] { return !images.busy(); }));
