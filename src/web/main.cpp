@@ -53,10 +53,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_page_hidden() {
     if (page) page->board.flush();
 }
 
-// The page is going away: whatever the board holds is written before the handler returns.
+// The page is going away: whatever the board holds is written before the handler returns. A save
+// handed to the serialiser would come back too late; the page was hidden just before, which
+// already sent the waiting one there.
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_page_leaving() {
     if (!page || !page->board.controller().isLoaded()) return;
-    page->board.flush();
     page->bridge.saveBeforeLeaving(quorvel::writeDocument(*page->board.controller().document()));
 }
 

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import {
-  assertClean, boardPanelButton, countUnlike, decodePng, distanceToPath, documentText, drawnInk, inkNear, mouseStroke, openBoard, pixelAt,
+  assertClean, boardPanelButton, countUnlike, decodePng, distanceToPath, documentText, drawnInk, inkNear, mouseStroke, openBoard, pageUrl, pixelAt,
   screenshotPixels, settle, waitForStore, waitStarted,
 } from './board-page.mjs';
 
@@ -124,6 +124,23 @@ test('the page starts again offline from its service worker, with the stored not
     assert.equal(await page.evaluate(() => globalThis.crossOriginIsolated), true, 'isolated from the worker\'s headers');
     assert.ok(await inkNear(page, 480, 325, drawnInk), 'the stroke is back offline');
     assertClean(board, assert);
+  } finally {
+    await board.context.close();
+  }
+});
+
+test('a stroke drawn just before the page closes is kept, before the autosave would have run', async () => {
+  const board = await openBoard({ seed: { text: documentText(0), where: 'local' } });
+  try {
+    const { page, context } = board;
+    await mouseStroke(page, [[300, 300], [450, 380], [600, 300]], 6);
+    // Closed at once: the page's hiding and leaving write the notes, not the 600 ms timer.
+    await page.close({ runBeforeUnload: true });
+    const again = await context.newPage();
+    await again.goto(new URL('index.html', pageUrl).href);
+    await waitStarted(again);
+    const store = await waitForStore(again, (s) => s.strokes && s.strokes.length === 1, { timeout: 3000 });
+    assert.equal(store.strokes.length, 1, 'the stroke drawn before closing is stored');
   } finally {
     await board.context.close();
   }

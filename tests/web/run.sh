@@ -69,7 +69,7 @@ spki=$(openssl x509 -pubkey -noout -in "$work/cert.pem" | openssl pkey -pubin -o
 
 started=$(date +%s)
 cd "$repo"
-set -- --test --test-reporter=spec
+set -- --test --test-reporter=tap
 [ -z "${QUORVEL_WEB_ONLY:-}" ] || set -- "$@" --test-name-pattern="$QUORVEL_WEB_ONLY"
 status=0
 QUORVEL_WEB_URL=$page QUORVEL_TOOL=$tool QUORVEL_WEB_SERVICE=$service QUORVEL_WEB_SERVICE_CA=$work/cert.pem \
