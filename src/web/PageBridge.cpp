@@ -1,6 +1,7 @@
 // The commands answered by the page's script (page/quorvel-page.js).
 #include "web/PageBridge.h"
 
+#include "core/model/LessonFile.h"
 #include "platform/host/UrlPolicy.h"
 
 #include <emscripten.h>
@@ -107,6 +108,16 @@ void PageBridge::run(const std::string& name, const Json& args, CommandCallback 
         const std::string extension = png ? ".png" : ".pdf";
         const std::string file = fileName->ends_with(extension) ? *fileName : *fileName + extension;
         pageDownload(file.c_str(), bytes->data(), static_cast<int>(bytes->size()), png ? "image/png" : "application/pdf");
+        return done(Json(std::string("your Downloads folder")));
+    }
+    if (name == "save_lesson") {
+        const std::string* path = stringArg(args, "path");
+        const std::string* text = stringArg(args, "data");
+        if (!path || !text) return done(unexpected(std::string("save_lesson needs path and data")));
+        // Only the name counts here: the browser puts it into its Downloads folder.
+        std::string file = path->substr(path->find_last_of('/') == std::string::npos ? 0 : path->find_last_of('/') + 1);
+        if (!isLessonFileName(file)) file += lessonExtension;
+        pageDownload(file.c_str(), text->data(), static_cast<int>(text->size()), "application/json");
         return done(Json(std::string("your Downloads folder")));
     }
     if (name == "window_is_fullscreen") return done(Json(pageIsFullscreen() != 0));

@@ -4,6 +4,7 @@
 #include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "app/shell/Importer.h"
+#include "app/shell/LessonSave.h"
 #include "app/shell/MainScreen.h"
 #include "app/shell/NoteExport.h"
 #include "core/model/DocumentController.h"
@@ -16,7 +17,11 @@ namespace quorvel::test {
 
 /// A scripted host, a manual clock, work run at once, and a scripted class service.
 struct ShellParts {
-    ShellServices services() { return {documents, bridge, clock, images, exporter, service, &updates, &importer}; }
+    ShellServices services() {
+        ShellServices out{documents, bridge, clock, images, exporter, service, &updates, &importer};
+        out.lessons = &lessons;
+        return out;
+    }
 
     ScriptedBridge bridge;
     FakeScheduler clock;
@@ -26,6 +31,7 @@ struct ShellParts {
     ImageCache images;
     InlineExecutor exportWorker;
     NoteExporter exporter{bridge, exportWorker, uiThread};
+    LessonSaver lessons{bridge, exportWorker, true};
     InlineExecutor importWorker;
     Importer importer{importWorker, uiThread};
     ScriptedTransport transport;

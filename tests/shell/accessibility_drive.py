@@ -83,7 +83,7 @@ controls = [
     "Shapes", "Eraser (E)", "Move & zoom (V)", "Clear this note", "Colour ink", "Colour #2563eb", "Colour #e5484d",
     "Colour #16a34a", "Colour #f59e0b", "Colour #8b5cf6", "Size 3", "Size 6", "Size 12", "Undo", "Redo", "Background",
     "Measurements", "Toggle board colour", "Previous note", "Note 1 of 1", "Next note", "New note", "Delete this note",
-    "Set up board", "Insert picture or PDF", "Save as image", "Save lesson as PDF", "Fullscreen",
+    "Set up board", "Save lesson", "Insert picture or PDF", "Save as image", "Save lesson as PDF", "Fullscreen",
 ]
 for name in controls:
     check(one(app, name) is not None, "control %r is there" % name)

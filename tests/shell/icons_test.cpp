@@ -43,7 +43,7 @@ Drawn draw(Paint paint) {
 }
 
 TEST(Icons, EveryLineIconOfTheTableDrawsInsideItsBox) {
-    ASSERT_EQ(iconNames().size(), 24u);
+    ASSERT_EQ(iconNames().size(), 25u);
     for (std::string_view name : iconNames()) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(iconPath(name).isEmpty());
@@ -57,7 +57,7 @@ TEST(Icons, EveryLineIconOfTheTableDrawsInsideItsBox) {
 TEST(Icons, IconsWithTheSameOutlineDifferOnlyWhereTheTableSays) {
     // Pairs the teacher must tell apart at a glance.
     const std::pair<const char*, const char*> pairs[] = {{"undo", "redo"},         {"left", "right"},          {"moon", "sun"},
-                                                         {"clear", "pagePlus"},    {"pagePlus", "filePdf"},    {"download", "filePdf"},
+                                                         {"clear", "pagePlus"},    {"pagePlus", "filePdf"},    {"download", "filePdf"},   {"filePdf", "fileLesson"},
                                                          {"plain", "grid"},        {"grid", "dots"}};
     for (auto [a, b] : pairs) EXPECT_NE(iconPath(a), iconPath(b)) << a << " / " << b;
 }

@@ -4,3 +4,4 @@ import './storage.cases.mjs';
 import './input.cases.mjs';
 import './service.cases.mjs';
 import './restart.cases.mjs';
+import './lesson.cases.mjs';

@@ -23,7 +23,9 @@ test('a 20 MB document is kept in IndexedDB, saved there after a stroke and read
   const board = await openBoard({ seed: { text, where: 'database' } });
   try {
     const { page } = board;
-    await mouseStroke(page, [[900, 650], [1000, 700], [1100, 650]], 6);
+    // Clear of the dock, which takes two rows at this width, and near an edge, where a large note's
+    // tiles are painted first after the reload.
+    await mouseStroke(page, [[900, 60], [1000, 110], [1100, 60]], 6);
     const store = await waitForStore(page, (s) => s.strokes && s.strokes.length === 1, { timeout: 30000 });
     assert.equal(store.where, 'database');
     assert.equal(store.local, 0, 'nothing in local storage');
@@ -33,7 +35,7 @@ test('a 20 MB document is kept in IndexedDB, saved there after a stroke and read
     await page.reload();
     await waitStarted(page, 90000);
     await settle(page, 500);
-    assert.ok(await inkNear(page, 950, 675, drawnInk), 'the new stroke after the reload');
+    assert.ok(await inkNear(page, 950, 85, drawnInk), 'the new stroke after the reload');
     assert.ok(await inkNear(page, 250, 153, seededInk), 'a seeded stroke after the reload');
     const again = await waitForStore(page, (s) => s.items === 15001);
     assert.equal(again.items, 15001);

@@ -20,11 +20,13 @@ UpdateHooks::CheckAnswer offerFrom(const Json& answer) {
 
 BoardApp::BoardApp(CommandBridge& bridge, std::string serviceBaseUrl, std::optional<WithoutHost> page)
     : store_(bridge, scheduler_, serialiser_, ui_), controller_(store_), exporter_(bridge, exportQueue_, ui_, !page),
+      lessons_(bridge, exportQueue_, !page),
       importer_(importWorkers_, ui_), bridge_(bridge),
       service_(transport_, serviceBaseUrl, systemTimeMs), serviceBaseUrl_(serviceBaseUrl),
       updates_(scheduler_, systemUpdateClock(), updateHooks()),
       screen_(new MainScreen(ShellServices{controller_, bridge, scheduler_, images_, exporter_, service_, page ? nullptr : &updates_,
-                                           &importer_, &setupQueue_, &ui_, page ? page->pickFiles : nullptr})),
+                                           &importer_, &setupQueue_, &ui_, page ? page->pickFiles : nullptr,
+                                           &lessons_})),
       sync_(controller_, service_, scheduler_, writeToErrorConsole),
       syncs_(!serviceBaseUrl.empty()), hostPresent_(!page) {
     // A batch is written and an answer read beside the document saves, never on the UI thread.

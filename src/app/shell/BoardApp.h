@@ -12,6 +12,7 @@
 #include "render/ImageCache.h"
 #include "platform/host/QtAsync.h"
 #include "app/shell/Importer.h"
+#include "app/shell/LessonSave.h"
 #include "app/shell/NoteExport.h"
 
 #include <QPointer>
@@ -71,6 +72,7 @@ private:
     // Before the screen, which uses it; the queue goes first, finishing an export under way.
     SerialQueue exportQueue_{"quorvel-export"};
     NoteExporter exporter_;
+    LessonSaver lessons_;
     // Three at once: an import still drawing a slow page, or still stopping, leaves a thread for the
     // next one on a two-core panel, and the pages in memory stay bounded. The importer goes first,
     // stopping its imports, then the workers, which wait for none that is stuck.

@@ -75,6 +75,9 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     setUp_ = new TextButton("Set up board", board_);
     board_->add(setUp_);
     QObject::connect(setUp_, &QAbstractButton::clicked, board_, [&actions] { actions.setUpBoard(); });
+    // Beside Insert, which takes the lesson file back in.
+    saveLesson_ = iconButton(board_, "fileLesson", "Save lesson");
+    QObject::connect(saveLesson_, &QAbstractButton::clicked, board_, [&actions] { actions.saveLesson(); });
     insert_ = iconButton(board_, "insert", "Insert picture or PDF");
     QObject::connect(insert_, &QAbstractButton::clicked, board_, [&actions] { actions.insertFiles(); });
     save_ = iconButton(board_, "download", "Save as image");
@@ -95,7 +98,7 @@ void Dock::sync(const ShellView& view) {
     const int count = static_cast<int>(doc.pages.size());
     current_ = doc.current;
     for (RowPanel* panel : panels()) panel->setLook(view.palette);
-    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, savePdf_, fullscreen_}) {
+    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, savePdf_, saveLesson_, fullscreen_}) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }

@@ -62,6 +62,7 @@ private:
     IconButton* insert_;
     IconButton* save_;
     IconButton* savePdf_;
+    IconButton* saveLesson_;
     IconButton* fullscreen_;
     /// The note the pager shows, for Previous and Next.
     int current_ = 0;

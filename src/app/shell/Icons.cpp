@@ -249,6 +249,17 @@ const std::vector<IconEntry>& iconTable() {
              polyline(p, {{9, 14.5}, {12, 17.5}, {15, 14.5}});
              return p;
          }},
+        {"fileLesson",
+         [] {
+             // The lesson to carry away: a stack of notes, the front one lined.
+             QPainterPath p;
+             polyline(p, {{7.5, 3}, {18.5, 3}, {20.5, 5}, {20.5, 16}});
+             polyline(p, {{4.5, 6.5}, {15.5, 6.5}, {17, 8}, {17, 19.5}, {15.5, 21}, {5, 21}, {3.5, 19.5}, {3.5, 8}, {4.5, 6.5}}, true);
+             polyline(p, {{7, 11}, {13.5, 11}});
+             polyline(p, {{7, 14}, {13.5, 14}});
+             polyline(p, {{7, 17}, {11, 17}});
+             return p;
+         }},
         {"fullscreen",
          [] {
              QPainterPath p;

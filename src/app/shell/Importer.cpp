@@ -1,6 +1,8 @@
 // Importing files on workers.
 #include "app/shell/Importer.h"
 
+#include "core/model/LessonFile.h"
+#include "platform/media/LessonImport.h"
 #include "platform/media/PictureImport.h"
 
 #include <map>
@@ -15,8 +17,19 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
     int pageCount = 0;
     std::string lastPdf;
     std::string leftOut;
+    int lessonNotes = 0;
+    std::string lastLesson;
     for (const QString& path : paths) {
         if (limits.stop.stop_requested()) return unexpected(std::string("the import was stopped"));
+        if (isLessonFileName(path.toStdString())) {
+            auto lesson = lessonFromFile(path);
+            if (!lesson) return unexpected(lesson.error());
+            // New ids: the same lesson may come in twice, or onto the board it was saved from.
+            for (PagePtr& note : freshNotes(*lesson, [] { return newId(); })) result.notes.push_back(std::move(note));
+            lessonNotes += static_cast<int>(lesson->size());
+            lastLesson = displayName(path);
+            continue;
+        }
         auto kind = importKind(path);
         if (!kind) return unexpected(kind.error());
         if (*kind == ImportKind::picture) {
@@ -43,6 +56,11 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
                                " can be added at once");
     if (pageCount == 1) result.summary = "Added 1 page from " + lastPdf;
     else if (pageCount > 1) result.summary = "Added " + std::to_string(pageCount) + " pages" + (paths.size() == 1 ? " from " + lastPdf : "");
+    if (lessonNotes > 0) {
+        const std::string notes = lessonNotes == 1 ? "1 note" : std::to_string(lessonNotes) + " notes";
+        if (result.summary.empty()) result.summary = "Added " + notes + (paths.size() == 1 ? " from " + lastLesson : "");
+        else result.summary += " and " + notes;
+    }
     result.summary += leftOut;
     return result;
 }

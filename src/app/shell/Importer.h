@@ -48,9 +48,10 @@ public:
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
 
-    /// Every file, pictures and PDFs alike; any file that cannot be brought in makes the whole
-    /// import fail with its reason, so nothing is half added. A PDF page that takes longer than
-    /// `pageBudget` to draw is left out and named in the summary. New notes get `background`.
+    /// Every file, pictures, PDFs and lessons (".quorvel": their notes, with new ids) alike; any
+    /// file that cannot be brought in makes the whole import fail with its reason, so nothing is
+    /// half added. A PDF page that takes longer than `pageBudget` to draw is left out and named in
+    /// the summary. New notes of PDF pages get `background`.
     void importFiles(QStringList paths, Background background, Progress progress, Done done);
     /// A picture from the clipboard, as the image the clipboard made of it.
     void importImage(QImage image, Done done);

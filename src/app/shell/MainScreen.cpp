@@ -8,6 +8,9 @@
 #include "core/model/Theme.h"
 #include "app/shell/Brand.h"
 #include "app/shell/Dock.h"
+#include "app/shell/FileDialogs.h"
+#include "app/shell/LessonSave.h"
+#include "core/model/LessonFile.h"
 #include "app/shell/Fullscreen.h"
 #include "app/shell/Keyboard.h"
 #include "app/shell/Panel.h"
@@ -357,22 +360,11 @@ void MainScreen::insertFiles() {
         });
     }
     if (insertDialog_) return insertDialog_->raise();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
-    auto* dialog = new QFileDialog(window(), "Insert picture or PDF", folder,
-                                   "Pictures and PDF (*.png *.jpg *.jpeg *.webp *.svg *.gif *.bmp *.pdf *.PNG *.JPG *.JPEG *.PDF);;All files (*)");
+    QFileDialog* dialog = touchFileDialog(window(), "Insert picture or PDF", QFileDialog::AcceptOpen);
+    dialog->setNameFilters({"Pictures, PDF and lessons (*.png *.jpg *.jpeg *.webp *.svg *.gif *.bmp *.pdf *.quorvel *.PNG *.JPG *.JPEG *.PDF)",
+                            "All files (*)"});
     dialog->setObjectName("insertDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's own dialog, made for a finger: large type, tall rows, and most of the window.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setViewMode(QFileDialog::List);
-    dialog->setStyleSheet("QWidget { font-size: 20px; } QAbstractItemView::item { min-height: 48px; }"
-                          "QPushButton, QToolButton, QLineEdit, QComboBox { min-height: 48px; min-width: 48px; }");
-    for (auto* view : dialog->findChildren<QAbstractItemView*>()) view->setIconSize(QSize(32, 32));
-    dialog->resize(std::max(640, width() * 3 / 4), std::max(480, height() * 3 / 4));
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) { importFiles(files); });
     insertDialog_ = dialog;
     dialog->open();
@@ -438,6 +430,31 @@ void MainScreen::saveLessonPdf() {
     services_.exporter.exportLesson(services_.documents.document(), viewport_, [self](const std::string& text) {
         if (self) self->showToast(text);
     });
+}
+
+void MainScreen::saveLesson() {
+    if (!document_) return;
+    if (!services_.lessons) return showToast("Lessons cannot be saved here");
+    QPointer<MainScreen> self(this);
+    auto toast = [self](const std::string& text) {
+        if (self) self->showToast(text);
+    };
+    const std::string name = defaultLessonName(std::chrono::system_clock::now());
+    // The page has no folders to choose from: the browser downloads it.
+    if (!services_.lessons->hostPresent()) return services_.lessons->save(services_.documents.document(), name, toast);
+    if (lessonDialog_) return lessonDialog_->raise();
+    QFileDialog* dialog = touchFileDialog(window(), "Save lesson", QFileDialog::AcceptSave);
+    dialog->setObjectName("lessonDialog");
+    dialog->setNameFilters({"Quorvel lessons (*.quorvel)"});
+    dialog->setDefaultSuffix(QString::fromUtf8(lessonExtension.substr(1)));
+    dialog->selectFile(QString::fromStdString(name));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, toast](const QString& file) {
+        // The notes as they are when the teacher says where, not when the dialog opened.
+        if (services_.lessons && document_)
+            services_.lessons->save(services_.documents.document(), withLessonEnding(file.toStdString()), toast);
+    });
+    lessonDialog_ = dialog;
+    dialog->open();
 }
 
 void MainScreen::toggleFullscreen() { quorvel::toggleFullscreen(services_.bridge, writeToErrorConsole); }

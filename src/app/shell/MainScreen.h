@@ -36,6 +36,7 @@ class ClassServiceClient;
 class Dock;
 class ImageCache;
 class Importer;
+class LessonSaver;
 class NoteExporter;
 class PopoverPanel;
 class ShadowLayer;
@@ -63,6 +64,8 @@ struct ShellServices {
     /// Where the teacher picks the files to insert (a browser page's own picker); without it, Qt's
     /// file dialog. It answers the chosen files' paths, or none.
     std::function<void(std::function<void(const QStringList&)>)> pickFiles = nullptr;
+    /// Writes lesson files; without it "Save lesson" says it cannot.
+    LessonSaver* lessons = nullptr;
 };
 
 class MainScreen final : public QWidget, private ShellActions {
@@ -97,6 +100,8 @@ public:
     void paste();
     /// The open "Insert picture or PDF" dialog, or null.
     [[nodiscard]] QFileDialog* insertDialog() const { return insertDialog_; }
+    /// The open "Save lesson" dialog, or null.
+    [[nodiscard]] QFileDialog* lessonDialog() const { return lessonDialog_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -134,6 +139,7 @@ private:
     void saveImage() override;
     void insertFiles() override;
     void saveLessonPdf() override;
+    void saveLesson() override;
     void toggleFullscreen() override;
     void chooseShape(ItemKind kind) override;
     void setBackground(Background background) override;
@@ -163,6 +169,7 @@ private:
     BoardSetup* setup_;
     bool settingUp_ = false;
     QPointer<QFileDialog> insertDialog_;
+    QPointer<QFileDialog> lessonDialog_;
 
     QColor boardColour_{loadingColour};
     QVariantAnimation* themeFade_;

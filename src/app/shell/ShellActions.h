@@ -44,6 +44,8 @@ public:
     /// Asks for pictures or PDFs to bring onto the board.
     virtual void insertFiles() = 0;
     virtual void saveLessonPdf() = 0;
+    /// Asks where to write the lesson file, then writes it (the browser downloads it).
+    virtual void saveLesson() = 0;
     virtual void toggleFullscreen() = 0;
     virtual void chooseShape(ItemKind kind) = 0;
     virtual void setBackground(Background background) = 0;

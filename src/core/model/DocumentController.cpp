@@ -100,7 +100,20 @@ void DocumentController::insertNotes(const PageList& notes) {
     if (!document_ || notes.empty()) return;
     auto doc = std::make_shared<BoardDocument>(*document_);
     const auto at = static_cast<size_t>(doc->current) + 1;
-    doc->pages.insert(doc->pages.begin() + static_cast<std::ptrdiff_t>(at), notes.begin(), notes.end());
+    PageList added = notes;
+    if (document_->board) {
+        // On a linked board the class sees a note's ink arrive as it sees it drawn.
+        const double now = clock_();
+        for (PagePtr& note : added) {
+            InkLog log = logUpdate(note->log, ItemList{}, *note->items, now);
+            if (log.empty()) continue;
+            auto logged = std::make_shared<Page>(*note);
+            logged->log = std::move(log);
+            eraseExtra(logged->extra, "log");
+            note = std::move(logged);
+        }
+    }
+    doc->pages.insert(doc->pages.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     doc->current = static_cast<int>(at);
     replace(std::move(doc));
 }

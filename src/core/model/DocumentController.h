@@ -51,7 +51,8 @@ public:
     void clearNote();
     void newNote();
     /// Puts `notes` after the current note, in order, and shows the first of them: one change.
-    /// Pictures are not in a note's change log, so notes of pictures need none.
+    /// On a linked board each note's log gains one event adding its items (pictures are never
+    /// logged, so notes of pictures alone get none).
     void insertNotes(const PageList& notes);
     void deleteNote();
     void goToNote(int index);

@@ -2,6 +2,7 @@
 #include "platform/host/HostCommands.h"
 
 #include "platform/files/FileCommands.h"
+#include "platform/files/LessonFiles.h"
 #include "platform/host/HostBridge.h"
 #include "platform/host/Updater.h"
 
@@ -23,6 +24,8 @@ void installHostCommands(HostBridge& bridge, FileCommands& files, Updater& updat
                       [&files, text](const Json& a) { return files.savePngBytes(text(a, "fileName"), text(a, "png")); });
     bridge.addCommand("save_pdf_bytes", {{"fileName", Json::Type::String}, {"pdf", Json::Type::String}}, Lane::Files,
                       [&files, text](const Json& a) { return files.savePdfBytes(text(a, "fileName"), text(a, "pdf")); });
+    bridge.addCommand("save_lesson", {{"path", Json::Type::String}, {"data", Json::Type::String}}, Lane::Files,
+                      [text](const Json& a) { return saveLessonFile(text(a, "path"), text(a, "data")); });
     bridge.addCommand("update_fetch", {{"endpoint", Json::Type::String}}, Lane::Network,
                       [&updater, text](const Json& a) { return updater.fetch(text(a, "endpoint")); }, Repeats::Join);
     bridge.addCommand("update_install", {}, Lane::Files, [&updater](const Json&) { return updater.install(); });

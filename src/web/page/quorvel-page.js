@@ -132,7 +132,7 @@
     const input = document.createElement("input");
     input.type = "file";
     input.multiple = true;
-    input.accept = "image/png,image/jpeg,image/webp,image/gif,image/bmp,image/svg+xml,application/pdf,.png,.jpg,.jpeg,.webp,.gif,.bmp,.svg,.pdf";
+    input.accept = "image/png,image/jpeg,image/webp,image/gif,image/bmp,image/svg+xml,application/pdf,.png,.jpg,.jpeg,.webp,.gif,.bmp,.svg,.pdf,.quorvel";
     input.addEventListener("change", function () { handOver(token, input.files); });
     input.addEventListener("cancel", function () { if (page.deliverFiles) page.deliverFiles(token, []); });
     input.click();
