@@ -2,7 +2,7 @@
 #include "render/PdfInk.h"
 
 #include "core/base/NumberText.h"
-#include "core/geom/PolylineFitting.h"
+#include "core/geom/CurveFitting.h"
 
 #include <QPainterPath>
 
@@ -146,30 +146,45 @@ void drawInkMark(QPainter& painter, size_t index) {
     painter.restore();
 }
 
-void appendInkOutline(std::span<const Point> device, double tolerance, std::string& out) {
-    if (device.size() < 3) return;
-    const std::vector<Point> kept = tolerance > 0 ? simplifyPolyline(device, tolerance) : std::vector<Point>(device.begin(), device.end());
-    double minX = kept.front()[0], minY = kept.front()[1];
-    for (const Point& p : kept) {
-        minX = std::min(minX, p[0]);
-        minY = std::min(minY, p[1]);
-    }
-    const double ox = std::floor(minX), oy = std::floor(minY);
-    out += "q 1 0 0 1 ";
+void appendInkOutline(std::span<const Point> device, double tolerance, double grid, std::string& out) {
+    if (device.size() < 3 || !(grid >= 1)) return;
+    const CurveLoop loop = fitClosedCurve(device, tolerance, grid);
+    if (loop.pieces.empty()) return;
+    double minX = loop.start[0], minY = loop.start[1];
+    for (const CurvePiece& piece : loop.pieces)
+        for (const Point& p : {piece.c1, piece.c2, piece.end}) {
+            minX = std::min(minX, p[0]);
+            minY = std::min(minY, p[1]);
+        }
+    // The stroke's own corner and a unit of one grid step: every number is a small whole one.
+    const double ox = std::floor(minX / grid) * grid, oy = std::floor(minY / grid) * grid;
+    out += "q ";
+    appendShortest(out, grid, ' ');
+    out += "0 0 ";
+    appendShortest(out, grid, ' ');
     appendShortest(out, ox, ' ');
     appendShortest(out, oy, ' ');
     out += "cm\n";
-    long long lastX = 0, lastY = 0;
-    bool first = true;
-    for (const Point& p : kept) {
-        const long long x = std::llround(p[0] - ox), y = std::llround(p[1] - oy);
-        if (!first && x == lastX && y == lastY) continue;
-        appendNumber(out, x, ' ');
-        appendNumber(out, y, ' ');
-        out += first ? "m\n" : "l\n";
-        first = false;
-        lastX = x;
-        lastY = y;
+    const auto whole = [&](const Point& p) { return std::array<long long, 2>{std::llround((p[0] - ox) / grid), std::llround((p[1] - oy) / grid)}; };
+    std::array<long long, 2> at = whole(loop.start);
+    appendNumber(out, at[0], ' ');
+    appendNumber(out, at[1], ' ');
+    out += "m\n";
+    for (const CurvePiece& piece : loop.pieces) {
+        const std::array<long long, 2> end = whole(piece.end), c1 = whole(piece.c1), c2 = whole(piece.c2);
+        // A curve whose handles sit on its ends is the straight edge it draws.
+        const bool straight = piece.straight || (c1 == at && c2 == end);
+        if (straight && end == at) continue;
+        if (!straight) {
+            appendNumber(out, c1[0], ' ');
+            appendNumber(out, c1[1], ' ');
+            appendNumber(out, c2[0], ' ');
+            appendNumber(out, c2[1], ' ');
+        }
+        appendNumber(out, end[0], ' ');
+        appendNumber(out, end[1], ' ');
+        out += straight ? "l\n" : "c\n";
+        at = end;
     }
     out += "f Q\n";
 }
