@@ -197,6 +197,12 @@ TEST(CurveFitting, DegenerateInputGivesAnEmptyLoopOrStraightPieces) {
     const CurveLoop kept = fitClosedCurve(std::vector<Point>{{0, 0}, {nan, 5}, {10, 0}, {10, 10}}, 0.1);
     ASSERT_EQ(kept.pieces.size(), 3u);
     EXPECT_EQ(kept.pieces[0].end, (Point{10, 0}));
+    // A loop well inside the tolerance of one point still keeps an extent of its own.
+    const CurveLoop speck = fitClosedCurve(circle({0, 0}, 2, 24), 9);
+    double reach = 0;
+    for (const CurvePiece& piece : speck.pieces)
+        for (const Point& p : {piece.c1, piece.c2, piece.end}) reach = std::max(reach, std::hypot(p[0] - speck.start[0], p[1] - speck.start[1]));
+    EXPECT_GT(reach, 1);
     // A tolerance that is not a positive number fits exactly: every edge a straight piece.
     for (const double tolerance : {0.0, -1.0, nan}) {
         const CurveLoop exact = fitClosedCurve(circle({0, 0}, 10, 16), tolerance);

@@ -129,7 +129,8 @@ private:
     /// One piece from d[first] to d[last] when it keeps within the tolerance.
     bool fitOne(size_t first, size_t last, Point t1, Point t2, CurvePiece& piece) {
         const Point a = snap(d_[first]), b = snap(d_[last]);
-        bool straight = true;
+        // A run back to its own start is never one straight piece: that would leave nothing.
+        bool straight = a != b;
         for (size_t i = first + 1; i < last && straight; ++i) straight = segmentDistance2(d_[i], a, b) <= tol2_;
         if (straight) {
             piece = {lerp(a, b, 1.0 / 3), lerp(a, b, 2.0 / 3), b, true};
