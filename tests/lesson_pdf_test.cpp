@@ -8,6 +8,7 @@
 #include "render/ImageExport.h"
 #include "render/ItemPainter.h"
 #include "render/LessonPdf.h"
+#include "render/PdfInk.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,31 @@ TEST(LessonPageSize, FitsA4LandscapeWithTheFramesProportions) {
         {"no area at all", 0, 0, {1, 1}},
     };
     for (const Row& row : rows) EXPECT_EQ(lessonPageSize(row.width, row.height), row.page) << row.name;
+}
+
+TEST(PdfInkOutline, IsWholeCurvesOnTheGridAndASpeckStillMarksThePage) {
+    auto circle = [](double r, int n) {
+        std::vector<Point> out;
+        for (int k = 0; k < n; ++k) out.push_back({5000 + r * std::cos(k * 2 * M_PI / n), 3000 + r * std::sin(k * 2 * M_PI / n)});
+        return out;
+    };
+    const std::regex number(R"([-\d.]+)");
+    struct Case {
+        const char* name;
+        double radius;
+        const char* unit;  ///< the unit the outline is written in
+    };
+    for (const Case& c : {Case{"a dot", 300, "q 10 0 0 10 "}, Case{"a speck within the grid's rounding", 3, "q 1 0 0 1 "}}) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        appendInkOutline(circle(c.radius, 64), 9, 10, out);
+        ASSERT_TRUE(out.starts_with(c.unit)) << out;
+        EXPECT_TRUE(out.ends_with("f Q\n"));
+        const std::string body = out.substr(out.find(" cm\n") + 4);
+        EXPECT_TRUE(body.find(" c\n") != std::string::npos || body.find(" l\n") != std::string::npos) << out;
+        for (std::sregex_iterator it(body.begin(), body.end(), number), end; it != end; ++it)
+            EXPECT_EQ(it->str().find_first_not_of("0123456789"), std::string::npos) << it->str();
+    }
 }
 
 TEST(LessonFileName, IsTheMinuteInUtcWithoutANoteNumber) {

@@ -34,8 +34,10 @@ constexpr int kA4WholeHeight = 595;
 // Device units per inch: one unit is 0.01 pt (0.0035 mm), finer than anything a viewer or a
 // printer shows, so ink outlines are written in whole units.
 constexpr int kResolution = 7200;
-// Outline points this close to a straight run of their neighbours are left out, in device units.
-constexpr double kInkTolerance = 2;
+// Ink outlines are written as curves within 0.09 pt of the outline (3/8 of a pixel at 300 dpi),
+// their points in whole tenths of a point: what an A4 page needs, in device units.
+constexpr double kInkTolerance = 9;
+constexpr double kInkGrid = 10;
 // zlib's level for the pages' content, nearly all of it ink outlines: 4 is both smaller and quicker
 // than 3 on it (lazy matching), 5 and up cost far more time than they save (pdf_bench --levels).
 constexpr int kInkCompression = 4;
@@ -274,7 +276,7 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
                 const QPointF at = stroke.world.map(p);
                 device.push_back({at.x(), at.y()});
             }
-            appendInkOutline(device, kInkTolerance, out);
+            appendInkOutline(device, kInkTolerance, kInkGrid, out);
         },
         kInkCompression);
 }

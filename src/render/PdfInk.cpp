@@ -2,7 +2,7 @@
 #include "render/PdfInk.h"
 
 #include "core/base/NumberText.h"
-#include "core/geom/PolylineFitting.h"
+#include "core/geom/CurveFitting.h"
 
 #include <QPainterPath>
 
@@ -146,30 +146,106 @@ void drawInkMark(QPainter& painter, size_t index) {
     painter.restore();
 }
 
-void appendInkOutline(std::span<const Point> device, double tolerance, std::string& out) {
-    if (device.size() < 3) return;
-    const std::vector<Point> kept = tolerance > 0 ? simplifyPolyline(device, tolerance) : std::vector<Point>(device.begin(), device.end());
-    double minX = kept.front()[0], minY = kept.front()[1];
-    for (const Point& p : kept) {
-        minX = std::min(minX, p[0]);
-        minY = std::min(minY, p[1]);
-    }
-    const double ox = std::floor(minX), oy = std::floor(minY);
-    out += "q 1 0 0 1 ";
+namespace {
+
+/// Opens a stroke's own coordinates: whole `unit`s from its corner (ox, oy).
+void appendCorner(std::string& out, double unit, double ox, double oy) {
+    out += "q ";
+    appendShortest(out, unit, ' ');
+    out += "0 0 ";
+    appendShortest(out, unit, ' ');
     appendShortest(out, ox, ' ');
     appendShortest(out, oy, ' ');
     out += "cm\n";
-    long long lastX = 0, lastY = 0;
-    bool first = true;
-    for (const Point& p : kept) {
-        const long long x = std::llround(p[0] - ox), y = std::llround(p[1] - oy);
-        if (!first && x == lastX && y == lastY) continue;
-        appendNumber(out, x, ' ');
-        appendNumber(out, y, ' ');
-        out += first ? "m\n" : "l\n";
-        first = false;
-        lastX = x;
-        lastY = y;
+}
+
+}  // namespace
+
+void appendInkOutline(std::span<const Point> device, double tolerance, double grid, std::string& out) {
+    if (device.size() < 3 || !(grid >= 1)) return;
+    const size_t mark = out.size();
+    const CurveLoop loop = fitClosedCurve(device, tolerance, grid);
+    // Whether the written points span an area: curves on one line fill nothing.
+    std::array<long long, 2> origin{}, along{};
+    int seen = 0;  // 1: a point, 2: a line from origin through along
+    bool area = false;
+    const auto span = [&](const std::array<long long, 2>& p) {
+        if (area) return;
+        if (seen == 0) {
+            origin = p;
+            seen = 1;
+        } else if (seen == 1) {
+            if (p != origin) {
+                along = p;
+                seen = 2;
+            }
+        } else {
+            area = (along[0] - origin[0]) * (p[1] - origin[1]) != (along[1] - origin[1]) * (p[0] - origin[0]);
+        }
+    };
+    if (!loop.pieces.empty()) {
+        double minX = loop.start[0], minY = loop.start[1];
+        for (const CurvePiece& piece : loop.pieces)
+            for (const Point& p : {piece.c1, piece.c2, piece.end}) {
+                minX = std::min(minX, p[0]);
+                minY = std::min(minY, p[1]);
+            }
+        // The stroke's own corner and a unit of one grid step: every number is a small whole one.
+        const double ox = std::floor(minX / grid) * grid, oy = std::floor(minY / grid) * grid;
+        appendCorner(out, grid, ox, oy);
+        const auto whole = [&](const Point& p) { return std::array<long long, 2>{std::llround((p[0] - ox) / grid), std::llround((p[1] - oy) / grid)}; };
+        std::array<long long, 2> at = whole(loop.start);
+        span(at);
+        appendNumber(out, at[0], ' ');
+        appendNumber(out, at[1], ' ');
+        out += "m\n";
+        for (const CurvePiece& piece : loop.pieces) {
+            const std::array<long long, 2> end = whole(piece.end), c1 = whole(piece.c1), c2 = whole(piece.c2);
+            // A curve whose handles sit on its ends is the straight edge it draws.
+            const bool straight = piece.straight || (c1 == at && c2 == end);
+            if (straight && end == at) continue;
+            span(end);
+            if (!straight) {
+                span(c1);
+                span(c2);
+                appendNumber(out, c1[0], ' ');
+                appendNumber(out, c1[1], ' ');
+                appendNumber(out, c2[0], ' ');
+                appendNumber(out, c2[1], ' ');
+            }
+            appendNumber(out, end[0], ' ');
+            appendNumber(out, end[1], ' ');
+            out += straight ? "l\n" : "c\n";
+            at = end;
+        }
+    }
+    if (!area) {
+        // A stroke within the grid's rounding of a point or a line: its outline in whole device
+        // units instead, so even the smallest dot still marks the page.
+        out.resize(mark);
+        const auto finite = [](const Point& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); };
+        double minX = INFINITY, minY = INFINITY;
+        for (const Point& p : device)
+            if (finite(p)) {
+                minX = std::min(minX, p[0]);
+                minY = std::min(minY, p[1]);
+            }
+        if (!std::isfinite(minX) || !std::isfinite(minY)) return;
+        const double ox = std::floor(minX), oy = std::floor(minY);
+        appendCorner(out, 1, ox, oy);
+        long long lastX = 0, lastY = 0;
+        bool first = true;
+        for (const Point& p : device) {
+            if (!finite(p)) continue;
+            const long long x = std::llround(p[0] - ox), y = std::llround(p[1] - oy);
+            if (!first && x == lastX && y == lastY) continue;
+            appendNumber(out, x, ' ');
+            appendNumber(out, y, ' ');
+            out += first ? "m\n" : "l\n";
+            first = false;
+            lastX = x;
+            lastY = y;
+        }
     }
     out += "f Q\n";
 }

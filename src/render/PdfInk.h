@@ -25,9 +25,10 @@ namespace quorvel {
 void drawInkMark(QPainter& painter, size_t index);
 
 /// The closed outline `device` (device units of the page, where one unit is 0.01 pt) as content
-/// operators appended to `out`: moved to its own corner so the numbers are short, points within
-/// `tolerance` units of a straight run left out, filled with the non-zero rule.
-void appendInkOutline(std::span<const Point> device, double tolerance, std::string& out);
+/// operators appended to `out`: cubic curves within `tolerance` units of it, every point on a grid
+/// of `grid` units (at least 1) counted from the stroke's own corner so the numbers are short and
+/// whole, filled with the non-zero rule. Precondition: grid/√2 < tolerance.
+void appendInkOutline(std::span<const Point> device, double tolerance, double grid, std::string& out);
 
 /// `pdf`, as Qt's writer made it, with every mark replaced by what `ink` appends for its index
 /// and each page's content compressed anew at zlib `level`. Fails on a file it cannot read.
