@@ -84,5 +84,27 @@ TEST(MainScreenText, ABoxStillOpenIsCommittedToItsOwnNoteBeforeANoteChange) {
     EXPECT_EQ(s.doc().pages[0]->items->at(0)->text, "Hi");
 }
 
+TEST(MainScreenText, EnterEditsTheSelectedTextAndTheKeysFindTheBoxWhereverTheFocusWent) {
+    Shell s(documentOf({0}));
+    QApplication::setActiveWindow(&s.screen);
+    BoardView* board = s.screen.board();
+    s.press("Text (T)");
+    tap(board, {900, 400}, 100);
+    type(s, "Sun");
+    s.key(Qt::Key_Escape);
+    s.press("Select — tap a shape to move or delete it (A)");
+    tap(board, {905, 400}, 5000);
+    s.screen.setFocus();  // as after a toolbar press
+    s.key(Qt::Key_Return, {}, nullptr, "\r");
+    ASSERT_TRUE(board->editingText());
+    s.screen.setFocus();
+    s.key(Qt::Key_End);
+    type(s, "set");  // S and E are tool keys elsewhere
+    s.key(Qt::Key_Escape);
+    ASSERT_EQ(s.doc().pages[0]->items->size(), 1u);
+    EXPECT_EQ(s.doc().pages[0]->items->at(0)->text, "Sunset");
+    EXPECT_EQ(s.ui().tool, Tool{ToolKind::select});
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -529,6 +529,7 @@ QVariant BoardView::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void BoardView::endTextEdit() { state_->interaction.endTextEdit(); }
+bool BoardView::editSelectedText() { return state_->interaction.editSelectedText(); }
 bool BoardView::editingText() const { return state_->interaction.editingText(); }
 
 }  // namespace quorvel

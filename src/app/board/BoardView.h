@@ -46,6 +46,8 @@ public:
     /// Whether a text box takes the keys; ending it commits it (before the note changes, say).
     [[nodiscard]] bool editingText() const;
     void endTextEdit();
+    /// Edits the selected text in place (Enter); false when the selection is not a text.
+    bool editSelectedText();
 
     /// Asks for one frame at the next turn of the event loop, however often it is called.
     void requestRedraw();

@@ -284,6 +284,15 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
     press.shift = mods & Qt::ShiftModifier;
     // A text box on the board takes the keys as a text field does.
     press.inTextField = isTextField(target) || board_->editingText();
+    // A text box on the board takes every key, wherever the focus went meanwhile (a swatch pressed).
+    if (board_->editingText() && target != board_) {
+        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), static_cast<ushort>(key.count()));
+        QApplication::sendEvent(board_, &copy);
+        return true;
+    }
+    // Enter on a selected text edits it, as a double tap does.
+    if ((press.key == Qt::Key_Return || press.key == Qt::Key_Enter) && !press.inTextField && !settingUp_ && board_->editSelectedText())
+        return true;
     // The board's Delete key works wherever the focus is, as long as it is not in a text field.
     const bool deleting = press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace;
     if (deleting && !press.inTextField && !settingUp_) board_->deleteSelection();
