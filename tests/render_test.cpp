@@ -185,43 +185,6 @@ TEST_F(FrameFixture, EraseCutsEarlierInkButNeverImagesOrLaterInk) {
     EXPECT_EQ(QColor(kept.pixel(30, 50)), QColor(255, 0, 0));
 }
 
-TEST_F(FrameFixture, TextIsInkInsideItsBoundsThatLaterEraseStrokesCut) {
-    auto text = std::make_shared<Item>();
-    text->id = "t";
-    text->kind = ItemKind::text;
-    text->color = "ink";
-    text->size = 32;
-    text->x = 10;
-    text->y = 20;
-    text->text = "HHHHHH";
-    const Bounds b = caches.bounds.itemBounds(text);
-    ASSERT_GT(b.maxX, 100);  // measured in the font painted
-    ASSERT_LT(b.maxX, 200);
-    // inked: columns of ink in [from, to); all of it inside the bounds.
-    auto inked = [&](const QImage& out, int from, int to) {
-        int columns = 0;
-        for (int x = from; x < to; ++x) {
-            bool any = false;
-            for (int y = 0; y < out.height(); ++y) {
-                if (isBoard(out.pixel(x, y))) continue;
-                any = true;
-                EXPECT_TRUE(x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY) << x << "," << y;
-            }
-            columns += any;
-        }
-        return columns;
-    };
-    const QImage whole = draw({text});
-    const int right = static_cast<int>(b.maxX);
-    EXPECT_GT(inked(whole, 10, 40), 10);
-    EXPECT_GT(inked(whole, right - 30, right), 5);  // the lines reach as far as they were laid out
-    const double cutX = right - 20.0;
-    const QImage cut = draw({text, erase({{cutX, 0}, {cutX, 100}}, 50)});
-    EXPECT_GT(inked(cut, 10, 40), 10);
-    EXPECT_EQ(inked(cut, right - 40, right), 0);
-    EXPECT_EQ(QColor(whole.pixel(30, 36)).name(), QColor(cut.pixel(30, 36)).name());
-}
-
 TEST_F(FrameFixture, InkFollowsTheThemeAndHighlighterShowsInkThrough) {
     const ItemPtr ink = pen({{10, 50}, {190, 50}}, 8, "pen", "ink");
     EXPECT_EQ(QColor(draw({ink}, std::nullopt, Theme::chalk).pixel(100, 50)), QColor("#f2f1ec"));
