@@ -227,6 +227,25 @@ TEST_F(Typing, ABoxEndsByATapElsewhereOrAnotherToolAndAnEmptyOneLeavesNothing) {
     EXPECT_EQ(items().size(), 1u);
 }
 
+TEST_F(Typing, TheTextToolsTapOnATextEditsItAndElsewherePlacesANewBox) {
+    tap(400, 300);
+    board.typeText("Leaf");
+    board.endTextEdit();
+    const ItemPtr first = items()[0];
+    tap(420, 300);  // on it
+    ASSERT_TRUE(board.editingText());
+    EXPECT_TRUE(board.hiddenIds().contains(first->id));
+    board.typeText("y");
+    board.endTextEdit();
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0]->id, first->id);
+    EXPECT_EQ(items()[0]->text, "Leafy");
+    tap(420, 500);  // below it
+    board.typeText("Stem");
+    board.endTextEdit();
+    EXPECT_EQ(items().size(), 2u);
+}
+
 TEST_F(Typing, ADoubleTapWithTheSelectToolEditsInPlaceUnderTheSameId) {
     tap(400, 300);
     board.typeText("Leaf");

@@ -294,6 +294,17 @@ void BoardInteraction::editText(std::shared_ptr<Item> live, ItemPtr orig) {
     redraw();
 }
 
+ItemPtr BoardInteraction::textAt(Point p) {
+    const ItemList& list = items();
+    for (size_t k = list.size(); k-- > 0;) {
+        const ItemPtr& item = list[k];
+        if (kindTraits(item->kind).drawn != Drawn::lines) continue;
+        const Bounds& b = picks_.bounds(item);
+        if (p[0] >= b.minX && p[0] <= b.maxX && p[1] >= b.minY && p[1] <= b.maxY && !erasedAt(list, k, p[0], p[1])) return item;
+    }
+    return nullptr;
+}
+
 void BoardInteraction::typeText(std::string_view utf8) {
     if (!text_) return;
     text_->type(utf8);

@@ -124,6 +124,7 @@ private:
     [[nodiscard]] double zoom() override { return pageView().zoom; }
     [[nodiscard]] std::shared_ptr<Item>& pendingAngle() override { return pendingAngle_; }
     void editText(std::shared_ptr<Item> live, ItemPtr orig) override;
+    [[nodiscard]] ItemPtr textAt(Point p) override;
     [[nodiscard]] ItemPtr selectedItem() const;
     [[nodiscard]] bool textHandlePress(const PointerEvent& event, Point world);
     [[nodiscard]] PointerAction* handlerFor(int id);

@@ -180,21 +180,23 @@ private:
     ImageMode mode_;
 };
 
-/// The text tool's tap: a new box where it lands, once the pointer lifts without having wandered.
+/// The text tool's tap: a new box where it lands, or the text it lands on to edit, once the
+/// pointer lifts without having wandered.
 class PlaceTextAction final : public PointerAction {
 public:
-    PlaceTextAction(std::shared_ptr<Item> box, Point surface) : box_(std::move(box)), press_(surface) {}
+    PlaceTextAction(std::shared_ptr<Item> box, ItemPtr orig, Point surface) : box_(std::move(box)), orig_(std::move(orig)), press_(surface) {}
 
     void move(ToolContext&, Point, Point, double) override {}
 
     void finish(ToolContext& board, Point surface) override {
-        if (vec::dist(surface, press_) <= dragDeadZone) board.editText(box_, nullptr);
+        if (vec::dist(surface, press_) <= dragDeadZone) board.editText(box_, orig_);
     }
 
     [[nodiscard]] ItemPtr drawn() const override { return nullptr; }
 
 private:
     std::shared_ptr<Item> box_;
+    ItemPtr orig_;
     Point press_;
 };
 
@@ -275,14 +277,15 @@ std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext& board, const T
     return std::make_unique<InkAction>(std::move(item), false);
 }
 
-std::unique_ptr<PointerAction> startText(Tool, ToolContext&, const ToolPress& press) {
+std::unique_ptr<PointerAction> startText(Tool, ToolContext& board, const ToolPress& press) {
+    if (ItemPtr text = board.textAt(press.world)) return std::make_unique<PlaceTextAction>(std::make_shared<Item>(*text), text, press.surface);
     auto box = newItem(ItemKind::text, press);
     box->size = textSizeFor(press.size);
     // The tap marks the middle of the first line, where the caret shows.
     box->x = roundTenth(press.world[0]);
     box->y = roundTenth(press.world[1] - *box->size * kTextLineHeight / 2);
     box->text = std::string();
-    return std::make_unique<PlaceTextAction>(std::move(box), press.surface);
+    return std::make_unique<PlaceTextAction>(std::move(box), nullptr, press.surface);
 }
 
 using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);

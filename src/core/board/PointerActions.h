@@ -29,6 +29,8 @@ public:
     virtual void commitReplace(const std::string& id, ItemPtr item) = 0;
     /// Starts typing into `live`, a copy of `orig` or a new box when `orig` is null.
     virtual void editText(std::shared_ptr<Item> live, ItemPtr orig) = 0;
+    /// The topmost text whose box holds world point `p`, or null.
+    [[nodiscard]] virtual ItemPtr textAt(Point p) = 0;
     /// The angle whose first arm is drawn and whose second is still to come.
     [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
 };
