@@ -210,6 +210,22 @@ TEST_F(Typing, ATapPlacesABoxAndEndingItCommitsOneTextItem) {
     EXPECT_TRUE(board.liveItems().empty());
 }
 
+TEST_F(Typing, WhatTheInputMethodComposesShowsAtTheCaretUntilItIsTyped) {
+    tap(400, 300);
+    board.typeText("ab");
+    board.textKey(TextKey::left);
+    board.composeText("xy");
+    ASSERT_EQ(board.liveItems().size(), 1u);
+    EXPECT_EQ(board.liveItems()[0]->text, "axyb");
+    EXPECT_EQ(board.textAroundCaret(), std::make_pair(std::string("ab"), size_t{1}));
+    board.typeText("X");
+    EXPECT_EQ(board.liveItems()[0]->text, "aXb");
+    board.composeText("q");
+    board.endTextEdit();  // composing is not typing
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0]->text, "aXb");
+}
+
 TEST_F(Typing, ABoxEndsByATapElsewhereOrAnotherToolAndAnEmptyOneLeavesNothing) {
     tap(400, 300);
     board.typeText("one");

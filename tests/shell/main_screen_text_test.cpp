@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 
 namespace quorvel {
@@ -84,7 +85,7 @@ TEST(MainScreenText, ABoxStillOpenIsCommittedToItsOwnNoteBeforeANoteChange) {
     EXPECT_EQ(s.doc().pages[0]->items->at(0)->text, "Hi");
 }
 
-TEST(MainScreenText, EnterEditsTheSelectedTextAndTheKeysFindTheBoxWhereverTheFocusWent) {
+TEST(MainScreenText, EnterEditsTheSelectedTextAndTheKeysAndTheInputMethodFindTheBox) {
     Shell s(documentOf({0}));
     QApplication::setActiveWindow(&s.screen);
     BoardView* board = s.screen.board();
@@ -100,9 +101,16 @@ TEST(MainScreenText, EnterEditsTheSelectedTextAndTheKeysFindTheBoxWhereverTheFoc
     s.screen.setFocus();
     s.key(Qt::Key_End);
     type(s, "set");  // S and E are tool keys elsewhere
+    // An on-screen keyboard's input method: what it composes shows, what it commits is typed.
+    QInputMethodEvent composing(QStringLiteral("o"), {});
+    QApplication::sendEvent(board, &composing);
+    EXPECT_EQ(board->interaction().liveItems().back()->text, "Sunseto");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral(" ☀"));
+    QApplication::sendEvent(board, &committed);
     s.key(Qt::Key_Escape);
     ASSERT_EQ(s.doc().pages[0]->items->size(), 1u);
-    EXPECT_EQ(s.doc().pages[0]->items->at(0)->text, "Sunset");
+    EXPECT_EQ(s.doc().pages[0]->items->at(0)->text, "Sunset ☀");
     EXPECT_EQ(s.ui().tool, Tool{ToolKind::select});
 }
 

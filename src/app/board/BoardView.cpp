@@ -502,7 +502,7 @@ void BoardView::keyPressEvent(QKeyEvent* event) {
             if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return QWidget::keyPressEvent(event);
             board.typeText(event->text().toStdString());
         }
-        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
         return event->accept();
     }
     if (enter && board.editSelectedText()) return event->accept();
@@ -511,8 +511,12 @@ void BoardView::keyPressEvent(QKeyEvent* event) {
 }
 
 void BoardView::inputMethodEvent(QInputMethodEvent* event) {
-    if (state_->interaction.editingText() && !event->commitString().isEmpty())
-        state_->interaction.typeText(event->commitString().toStdString());
+    BoardInteraction& board = state_->interaction;
+    if (board.editingText()) {
+        if (!event->commitString().isEmpty()) board.typeText(event->commitString().toStdString());
+        board.composeText(event->preeditString().toStdString());
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+    }
     event->accept();
 }
 
@@ -524,6 +528,12 @@ QVariant BoardView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorRectangle:
         if (auto caret = board.textCaret()) return QRectF(caret->x, caret->y, caret->w, caret->h);
         return QRectF();
+    case Qt::ImSurroundingText: return QString::fromStdString(board.textAroundCaret().first);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+        const auto [line, at] = board.textAroundCaret();
+        return static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(at)).size());
+    }
     default: return QWidget::inputMethodQuery(query);
     }
 }

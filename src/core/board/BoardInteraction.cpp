@@ -311,6 +311,22 @@ void BoardInteraction::typeText(std::string_view utf8) {
     redraw();
 }
 
+void BoardInteraction::composeText(std::string utf8) {
+    if (!text_) return;
+    text_->setPreedit(std::move(utf8));
+    redraw();
+}
+
+std::pair<std::string, size_t> BoardInteraction::textAroundCaret() const {
+    if (!text_) return {};
+    const std::string& text = *text_->live()->text;
+    const size_t caret = text_->caret();
+    const size_t newline = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
+    const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    const size_t end = std::min(text.find('\n', caret), text.size());
+    return {text.substr(begin, end - begin), caret - begin};
+}
+
 void BoardInteraction::textKey(TextKey key) {
     if (!text_) return;
     text_->key(key);
@@ -342,7 +358,8 @@ bool BoardInteraction::editSelectedText() {
 
 std::optional<ScreenBox> BoardInteraction::textEditBox() {
     if (!text_) return std::nullopt;
-    const Item& item = *text_->live();
+    const ItemPtr shown = text_->shown();
+    const Item& item = *shown;
     const TextLayout layout = layoutText(item);
     const ViewState v = pageView();
     const double w = std::max(layout.width, item.size.value_or(0) * 0.5);
@@ -378,7 +395,7 @@ ItemList BoardInteraction::liveItems() const {
         angleAction = angleAction || a->drawsAngle();
     }
     if (pendingAngle_ && !angleAction) live.push_back(pendingAngle_);
-    if (text_) live.push_back(text_->live());
+    if (text_) live.push_back(text_->shown());
     return live;
 }
 

@@ -98,6 +98,10 @@ public:
     [[nodiscard]] bool editingText() const { return text_.has_value(); }
     void typeText(std::string_view utf8);
     void textKey(TextKey key);
+    /// The input method's text still being composed, shown at the caret.
+    void composeText(std::string utf8);
+    /// The line the caret is on and the caret's place in it (in bytes), for the input method.
+    [[nodiscard]] std::pair<std::string, size_t> textAroundCaret() const;
     /// Commits the box being typed into (nothing for an empty new one) and ends it.
     void endTextEdit();
     /// Edits the selected text in place; false when the selection is not a text.

@@ -32,6 +32,7 @@ TextEdit::TextEdit(std::shared_ptr<Item> live, ItemPtr orig) : live_(std::move(l
 }
 
 void TextEdit::type(std::string_view utf8) {
+    preedit_.clear();
     std::string& text = *live_->text;
     // Only what can be seen: control characters other than new lines would draw as boxes.
     std::string kept;
@@ -89,7 +90,19 @@ void TextEdit::setStyle(const std::string& color, double size) {
     live_->size = size;
 }
 
-TextCaret TextEdit::caretBox() const { return caretAt(*live_, layoutText(*live_), caret_); }
+void TextEdit::setPreedit(std::string utf8) { preedit_ = std::move(utf8); }
+
+ItemPtr TextEdit::shown() const {
+    if (preedit_.empty()) return live_;
+    auto composing = std::make_shared<Item>(*live_);
+    composing->text->insert(caret_, preedit_);
+    return composing;
+}
+
+TextCaret TextEdit::caretBox() const {
+    const ItemPtr box = shown();
+    return caretAt(*box, layoutText(*box), caret_ + preedit_.size());
+}
 
 bool TextEdit::contains(Point p, double margin) const {
     const TextLayout layout = layoutText(*live_);

@@ -22,6 +22,11 @@ public:
     /// The caret at the place nearest world point `p`.
     void placeCaret(Point p);
     void setStyle(const std::string& color, double size);
+    /// What the input method is still composing: shown at the caret, not yet typed.
+    void setPreedit(std::string utf8);
+
+    /// The box as shown: the live item, with the text being composed at the caret.
+    [[nodiscard]] ItemPtr shown() const;
 
     [[nodiscard]] const std::shared_ptr<Item>& live() const { return live_; }
     [[nodiscard]] const ItemPtr& orig() const { return orig_; }
@@ -38,6 +43,7 @@ private:
     std::shared_ptr<Item> live_;
     ItemPtr orig_;
     size_t caret_ = 0;
+    std::string preedit_;
 };
 
 }  // namespace quorvel
