@@ -16,6 +16,8 @@
 #include "render/ImageCache.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
@@ -172,6 +174,35 @@ Figures penStroke(BoardView& view, const QPointingDevice* stylus) {
     return summarise(times);
 }
 
+/// Typing into a new text box: the UI thread's time per key press, its frame and paint included.
+Figures typing(BoardView& view, BoardInputs& in) {
+    in.tool = Tool{ToolKind::text};
+    view.setInputs(in);
+    const QPointF at(1500, 1000);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QCoreApplication::sendEvent(&view, &e);
+    }
+    view.drawBoard();
+    QCoreApplication::processEvents();
+    const QString words = QStringLiteral("Photosynthesis makes sugar from light and water");
+    std::vector<double> times;
+    for (int line = 0; line < 3; ++line) {
+        for (QChar c : words) {
+            QKeyEvent e(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            times.push_back(frame(view, [&] { QCoreApplication::sendEvent(&view, &e); }));
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        times.push_back(frame(view, [&] { QCoreApplication::sendEvent(&view, &enter); }));
+    }
+    view.endTextEdit();
+    in.tool = Tool{ToolKind::pen};
+    view.setInputs(in);
+    view.drawBoard();
+    QCoreApplication::processEvents();
+    return summarise(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +237,9 @@ int main(int argc, char** argv) {
         if (strokes == 0) empty = f.median;
         std::printf("pen stroke, %5d committed strokes: median %.2f ms, p95 %.2f ms, mean %.2f ms per frame%s\n", strokes, f.median, f.p95,
                     f.mean, strokes ? (" — ratio to empty " + std::to_string(f.median / empty).substr(0, 4)).c_str() : "");
+        const Figures typed = typing(view, in);
+        std::printf("typing into a text box, %5d committed strokes: median %.2f ms, p95 %.2f ms, p99 %.2f ms per key press\n", strokes,
+                    typed.median, typed.p95, typed.p99);
         // The frame after the pen lifts (the stroke joins the note), its undo, and a delete.
         {
             const ItemListPtr before = page->items;

@@ -1,6 +1,8 @@
 // Painting one item.
 #include "render/ItemPainter.h"
 
+#include "render/TextPainting.h"
+
 #include "render/InkDrawing.h"
 #include "core/geom/InkPath.h"
 #include "render/MeasurementDrawing.h"
@@ -283,6 +285,7 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
     const QColor colour = itemColour(it, theme);
     const double size = it.size.value_or(0);
     if (kind.drawn == Drawn::vertex) return drawAngleItem(painter, it, colour);
+    if (kind.drawn == Drawn::lines) return paintText(painter, it, colour);
     if (kind.drawn == Drawn::samples) {
         const double opacity = painter.opacity();
         const double itemOpacity = it.kind == ItemKind::highlighter ? opacity * kHighlighterOpacity : opacity;

@@ -61,3 +61,24 @@ test('a pen stroke keeps the pen\'s pressure in its samples', async () => {
     await board.context.close();
   }
 });
+
+test('the text tool types into a box from the keyboard: T, a tap, words, Enter, Escape store one text item', async () => {
+  const board = await openBoard({ seed: { text: documentText(0), where: 'local' } });
+  try {
+    const { page } = board;
+    await page.mouse.click(900, 200);  // the keyboard's focus on the board (with a dot of ink)
+    await page.keyboard.press('t');
+    await page.mouse.click(500, 300);
+    await page.keyboard.type('Leaves need light', { delay: 10 });
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('and water', { delay: 10 });
+    await page.keyboard.press('Escape');
+    const store = await waitForStore(page, (s) => s.text && s.text.includes('"kind":"text"'), { pick: 'text' });
+    const texts = JSON.parse(store.text).pages[0].items.filter((i) => i.kind === 'text');
+    assert.deepEqual(texts.map((i) => i.text), ['Leaves need light\nand water']);
+    assert.deepEqual([texts[0].x, texts[0].size], [500, 48]);
+    assertClean(board, assert);
+  } finally {
+    await board.context.close();
+  }
+});

@@ -9,6 +9,9 @@
 #include "core/model/Theme.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -127,6 +130,7 @@ struct BoardView::State {
         for (const QRectF& r : handledImages()) area |= r.adjusted(-16, -16, 16, 16);
         const QRectF box = selectionRect();
         if (!box.isNull()) area |= box.adjusted(-16, -16, 16, 16);
+        if (auto edit = interaction.textEditBox()) area |= QRectF(edit->x, edit->y, edit->w, edit->h).adjusted(-4, -4, 4, 4);
         for (const EraserRing& ring : interaction.eraserRings()) {
             const double r = std::max(6.0, ring.size / 2 * v.zoom) + 2;
             area |= QRectF(ring.surface[0] - r, ring.surface[1] - r, 2 * r, 2 * r);
@@ -159,13 +163,46 @@ struct BoardView::State {
             p.setBrush(Qt::NoBrush);
             p.drawRect(box);
             paintDeleteBadge(p, box.right(), box.top());
+            if (interaction.textHandlesBox()) {
+                p.setPen(QPen(Qt::white, 2));
+                p.setBrush(QColor("#3b82f6"));
+                p.drawEllipse(box.bottomRight(), 11, 11);
+                p.drawRoundedRect(QRectF(box.right() - 5, box.center().y() - 12, 10, 24), 5, 5);
+            }
         }
+        paintTextEdit(p);
         const bool chalk = in.theme == Theme::chalk;
         for (const EraserRing& ring : interaction.eraserRings()) {
             const double r = std::max(6.0, ring.size / 2 * v.zoom);
             p.setBrush(chalk ? QColor(255, 255, 255, 20) : QColor(24, 24, 27, 15));
             p.setPen(QPen(chalk ? QColor(255, 255, 255, 115) : QColor(24, 24, 27, 89), 1.5));
             p.drawEllipse(QPointF(ring.surface[0], ring.surface[1]), r, r);
+        }
+    }
+
+    /// The box being typed into, faint, and its caret.
+    void paintTextEdit(QPainter& p) {
+        const auto box = interaction.textEditBox();
+        const auto caret = interaction.textCaret();
+        if (!box || !caret) return;
+        QPen pen(QColor(59, 130, 246, 150), 1.5);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(box->x, box->y, box->w, box->h));
+        p.fillRect(QRectF(caret->x - 1, caret->y, caret->w, caret->h), QColor("#3b82f6"));
+    }
+
+    void textEditing(bool editing) {
+        owner.setAttribute(Qt::WA_InputMethodEnabled, editing);
+        QInputMethod* input = QGuiApplication::inputMethod();
+        if (editing) {
+            owner.setFocus(Qt::OtherFocusReason);
+            input->update(Qt::ImEnabled | Qt::ImHints | Qt::ImCursorRectangle);
+            input->show();
+        } else {
+            input->hide();
+            input->update(Qt::ImEnabled);
         }
     }
 
@@ -189,6 +226,7 @@ struct BoardView::State {
         case ToolCursor::grab: owner.setCursor(Qt::OpenHandCursor); break;
         case ToolCursor::cell: owner.setCursor(cellCursor()); break;
         case ToolCursor::crosshair: owner.setCursor(Qt::CrossCursor); break;
+        case ToolCursor::ibeam: owner.setCursor(Qt::IBeamCursor); break;
         }
     }
 
@@ -222,6 +260,7 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
         },
         [this] { requestRedraw(); },
     });
+    state_->interaction.setOnTextEditing([this](bool editing) { state_->textEditing(editing); });
     state_->clock.start();
     state_->compositor.setOnSharper([this] { requestRedraw(); });
     images.setOnImageLoaded([this] {
@@ -331,8 +370,9 @@ void BoardView::resizeEvent(QResizeEvent*) {
 
 namespace {
 
-PointerEvent pointer(int id, PointerType type, int button, double pressure, QPointF at) {
+PointerEvent pointer(int id, PointerType type, int button, double pressure, QPointF at, const QInputEvent* from = nullptr) {
     PointerEvent e;
+    if (from) e.timeMs = static_cast<double>(from->timestamp());
     e.id = id;
     e.type = type;
     e.button = button;
@@ -354,7 +394,7 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
     if (fromTouch(event)) return event->ignore();
     if (state_->mouseButton) return event->accept();  // one mouse pointer, whatever else is pressed
     state_->mouseButton = event->button();
-    state_->interaction.pointerDown(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
+    state_->interaction.pointerDown(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position(), event));
     event->accept();
 }
 
@@ -374,7 +414,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* event) {
 void BoardView::tabletEvent(QTabletEvent* event) {
     const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
     const int button = eraserEnd ? eraserButton : buttonOf(event->button());
-    PointerEvent e = pointer(kPenPointer, PointerType::Pen, button, event->pressure(), event->position());
+    PointerEvent e = pointer(kPenPointer, PointerType::Pen, button, event->pressure(), event->position(), event);
     switch (event->type()) {
     case QEvent::TabletPress: state_->interaction.pointerDown(e); break;
     case QEvent::TabletMove: state_->interaction.pointerMove(e); break;
@@ -409,7 +449,7 @@ bool BoardView::event(QEvent* event) {
             return true;
         }
         for (const QEventPoint& point : touch->points()) {
-            PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
+            PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position(), touch);
             switch (point.state()) {
             case QEventPoint::State::Pressed:
                 touches[point.id()] = point.position();
@@ -445,8 +485,61 @@ void BoardView::wheelEvent(QWheelEvent* event) {
 }
 
 void BoardView::keyPressEvent(QKeyEvent* event) {
+    BoardInteraction& board = state_->interaction;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (board.editingText()) {
+        switch (event->key()) {
+        case Qt::Key_Escape: board.endTextEdit(); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: board.textKey(TextKey::newLine); break;
+        case Qt::Key_Backspace: board.textKey(TextKey::backspace); break;
+        case Qt::Key_Delete: board.textKey(TextKey::deleteForward); break;
+        case Qt::Key_Left: board.textKey(TextKey::left); break;
+        case Qt::Key_Right: board.textKey(TextKey::right); break;
+        case Qt::Key_Home: board.textKey(TextKey::home); break;
+        case Qt::Key_End: board.textKey(TextKey::end); break;
+        default:
+            if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return QWidget::keyPressEvent(event);
+            board.typeText(event->text().toStdString());
+        }
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+        return event->accept();
+    }
+    if (enter && board.editSelectedText()) return event->accept();
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && state_->interaction.deleteSelection()) return event->accept();
     QWidget::keyPressEvent(event);
 }
+
+void BoardView::inputMethodEvent(QInputMethodEvent* event) {
+    BoardInteraction& board = state_->interaction;
+    if (board.editingText()) {
+        if (!event->commitString().isEmpty()) board.typeText(event->commitString().toStdString());
+        board.composeText(event->preeditString().toStdString());
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+    }
+    event->accept();
+}
+
+QVariant BoardView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    BoardInteraction& board = state_->interaction;
+    switch (query) {
+    case Qt::ImEnabled: return board.editingText();
+    case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
+    case Qt::ImCursorRectangle:
+        if (auto caret = board.textCaret()) return QRectF(caret->x, caret->y, caret->w, caret->h);
+        return QRectF();
+    case Qt::ImSurroundingText: return QString::fromStdString(board.textAroundCaret().first);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+        const auto [line, at] = board.textAroundCaret();
+        return static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(at)).size());
+    }
+    default: return QWidget::inputMethodQuery(query);
+    }
+}
+
+void BoardView::endTextEdit() { state_->interaction.endTextEdit(); }
+bool BoardView::editSelectedText() { return state_->interaction.editSelectedText(); }
+bool BoardView::editingText() const { return state_->interaction.editingText(); }
 
 }  // namespace quorvel

@@ -43,6 +43,11 @@ public:
     void setViewportSlot(ViewportReport* slot);
     /// Deletes the selected item (the Delete key); false when nothing is selected.
     bool deleteSelection();
+    /// Whether a text box takes the keys; ending it commits it (before the note changes, say).
+    [[nodiscard]] bool editingText() const;
+    void endTextEdit();
+    /// Edits the selected text in place (Enter); false when the selection is not a text.
+    bool editSelectedText();
 
     /// Asks for one frame at the next turn of the event loop, however often it is called.
     void requestRedraw();
@@ -65,6 +70,8 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent* event) override;
 
 private:

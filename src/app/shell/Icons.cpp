@@ -115,6 +115,14 @@ const std::vector<IconEntry>& iconTable() {
              p.lineTo(21, 21);
              return p;
          }},
+        {"text",
+         [] {
+             QPainterPath p;  // a letter T with small serifs
+             polyline(p, {{5, 7}, {5, 4}, {19, 4}, {19, 7}});
+             polyline(p, {{12, 4}, {12, 20}});
+             polyline(p, {{9, 20}, {15, 20}});
+             return p;
+         }},
         {"eraser",
          [] {
              QPainterPath block;

@@ -285,7 +285,17 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
     press.ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
     press.alt = mods & Qt::AltModifier;
     press.shift = mods & Qt::ShiftModifier;
-    press.inTextField = isTextField(target);
+    // A text box on the board takes the keys as a text field does.
+    press.inTextField = isTextField(target) || board_->editingText();
+    // A text box on the board takes every key, wherever the focus went meanwhile (a swatch pressed).
+    if (board_->editingText() && target != board_) {
+        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), static_cast<ushort>(key.count()));
+        QApplication::sendEvent(board_, &copy);
+        return true;
+    }
+    // Enter on a selected text edits it, as a double tap does.
+    if ((press.key == Qt::Key_Return || press.key == Qt::Key_Enter) && !press.inTextField && !settingUp_ && board_->editSelectedText())
+        return true;
     // The board's Delete key works wherever the focus is, as long as it is not in a text field.
     const bool deleting = press.key == Qt::Key_Delete || press.key == Qt::Key_Backspace;
     if (deleting && !press.inTextField && !settingUp_) board_->deleteSelection();
@@ -294,8 +304,8 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
     if (settingUp_ && action.command != KeyCommand::ToggleFullscreen) return false;
     switch (action.command) {
         case KeyCommand::None: break;
-        case KeyCommand::Undo: services_.documents.stepHistory(HistoryDirection::Undo); break;
-        case KeyCommand::Redo: services_.documents.stepHistory(HistoryDirection::Redo); break;
+        case KeyCommand::Undo: undo(); break;
+        case KeyCommand::Redo: redo(); break;
         case KeyCommand::ToggleFullscreen: toggleFullscreen(); break;
         case KeyCommand::Tool: setUi(keyTool(ui_, action.tool)); break;
         case KeyCommand::Paste: paste(); break;
@@ -309,15 +319,33 @@ void MainScreen::pressTool(Tool tool) { setUi(quorvel::pressTool(ui_, tool)); }
 void MainScreen::pressShapes() { setUi(quorvel::pressShapes(ui_)); }
 void MainScreen::pressSwatch(const std::string& color) { setUi(quorvel::pressSwatch(ui_, color)); }
 void MainScreen::pressSize(double size) { setUi(quorvel::pressSize(ui_, size)); }
-void MainScreen::clearNote() { services_.documents.clearNote(); }
-void MainScreen::undo() { services_.documents.stepHistory(HistoryDirection::Undo); }
-void MainScreen::redo() { services_.documents.stepHistory(HistoryDirection::Redo); }
+void MainScreen::clearNote() {
+    board_->endTextEdit();
+    services_.documents.clearNote();
+}
+void MainScreen::undo() {
+    board_->endTextEdit();
+    services_.documents.stepHistory(HistoryDirection::Undo);
+}
+void MainScreen::redo() {
+    board_->endTextEdit();
+    services_.documents.stepHistory(HistoryDirection::Redo);
+}
 void MainScreen::togglePopover(Popover popover) { setUi(quorvel::togglePopover(ui_, popover)); }
 void MainScreen::closePopover() { setUi(quorvel::closePopover(ui_)); }
 void MainScreen::toggleTheme() { services_.documents.toggleTheme(); }
-void MainScreen::goToNote(int index) { services_.documents.goToNote(index); }
-void MainScreen::newNote() { services_.documents.newNote(); }
-void MainScreen::setUpBoard() { services_.documents.reopenSetup(); }
+void MainScreen::goToNote(int index) {
+    board_->endTextEdit();
+    services_.documents.goToNote(index);
+}
+void MainScreen::newNote() {
+    board_->endTextEdit();
+    services_.documents.newNote();
+}
+void MainScreen::setUpBoard() {
+    board_->endTextEdit();
+    services_.documents.reopenSetup();
+}
 void MainScreen::chooseShape(ItemKind kind) { setUi(quorvel::chooseShape(ui_, kind)); }
 void MainScreen::setMeasureShown(bool shown) { services_.documents.setMeasure(shown, std::nullopt); }
 void MainScreen::setMeasureUnit(const std::string& unit) { services_.documents.setMeasure(std::nullopt, unit); }
@@ -329,6 +357,7 @@ void MainScreen::setBackground(Background background) {
 
 void MainScreen::deleteNote() {
     if (!document_) return;
+    board_->endTextEdit();
     const int number = document_->current + 1;
     services_.documents.deleteNote();
     closePopover();
@@ -344,6 +373,7 @@ void MainScreen::closeUpdatePrompt() {
 }
 
 void MainScreen::saveImage() {
+    board_->endTextEdit();
     QPointer<MainScreen> self(this);
     services_.exporter.exportCurrentNote(services_.documents.document(), viewport_, [self](const std::string& text) {
         if (self) self->showToast(text);
@@ -404,6 +434,7 @@ void MainScreen::paste() {
 
 void MainScreen::takeImport(ImportAnswer answer) {
     if (!answer) return showToast(answer.error());
+    board_->endTextEdit();  // a box still open belongs to the note it was typed on
     if (!answer->pictures.empty())
         services_.documents.commitItems([&](const ItemListPtr& items) { return withPictures(items, answer->pictures, viewport_); });
     if (!answer->notes.empty()) services_.documents.insertNotes(answer->notes);
@@ -426,6 +457,7 @@ void MainScreen::dropEvent(QDropEvent* event) {
 }
 
 void MainScreen::saveLessonPdf() {
+    board_->endTextEdit();
     QPointer<MainScreen> self(this);
     services_.exporter.exportLesson(services_.documents.document(), viewport_, [self](const std::string& text) {
         if (self) self->showToast(text);

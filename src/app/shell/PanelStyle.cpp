@@ -1,6 +1,8 @@
 // The panel look of both themes.
 #include "app/shell/PanelStyle.h"
 
+#include "render/TextPainting.h"
+
 #include "core/model/Theme.h"
 
 #include <QFontDatabase>
@@ -83,16 +85,7 @@ const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QCo
 
 
 QFont uiFont(qreal pixelSize, int weight) {
-    static const QString family = [] {
-        const QStringList wanted{"Segoe UI Variable", "Segoe UI"};
-        const QStringList have = QFontDatabase::families();
-        for (const QString& name : wanted)
-            if (have.contains(name)) return name;
-        const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-        if (!system.isEmpty()) return system;
-        return QString("sans-serif");
-    }();
-    QFont font(family);
+    QFont font(boardUiFamily());
     font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
     font.setStyleHint(QFont::SansSerif);

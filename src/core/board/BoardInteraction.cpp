@@ -27,6 +27,13 @@ void BoardInteraction::setInputs(BoardInputs next) {
     const bool toolChanged = inputs_.tool != next.tool;
     const bool drawn = noteChanged || toolChanged || inputs_.page != next.page || inputs_.theme != next.theme ||
                        inputs_.measure.show != next.measure.show || inputs_.measure.unit != next.measure.unit;
+    if (text_) {
+        // The main screen ends a box before it changes the note: one still open here has no note to go to.
+        if (noteChanged) text_.reset();
+        else if (toolChanged) endTextEdit();
+        else if (inputs_.color != next.color || inputs_.size != next.size) text_->setStyle(next.color, textSizeFor(next.size));
+        if (!text_ && onTextEditing_) onTextEditing_(false);
+    }
     inputs_ = std::move(next);
     if (noteChanged || toolChanged) clearTransient();
     validateSelection();
@@ -37,6 +44,7 @@ void BoardInteraction::setInputs(BoardInputs next) {
 void BoardInteraction::clearTransient() {
     pendingAngle_.reset();
     selection_.reset();
+    lastTap_.reset();
 }
 
 void BoardInteraction::validateSelection() {
@@ -142,6 +150,17 @@ void BoardInteraction::pointerDown(const PointerEvent& e) {
     if (!inputs_.page) return;
     const Tool tool = inputs_.tool;
     const ToolAction press = toolRow(tool).action;
+    if (text_ && e.button == 0 && panPointers_.empty()) {
+        const Point p = toWorld(e.surface);
+        if (text_->contains(p, dragDeadZone / pageView().zoom)) {
+            text_->placeCaret(p);
+            redraw();
+            return;
+        }
+        // A tap elsewhere ends the box; with the text tool that is all it does.
+        endTextEdit();
+        if (press == ToolAction::text) return;
+    }
     if (press == ToolAction::select && e.button == 0 && panPointers_.empty()) {
         selectPress(e, toWorld(e.surface));
         return;
@@ -171,6 +190,7 @@ void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
         deleteSelection();  // the badge
         return;
     }
+    if (textHandlePress(e, p)) return;
     const ViewState v = pageView();
     ItemPtr c = pickItem(items(), p[0], p[1], pickTolerance / v.zoom, picks_);
     if (box && s[0] >= box->x && s[0] <= box->x + box->w && s[1] >= box->y && s[1] <= box->y + box->h) {
@@ -179,6 +199,14 @@ void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
             if (item->id == *selection_) k = item;
         if (k && (!c || pickArea(c, picks_) >= pickArea(k, picks_))) c = k;
     }
+    if (c && kindTraits(c->kind).drawn == Drawn::lines && lastTap_ && lastTap_->id == c->id && e.timeMs - lastTap_->timeMs <= kDoubleTapMs &&
+        vec::dist(s, lastTap_->surface) <= pickTolerance) {
+        lastTap_.reset();
+        editText(std::make_shared<Item>(*c), c);
+        return;
+    }
+    if (c) lastTap_ = Tap{c->id, e.timeMs, s};
+    else lastTap_.reset();
     if (c) {
         selection_ = c->id;
         actions_.emplace_back(e.id, startDrag(c, p));
@@ -221,12 +249,129 @@ void BoardInteraction::pointerUp(const PointerEvent& e) {
 }
 
 bool BoardInteraction::deleteSelection() {
-    if (!selection_) return false;
+    if (!selection_ || text_) return false;
     const std::string id = *selection_;
     selection_.reset();
     commitRemove(id);
     redraw();
     return true;
+}
+
+ItemPtr BoardInteraction::selectedItem() const {
+    if (!selection_) return nullptr;
+    for (const auto& item : items())
+        if (item->id == *selection_) return item;
+    return nullptr;
+}
+
+std::optional<ScreenBox> BoardInteraction::textHandlesBox() {
+    const ItemPtr selected = selectedItem();
+    if (!selected || kindTraits(selected->kind).drawn != Drawn::lines) return std::nullopt;
+    return selectionBox();
+}
+
+bool BoardInteraction::textHandlePress(const PointerEvent& e, Point world) {
+    const auto box = textHandlesBox();
+    if (!box) return false;
+    const Point s = e.surface;
+    const double right = box->x + box->w;
+    std::optional<TextHandle> handle;
+    if (vec::dist(s, {right, box->y + box->h}) < handleSize) handle = TextHandle::size;
+    else if (vec::dist(s, {right, box->y + box->h / 2}) < handleSize) handle = TextHandle::width;
+    if (!handle) return false;
+    actions_.emplace_back(e.id, startTextHandle(selectedItem(), *handle, world));
+    redraw();
+    return true;
+}
+
+// Text -------------------------------------------------------------------------
+
+void BoardInteraction::editText(std::shared_ptr<Item> live, ItemPtr orig) {
+    if (text_) endTextEdit();
+    selection_.reset();
+    text_.emplace(std::move(live), std::move(orig));
+    if (onTextEditing_) onTextEditing_(true);
+    redraw();
+}
+
+ItemPtr BoardInteraction::textAt(Point p) {
+    const ItemList& list = items();
+    for (size_t k = list.size(); k-- > 0;) {
+        const ItemPtr& item = list[k];
+        if (kindTraits(item->kind).drawn != Drawn::lines) continue;
+        const Bounds& b = picks_.bounds(item);
+        if (p[0] >= b.minX && p[0] <= b.maxX && p[1] >= b.minY && p[1] <= b.maxY && !erasedAt(list, k, p[0], p[1])) return item;
+    }
+    return nullptr;
+}
+
+void BoardInteraction::typeText(std::string_view utf8) {
+    if (!text_) return;
+    text_->type(utf8);
+    redraw();
+}
+
+void BoardInteraction::composeText(std::string utf8) {
+    if (!text_) return;
+    text_->setPreedit(std::move(utf8));
+    redraw();
+}
+
+std::pair<std::string, size_t> BoardInteraction::textAroundCaret() const {
+    if (!text_) return {};
+    const std::string& text = *text_->live()->text;
+    const size_t caret = text_->caret();
+    const size_t newline = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
+    const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    const size_t end = std::min(text.find('\n', caret), text.size());
+    return {text.substr(begin, end - begin), caret - begin};
+}
+
+void BoardInteraction::textKey(TextKey key) {
+    if (!text_) return;
+    text_->key(key);
+    redraw();
+}
+
+void BoardInteraction::endTextEdit() {
+    if (!text_) return;
+    TextEdit edit = std::move(*text_);
+    text_.reset();
+    ItemPtr done = edit.live();
+    switch (edit.outcome()) {
+        case TextEdit::Outcome::nothing: break;
+        case TextEdit::Outcome::append: commitAppend(std::move(done)); break;
+        case TextEdit::Outcome::replace: commitReplace(edit.orig()->id, std::move(done)); break;
+        case TextEdit::Outcome::remove: commitRemove(edit.orig()->id); break;
+    }
+    if (onTextEditing_) onTextEditing_(false);
+    redraw();
+}
+
+bool BoardInteraction::editSelectedText() {
+    if (toolRow(inputs_.tool).action != ToolAction::select) return false;
+    const ItemPtr selected = selectedItem();
+    if (!selected || kindTraits(selected->kind).drawn != Drawn::lines) return false;
+    editText(std::make_shared<Item>(*selected), selected);
+    return true;
+}
+
+std::optional<ScreenBox> BoardInteraction::textEditBox() {
+    if (!text_) return std::nullopt;
+    const ItemPtr shown = text_->shown();
+    const Item& item = *shown;
+    const TextLayout layout = layoutText(item);
+    const ViewState v = pageView();
+    const double w = std::max(layout.width, item.size.value_or(0) * 0.5);
+    const double h = layout.lineHeight * static_cast<double>(layout.lines.size());
+    return ScreenBox{(item.x.value_or(0) - v.x) * v.zoom - 6, (item.y.value_or(0) - v.y) * v.zoom - 4, w * v.zoom + 12, h * v.zoom + 8};
+}
+
+std::optional<ScreenBox> BoardInteraction::textCaret() {
+    if (!text_) return std::nullopt;
+    const TextCaret c = text_->caretBox();
+    const ViewState v = pageView();
+    return ScreenBox{(c.x - v.x) * v.zoom, (c.y - v.y) * v.zoom, 2, c.height * v.zoom};
 }
 
 std::optional<ScreenBox> BoardInteraction::selectionBox() {
@@ -246,10 +391,11 @@ ItemList BoardInteraction::liveItems() const {
     ItemList live;
     bool angleAction = false;
     for (const auto& [id, a] : actions_) {
-        live.push_back(a->drawn());
+        if (ItemPtr shown = a->drawn()) live.push_back(std::move(shown));
         angleAction = angleAction || a->drawsAngle();
     }
     if (pendingAngle_ && !angleAction) live.push_back(pendingAngle_);
+    if (text_) live.push_back(text_->shown());
     return live;
 }
 
@@ -257,6 +403,7 @@ std::unordered_set<std::string> BoardInteraction::hiddenIds() const {
     std::unordered_set<std::string> hidden;
     for (const auto& [id, a] : actions_)
         if (const ItemPtr& orig = a->replaces()) hidden.insert(orig->id);
+    if (text_ && text_->orig()) hidden.insert(text_->orig()->id);
     return hidden;
 }
 

@@ -4,6 +4,7 @@
 #include "core/board/BoardInputs.h"
 #include "core/board/Picking.h"
 #include "core/board/PointerActions.h"
+#include "core/board/TextEditing.h"
 #include "core/geom/ViewState.h"
 
 #include <functional>
@@ -30,7 +31,11 @@ struct PointerEvent {
     double pressure = 0;
     Point surface{};
     std::vector<PointerSample> samples;  ///< coalesced samples since the last event; may be empty
+    double timeMs = 0;                   ///< when it happened, on any steady clock
 };
+
+/// Two select-tool taps on one text at most this far apart in time edit it.
+inline constexpr double kDoubleTapMs = 400;
 
 /// The anchor of the current pan or pinch.
 struct PanGesture {
@@ -64,6 +69,8 @@ public:
     void setInputs(BoardInputs inputs);
     [[nodiscard]] const BoardInputs& inputs() const { return inputs_; }
     void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+    /// Told when a text box begins (true) or ends (false) taking typed text.
+    void setOnTextEditing(std::function<void(bool)> onTextEditing) { onTextEditing_ = std::move(onTextEditing); }
 
     void pointerDown(const PointerEvent& event);
     void pointerMove(const PointerEvent& event);
@@ -84,6 +91,24 @@ public:
     [[nodiscard]] bool angleHintShown() const { return pendingAngle_ != nullptr; }
     [[nodiscard]] const std::optional<std::string>& selection() const { return selection_; }
     [[nodiscard]] std::optional<ScreenBox> selectionBox();
+    /// The selection box when the selection is a text, whose handles it then shows.
+    [[nodiscard]] std::optional<ScreenBox> textHandlesBox();
+
+    /// Typing into a text box: the keys and text go to it until it ends.
+    [[nodiscard]] bool editingText() const { return text_.has_value(); }
+    void typeText(std::string_view utf8);
+    void textKey(TextKey key);
+    /// The input method's text still being composed, shown at the caret.
+    void composeText(std::string utf8);
+    /// The line the caret is on and the caret's place in it (in bytes), for the input method.
+    [[nodiscard]] std::pair<std::string, size_t> textAroundCaret() const;
+    /// Commits the box being typed into (nothing for an empty new one) and ends it.
+    void endTextEdit();
+    /// Edits the selected text in place; false when the selection is not a text.
+    bool editSelectedText();
+    /// The box being typed into and its caret, in logical pixels.
+    [[nodiscard]] std::optional<ScreenBox> textEditBox();
+    [[nodiscard]] std::optional<ScreenBox> textCaret();
 
     /// What a frame draws besides the note: live items in the order their actions began (and the
     /// pending angle), the ids of committed items shown elsewhere.
@@ -102,6 +127,10 @@ private:
     [[nodiscard]] const ItemList& items() const override;
     [[nodiscard]] double zoom() override { return pageView().zoom; }
     [[nodiscard]] std::shared_ptr<Item>& pendingAngle() override { return pendingAngle_; }
+    void editText(std::shared_ptr<Item> live, ItemPtr orig) override;
+    [[nodiscard]] ItemPtr textAt(Point p) override;
+    [[nodiscard]] ItemPtr selectedItem() const;
+    [[nodiscard]] bool textHandlePress(const PointerEvent& event, Point world);
     [[nodiscard]] PointerAction* handlerFor(int id);
     void panDown(int id, Point surface);
     void panMove(int id, Point surface);
@@ -117,6 +146,7 @@ private:
 
     PickCaches picks_;
     Callbacks callbacks_;
+    std::function<void(bool)> onTextEditing_;
     BoardInputs inputs_;
     std::unordered_map<std::string, ViewState> views_;
     std::vector<std::pair<int, Point>> panPointers_;
@@ -124,6 +154,13 @@ private:
     std::vector<std::pair<int, std::unique_ptr<PointerAction>>> actions_;
     std::shared_ptr<Item> pendingAngle_;
     std::optional<std::string> selection_;
+    std::optional<TextEdit> text_;
+    struct Tap {
+        std::string id;
+        double timeMs = 0;
+        Point surface{};
+    };
+    std::optional<Tap> lastTap_;
     double chipZoom_ = 1;
 };
 

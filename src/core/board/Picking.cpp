@@ -56,6 +56,7 @@ bool hitsItem(const ItemPtr& item, double x, double y, double r, PickCaches& cac
         case Drawn::vertex:
             if (!it.a || !it.v || !it.b) return false;
             return nearPolyline({*it.a, *it.v, *it.b}, p, reach);
+        case Drawn::lines: return true;  // its box is all line
         case Drawn::twoPoints:
         case Drawn::box:
         case Drawn::nothing: break;

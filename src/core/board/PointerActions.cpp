@@ -5,6 +5,7 @@
 #include "core/geom/ShapeCatalogue.h"
 #include "core/geom/ShapeConstraint.h"
 #include "core/geom/ShapeRecognition.h"
+#include "core/geom/TextLayout.h"
 #include "core/geom/Vector.h"
 
 #include <algorithm>
@@ -179,6 +180,63 @@ private:
     ImageMode mode_;
 };
 
+/// The text tool's tap: a new box where it lands, or the text it lands on to edit, once the
+/// pointer lifts without having wandered.
+class PlaceTextAction final : public PointerAction {
+public:
+    PlaceTextAction(std::shared_ptr<Item> box, ItemPtr orig, Point surface) : box_(std::move(box)), orig_(std::move(orig)), press_(surface) {}
+
+    void move(ToolContext&, Point, Point, double) override {}
+
+    void finish(ToolContext& board, Point surface) override {
+        if (vec::dist(surface, press_) <= dragDeadZone) board.editText(box_, orig_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return nullptr; }
+
+private:
+    std::shared_ptr<Item> box_;
+    ItemPtr orig_;
+    Point press_;
+};
+
+/// A selected text's handles: the corner scales the text (its width with it), the side sets its wrapping width.
+class TextHandleAction final : public PointerAction {
+public:
+    TextHandleAction(ItemPtr text, TextHandle handle, Point start) : orig_(text), item_(std::move(text)), start_(start), handle_(handle) {}
+
+    void move(ToolContext&, Point q, Point, double) override {
+        const Item& o = *orig_;
+        const double size = o.size.value_or(0);
+        const double width = layoutText(o).width;
+        if (size <= 0 || width <= 0) return;
+        const double dx = q[0] - start_[0];
+        auto next = std::make_shared<Item>(o);
+        if (handle_ == TextHandle::size) {
+            const double k = std::max(kMinTextSize / size, (width + dx) / width);
+            next->size = roundTenth(size * k);
+            if (o.w) next->w = roundTenth(*o.w * k);
+        } else {
+            next->w = roundTenth(std::max(kTextMinWidth * size, width + dx));
+        }
+        item_ = std::move(next);
+    }
+
+    void finish(ToolContext& board, Point) override {
+        if (item_->size != orig_->size || item_->w != orig_->w) board.commitReplace(orig_->id, item_);
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return item_; }
+    [[nodiscard]] const ItemPtr& replaces() const override { return orig_; }
+
+private:
+    static constexpr double kMinTextSize = 8;
+    ItemPtr orig_;
+    ItemPtr item_;
+    Point start_;
+    TextHandle handle_;
+};
+
 std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress& press) {
     const Point p = vec::roundedTenth(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
@@ -219,6 +277,17 @@ std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext& board, const T
     return std::make_unique<InkAction>(std::move(item), false);
 }
 
+std::unique_ptr<PointerAction> startText(Tool, ToolContext& board, const ToolPress& press) {
+    if (ItemPtr text = board.textAt(press.world)) return std::make_unique<PlaceTextAction>(std::make_shared<Item>(*text), text, press.surface);
+    auto box = newItem(ItemKind::text, press);
+    box->size = textSizeFor(press.size);
+    // The tap marks the middle of the first line, where the caret shows.
+    box->x = roundTenth(press.world[0]);
+    box->y = roundTenth(press.world[1] - *box->size * kTextLineHeight / 2);
+    box->text = std::string();
+    return std::make_unique<PlaceTextAction>(std::move(box), nullptr, press.surface);
+}
+
 using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);
 struct Handler {
     ToolAction action;
@@ -229,6 +298,7 @@ constexpr auto kHandlers = std::to_array<Handler>({
     {ToolAction::ink, startInk},
     {ToolAction::erase, startErase},
     {ToolAction::shape, startShape},
+    {ToolAction::text, startText},
 });
 
 }  // namespace
@@ -249,6 +319,10 @@ std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPr
     auto handle = imageHandleAt(board.items(), press.world, board.zoom());
     if (!handle) return nullptr;
     return std::make_unique<ImageAction>(std::move(*handle), press.world);
+}
+
+std::unique_ptr<PointerAction> startTextHandle(ItemPtr text, TextHandle handle, Point world) {
+    return std::make_unique<TextHandleAction>(std::move(text), handle, world);
 }
 
 std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world) { return std::make_unique<DragAction>(std::move(picked), world); }

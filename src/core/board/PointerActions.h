@@ -27,6 +27,10 @@ public:
     virtual void commitAppend(ItemPtr item) = 0;
     virtual void commitRemove(const std::string& id) = 0;
     virtual void commitReplace(const std::string& id, ItemPtr item) = 0;
+    /// Starts typing into `live`, a copy of `orig` or a new box when `orig` is null.
+    virtual void editText(std::shared_ptr<Item> live, ItemPtr orig) = 0;
+    /// The topmost text whose box holds world point `p`, or null.
+    [[nodiscard]] virtual ItemPtr textAt(Point p) = 0;
     /// The angle whose first arm is drawn and whose second is still to come.
     [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
 };
@@ -72,6 +76,9 @@ struct ToolPress {
 
 /// The hand tool's press on an image handle, or nothing (then the hand pans).
 [[nodiscard]] std::unique_ptr<PointerAction> startImageHandle(ToolContext& board, const ToolPress& press);
+enum class TextHandle { size, width };
+/// The select tool's press on a selected text's handle: the corner scales it, the side sets the width it wraps at.
+[[nodiscard]] std::unique_ptr<PointerAction> startTextHandle(ItemPtr text, TextHandle handle, Point world);
 /// The select tool's press on `picked` (the item that follows the pointer).
 [[nodiscard]] std::unique_ptr<PointerAction> startDrag(ItemPtr picked, Point world);
 

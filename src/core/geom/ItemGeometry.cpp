@@ -1,6 +1,8 @@
 // Colour, width, key points, bounds and translation of items.
 #include "core/geom/ItemGeometry.h"
 
+#include "core/geom/TextLayout.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -22,6 +24,13 @@ void forEachKeyPoint(const Item& item, Take&& take) {
         const double x = item.x.value_or(0), y = item.y.value_or(0);
         take(x, y);
         take(x + item.w.value_or(0), y + item.h.value_or(0));
+        return;
+    }
+    if (kindTraits(item.kind).drawn == Drawn::lines) {
+        const TextLayout layout = layoutText(item);
+        const double x = item.x.value_or(0), y = item.y.value_or(0);
+        take(x, y);
+        take(x + layout.width, y + layout.lineHeight * static_cast<double>(layout.lines.size()));
         return;
     }
     if (item.points)
@@ -50,7 +59,8 @@ Bounds computeItemBounds(const Item& item) {
         b.maxY = std::max(b.maxY, y);
     });
     if (b.minX > b.maxX) b = Bounds{};  // nothing to span: a stored item missing its points
-    const double w = drawnWidth(item);
+    // Glyphs may reach a little past their advances (an italic, a wide letter at a line's end).
+    const double w = kindTraits(item.kind).drawn == Drawn::lines ? item.size.value_or(0) * kTextOverhang : drawnWidth(item);
     return {b.minX - w, b.minY - w, b.maxX + w, b.maxY + w};
 }
 
@@ -103,6 +113,11 @@ ItemPtr translateItem(const Item& item, double dx, double dy) {
     if (kindTraits(item.kind).drawn == Drawn::box) {
         if (moved->x) *moved->x += dx;
         if (moved->y) *moved->y += dy;
+        return moved;
+    }
+    if (kindTraits(item.kind).drawn == Drawn::lines) {
+        if (moved->x) moved->x = roundTenth(*moved->x + dx);
+        if (moved->y) moved->y = roundTenth(*moved->y + dy);
         return moved;
     }
     if (moved->points)

@@ -42,6 +42,8 @@ struct Item {
     bool pointPairs = false;
     std::optional<double> x, y, w, h;
     std::optional<std::string> src;
+    /// A text item's typed text, its new lines kept.
+    std::optional<std::string> text;
     std::optional<Point> v, a, b;
     std::optional<std::vector<Point>> pts;
     JsonObject extra;

@@ -108,6 +108,7 @@ ItemPtr readItem(element e) {
         else if (key == "kind") ok = v.is_string();
         else if (key == "color") ok = readString(v, item->color);
         else if (key == "src") ok = readString(v, item->src);
+        else if (key == "text") ok = readString(v, item->text);
         else if (key == "pen") { ok = v.is_bool(); if (ok) item->pen = v.get_bool().value_unsafe(); }
         else if (key == "points") ok = readSamples(v, *item);
         else if (key == "pts") { auto p = readPointList(v); ok = p.has_value(); if (ok) item->pts = std::move(p); }
@@ -350,6 +351,7 @@ void writeItem(const Item& item, std::string& out) {
     for (const auto& [name, value] : numbers)
         if (*value) { writeJsonKey(name, out, first); writeJsonNumber(**value, out); }
     if (item.src) { writeJsonKey("src", out, first); writeJsonString(*item.src, out); }
+    if (item.text) { writeJsonKey("text", out, first); writeJsonString(*item.text, out); }
     const std::pair<const char*, const std::optional<Point>*> points[] = {{"v", &item.v}, {"a", &item.a}, {"b", &item.b}};
     for (const auto& [name, value] : points)
         if (*value) { writeJsonKey(name, out, first); writeJsonPoint(**value, out); }

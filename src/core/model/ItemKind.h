@@ -47,6 +47,7 @@ enum class ItemKind : std::uint8_t {
     pyramid,
     axes,
     numberLine,
+    text,
 };
 
 /// What an item is drawn from.
@@ -57,6 +58,7 @@ enum class Drawn : std::uint8_t {
     twoPoints,  ///< `a` and `b`: the shape catalogue's kinds
     vertex,     ///< `v` with an arm to each of `a` and `b`
     vertices,   ///< `pts`, closed
+    lines,      ///< `text` from its top-left `x`, `y` at height `size`, wrapped at `w` when it has one
 };
 
 /// The kept layer an item paints in: the base under all ink, or the ink.
@@ -89,7 +91,7 @@ struct ItemKindRow {
     double widthScale;
 };
 
-inline constexpr std::array<ItemKindRow, 33> kItemKinds{{
+inline constexpr std::array<ItemKindRow, 34> kItemKinds{{
     // kind, name, drawn from, layer, erases, reach, labels, logged, picked, width
     {ItemKind::unknown, "", Drawn::nothing, Layer::ink, false, Reach::labels, Labels::none, true, Pick::linesOrBox, 1},
     {ItemKind::pen, "pen", Drawn::samples, Layer::ink, false, Reach::bounds, Labels::none, true, Pick::lines, 1},
@@ -124,6 +126,7 @@ inline constexpr std::array<ItemKindRow, 33> kItemKinds{{
     {ItemKind::pyramid, "pyramid", Drawn::twoPoints, Layer::ink, false, Reach::labels, Labels::whenShown, true, Pick::linesOrBox, 1},
     {ItemKind::axes, "axes", Drawn::twoPoints, Layer::ink, false, Reach::labels, Labels::none, true, Pick::lines, 1},
     {ItemKind::numberLine, "numberLine", Drawn::twoPoints, Layer::ink, false, Reach::labels, Labels::none, true, Pick::lines, 1},
+    {ItemKind::text, "text", Drawn::lines, Layer::ink, false, Reach::bounds, Labels::none, true, Pick::linesOrBox, 0},
 }};
 
 namespace detail {

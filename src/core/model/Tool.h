@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class ToolKind : std::uint8_t { select, pen, magic, highlighter, eraser, hand, shape };
+enum class ToolKind : std::uint8_t { select, pen, magic, highlighter, eraser, hand, shape, text };
 
 /// A tool; the shape tool draws `shape`, a kind of the shape catalogue (`angle` among them).
 struct Tool {
@@ -25,12 +25,12 @@ struct Tool {
 [[nodiscard]] constexpr Tool shapeTool(ItemKind kind) { return {ToolKind::shape, kind}; }
 
 /// The cursor over the board; the board view gives each its look.
-enum class ToolCursor : std::uint8_t { arrow, grab, cell, crosshair };
+enum class ToolCursor : std::uint8_t { arrow, grab, cell, crosshair, ibeam };
 
 /// What a primary press with the tool starts. `select` and `hand` are the board's own presses
 /// (selection or a pan, an image handle or a pan); the others draw, each by its handler in
 /// core/board/PointerActions.cpp.
-enum class ToolAction : std::uint8_t { select, hand, ink, erase, shape };
+enum class ToolAction : std::uint8_t { select, hand, ink, erase, shape, text };
 
 struct ToolRow {
     ToolKind kind;
@@ -57,6 +57,7 @@ inline constexpr auto kTools = std::to_array<ToolRow>({
     {ToolKind::pen, "pen", "pen", "Pen (P)", {}, 'P', 0, ToolCursor::crosshair, ToolAction::ink},
     {ToolKind::magic, "magic", "magic", "Magic pen — shapes snap perfect (M)", {}, 'M', 0, ToolCursor::crosshair, ToolAction::ink},
     {ToolKind::highlighter, "highlighter", "highlighter", "Highlighter (H)", {}, 'H', 0, ToolCursor::crosshair, ToolAction::ink},
+    {ToolKind::text, "text", "text", "Text (T)", {}, 'T', 0, ToolCursor::ibeam, ToolAction::text},
     {ToolKind::shape, "shapes", {}, "Shapes — %1 (S)", "Shapes", 'S', 0, ToolCursor::crosshair, ToolAction::shape},
     {ToolKind::eraser, "eraser", "eraser", "Eraser (E)", {}, 'E', 0, ToolCursor::cell, ToolAction::erase},
     {ToolKind::hand, "hand", "hand", "Move & zoom (V)", {}, 'V', ' ', ToolCursor::grab, ToolAction::hand},
