@@ -33,6 +33,12 @@ constexpr int kMousePointer = 1;
 constexpr int kPenPointer = 2;
 constexpr int kTouchPointerBase = 1000;
 
+// The laser's dot and the glow around it, in logical pixels.
+const QColor kLaserRed(255, 32, 32);
+constexpr double kLaserDot = 7;
+constexpr double kLaserGlow = 15;
+constexpr double kMmPerInch = 25.4;
+
 int buttonOf(Qt::MouseButton b) {
     switch (b) {
     case Qt::LeftButton: return 0;
@@ -57,6 +63,7 @@ struct BoardView::State {
     BoardInteraction interaction;
     std::function<void(const ItemsChange&)> onCommit;
     std::function<void()> onPointerStart;
+    std::function<void()> onPenDown;
     ViewportReport* viewportSlot = nullptr;
 
     // Size record: logical size and device pixel ratio.
@@ -78,6 +85,30 @@ struct BoardView::State {
 
     // Which mouse button holds the mouse pointer, if any.
     std::optional<Qt::MouseButton> mouseButton;
+    // The laser trails as the last frame showed them, in surface points.
+    std::vector<LaserTrail> laser;
+
+    PointerEvent stamped(int id, PointerType type, int button, double pressure, QPointF at) const {
+        PointerEvent e;
+        e.id = id;
+        e.type = type;
+        e.button = button;
+        e.pressure = pressure;
+        e.surface = {at.x(), at.y()};
+        e.time = seconds();
+        return e;
+    }
+
+    /// The time events and frames are stamped with.
+    double seconds() const { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+    /// The laser's trails at `now`, moved from world units onto the surface.
+    void takeLaser(double now) {
+        laser = interaction.laserShown(now);
+        const ViewState v = interaction.pageView();
+        for (LaserTrail& t : laser)
+            for (Point& p : t.world) p = {(p[0] - v.x) * v.zoom, (p[1] - v.y) * v.zoom};
+    }
 
     FrameInput frameInput() {
         const BoardInputs& in = interaction.inputs();
@@ -131,6 +162,8 @@ struct BoardView::State {
             const double r = std::max(6.0, ring.size / 2 * v.zoom) + 2;
             area |= QRectF(ring.surface[0] - r, ring.surface[1] - r, 2 * r, 2 * r);
         }
+        for (const LaserTrail& t : laser)
+            for (const Point& p : t.world) area |= QRectF(p[0] - kLaserGlow - 2, p[1] - kLaserGlow - 2, 2 * kLaserGlow + 4, 2 * kLaserGlow + 4);
         return area.toAlignedRect();
     }
 
@@ -166,6 +199,34 @@ struct BoardView::State {
             p.setBrush(chalk ? QColor(255, 255, 255, 20) : QColor(24, 24, 27, 15));
             p.setPen(QPen(chalk ? QColor(255, 255, 255, 115) : QColor(24, 24, 27, 89), 1.5));
             p.drawEllipse(QPointF(ring.surface[0], ring.surface[1]), r, r);
+        }
+        paintLaser(p);
+    }
+
+    /// Each trail narrows and fades towards its oldest point; the dot glows at its newest.
+    void paintLaser(QPainter& p) const {
+        for (const LaserTrail& t : laser) {
+            const size_t n = t.world.size();
+            for (size_t i = 1; i < n; ++i) {
+                const double alpha = std::min(t.alpha[i - 1], t.alpha[i]);
+                if (alpha <= 0) continue;
+                QColor red = kLaserRed;
+                red.setAlphaF(static_cast<float>(alpha * 0.85));
+                const double width = 2 + 6 * static_cast<double>(i) / static_cast<double>(n - 1);
+                p.setPen(QPen(red, width, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(t.world[i - 1][0], t.world[i - 1][1]), QPointF(t.world[i][0], t.world[i][1]));
+            }
+            if (t.dotAlpha <= 0) continue;
+            const QPointF dot(t.world.back()[0], t.world.back()[1]);
+            QColor glow = kLaserRed;
+            glow.setAlphaF(static_cast<float>(0.25 * t.dotAlpha));
+            QColor core = kLaserRed;
+            core.setAlphaF(static_cast<float>(t.dotAlpha));
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawEllipse(dot, kLaserGlow, kLaserGlow);
+            p.setBrush(core);
+            p.drawEllipse(dot, kLaserDot, kLaserDot);
         }
     }
 
@@ -221,6 +282,9 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
             if (state_->onPointerStart) state_->onPointerStart();
         },
         [this] { requestRedraw(); },
+        [this] {
+            if (state_->onPenDown) state_->onPenDown();
+        },
     });
     state_->clock.start();
     state_->compositor.setOnSharper([this] { requestRedraw(); });
@@ -250,6 +314,7 @@ void BoardView::setInputs(BoardInputs inputs) {
 const BoardInputs& BoardView::inputs() const { return state_->interaction.inputs(); }
 void BoardView::setOnCommit(std::function<void(const ItemsChange&)> onCommit) { state_->onCommit = std::move(onCommit); }
 void BoardView::setOnPointerStart(std::function<void()> onPointerStart) { state_->onPointerStart = std::move(onPointerStart); }
+void BoardView::setOnPenDown(std::function<void()> onPenDown) { state_->onPenDown = std::move(onPenDown); }
 void BoardView::setViewportSlot(ViewportReport* slot) { state_->viewportSlot = slot; }
 bool BoardView::deleteSelection() { return state_->interaction.deleteSelection(); }
 BoardInteraction& BoardView::interaction() { return state_->interaction; }
@@ -283,6 +348,8 @@ void BoardView::drawBoard() {
     for (const PagePtr& near : in.nearby)
         if (near) request.nearby.push_back({near->items, s.interaction.viewOf(near->id)});
     const FrameUpdate drawn = s.compositor.draw(request);
+    const double now = s.seconds();
+    s.takeLaser(now);
     if (drawn.approximate) {
         if (*drawn.approximate) s.settle->start();
         else s.settle->stop();
@@ -298,6 +365,7 @@ void BoardView::drawBoard() {
     logical += s.overlayDamage.adjusted(-1, -1, 1, 1);
     s.overlayDamage = overlays;
     if (!logical.isEmpty()) update(logical);
+    if (s.interaction.laserFading(now)) requestRedraw();  // the next step of the fade
 
     const ViewState& view = request.input.view;
     if (s.viewportSlot) *s.viewportSlot = ViewportReport{view, s.w / view.zoom, s.h / view.zoom};
@@ -331,16 +399,6 @@ void BoardView::resizeEvent(QResizeEvent*) {
 
 namespace {
 
-PointerEvent pointer(int id, PointerType type, int button, double pressure, QPointF at) {
-    PointerEvent e;
-    e.id = id;
-    e.type = type;
-    e.button = button;
-    e.pressure = pressure;
-    e.surface = {at.x(), at.y()};
-    return e;
-}
-
 bool fromTouch(const QMouseEvent* e) {
     // Touch and pen input arrive as their own events; Qt's mouse copies of them are not a mouse.
     return e->source() != Qt::MouseEventNotSynthesized ||
@@ -354,27 +412,27 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
     if (fromTouch(event)) return event->ignore();
     if (state_->mouseButton) return event->accept();  // one mouse pointer, whatever else is pressed
     state_->mouseButton = event->button();
-    state_->interaction.pointerDown(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
+    state_->interaction.pointerDown(state_->stamped(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
     event->accept();
 }
 
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
     if (fromTouch(event) || !state_->mouseButton) return event->ignore();
-    state_->interaction.pointerMove(pointer(kMousePointer, PointerType::Mouse, 0, 0, event->position()));
+    state_->interaction.pointerMove(state_->stamped(kMousePointer, PointerType::Mouse, 0, 0, event->position()));
     event->accept();
 }
 
 void BoardView::mouseReleaseEvent(QMouseEvent* event) {
     if (fromTouch(event) || !state_->mouseButton || event->button() != *state_->mouseButton) return event->ignore();
     state_->mouseButton.reset();
-    state_->interaction.pointerUp(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
+    state_->interaction.pointerUp(state_->stamped(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
     event->accept();
 }
 
 void BoardView::tabletEvent(QTabletEvent* event) {
     const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
     const int button = eraserEnd ? eraserButton : buttonOf(event->button());
-    PointerEvent e = pointer(kPenPointer, PointerType::Pen, button, event->pressure(), event->position());
+    PointerEvent e = state_->stamped(kPenPointer, PointerType::Pen, button, event->pressure(), event->position());
     switch (event->type()) {
     case QEvent::TabletPress: state_->interaction.pointerDown(e); break;
     case QEvent::TabletMove: state_->interaction.pointerMove(e); break;
@@ -382,6 +440,13 @@ void BoardView::tabletEvent(QTabletEvent* event) {
     default: return event->ignore();
     }
     event->accept();  // no mouse copy of the pen
+}
+
+double BoardView::contactMm(const QEventPoint& point) const {
+    // Diameters come in logical pixels, and the screen's physical density in logical dots per inch.
+    const double dpi = screen() ? screen()->physicalDotsPerInch() : 0;
+    const QSizeF d = point.ellipseDiameters();
+    return dpi > 0 ? std::max(d.width(), d.height()) / dpi * kMmPerInch : 0;
 }
 
 bool BoardView::event(QEvent* event) {
@@ -403,13 +468,14 @@ bool BoardView::event(QEvent* event) {
             // still down ends like a lifted one.
             for (const QEventPoint& point : touch->points())
                 if (touches.contains(point.id())) touches[point.id()] = point.position();
-            for (const auto& [id, at] : touches) state_->interaction.pointerUp(pointer(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
+            for (const auto& [id, at] : touches) state_->interaction.pointerUp(state_->stamped(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
             touches.clear();
             event->accept();
             return true;
         }
         for (const QEventPoint& point : touch->points()) {
-            PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
+            PointerEvent e = state_->stamped(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position());
+            e.contactMm = contactMm(point);
             switch (point.state()) {
             case QEventPoint::State::Pressed:
                 touches[point.id()] = point.position();

@@ -56,6 +56,10 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     QObject::connect(measure_, &QAbstractButton::clicked, look_, [&actions] { actions.togglePopover(Popover::Measure); });
     theme_ = iconButton(look_, "moon", "Chalkboard", "Toggle board colour");
     QObject::connect(theme_, &QAbstractButton::clicked, look_, [&actions] { actions.toggleTheme(); });
+    penOnly_ = new DockSwitch("Pen only", look_);
+    penOnly_->setAccessibleName("Draw with the pen only");
+    look_->add(penOnly_, true);
+    QObject::connect(penOnly_, &QAbstractButton::clicked, look_, [&actions] { actions.togglePenOnly(); });
 
     previous_ = iconButton(notes_, "left", "Previous note");
     pager_ = new PagerLabel(notes_);
@@ -99,6 +103,9 @@ void Dock::sync(const ShellView& view) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }
+    penOnly_->setLook(view.palette);
+    penOnly_->setHeight(view.buttonSize);
+    penOnly_->setOn(view.ui.penOnly);
     for (TextButton* button : {newNote_, update_, setUp_}) {
         button->setLook(view.palette);
         button->setHeight(view.buttonSize);

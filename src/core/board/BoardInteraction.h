@@ -4,6 +4,7 @@
 #include "core/board/BoardInputs.h"
 #include "core/board/Picking.h"
 #include "core/board/PointerActions.h"
+#include "core/board/PointerRules.h"
 #include "core/geom/ViewState.h"
 
 #include <functional>
@@ -30,6 +31,8 @@ struct PointerEvent {
     double pressure = 0;
     Point surface{};
     std::vector<PointerSample> samples;  ///< coalesced samples since the last event; may be empty
+    double time = 0;       ///< seconds on a steady clock
+    double contactMm = 0;  ///< a touch's larger contact diameter in millimetres; 0 where none is reported
 };
 
 /// The anchor of the current pan or pinch.
@@ -56,6 +59,8 @@ public:
         std::function<void(const ItemsChange&)> commit;
         std::function<void()> pointerStart;
         std::function<void()> redraw;
+        /// A pen went down on the board (before it is dispatched).
+        std::function<void()> penDown;
     };
 
     BoardInteraction(BoundsCache& bounds, Callbacks callbacks);
@@ -95,6 +100,10 @@ public:
     [[nodiscard]] std::vector<EraserRing> eraserRings() const;
     [[nodiscard]] bool isPanPointer(int id) const;
     [[nodiscard]] bool hasPointers() const { return !actions_.empty() || !panPointers_.empty(); }
+    /// The laser pointer's trails on show at `now` (seconds, the clock of the events), and whether
+    /// a later frame would show them otherwise.
+    [[nodiscard]] std::vector<LaserTrail> laserShown(double now) { return laser_.shown(now); }
+    [[nodiscard]] bool laserFading(double now) const { return laser_.fading(now); }
     /// Two pointers or more pan and zoom the view together.
     [[nodiscard]] bool pinching() const { return panPointers_.size() >= 2; }
 
@@ -102,6 +111,8 @@ private:
     [[nodiscard]] const ItemList& items() const override;
     [[nodiscard]] double zoom() override { return pageView().zoom; }
     [[nodiscard]] std::shared_ptr<Item>& pendingAngle() override { return pendingAngle_; }
+    [[nodiscard]] LaserTrails& laserTrails() override { return laser_; }
+    [[nodiscard]] double now() const override { return now_; }
     [[nodiscard]] PointerAction* handlerFor(int id);
     void panDown(int id, Point surface);
     void panMove(int id, Point surface);
@@ -125,6 +136,9 @@ private:
     std::shared_ptr<Item> pendingAngle_;
     std::optional<std::string> selection_;
     double chipZoom_ = 1;
+    PointerRules rules_;
+    LaserTrails laser_;
+    double now_ = 0;
 };
 
 }  // namespace quorvel

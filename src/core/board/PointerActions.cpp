@@ -179,6 +179,19 @@ private:
     ImageMode mode_;
 };
 
+/// The laser pointer: a trail that follows the pointer and fades; nothing is drawn into the note.
+class LaserAction final : public PointerAction {
+public:
+    explicit LaserAction(int trail) : trail_(trail) {}
+
+    void move(ToolContext& board, Point q, Point, double) override { board.laserTrails().extend(trail_, q, board.now()); }
+    void finish(ToolContext& board, Point) override { board.laserTrails().end(trail_, board.now()); }
+    [[nodiscard]] ItemPtr drawn() const override { return nullptr; }
+
+private:
+    int trail_;
+};
+
 std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress& press) {
     const Point p = vec::roundedTenth(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
@@ -219,6 +232,10 @@ std::unique_ptr<PointerAction> startShape(Tool tool, ToolContext& board, const T
     return std::make_unique<InkAction>(std::move(item), false);
 }
 
+std::unique_ptr<PointerAction> startLaser(Tool, ToolContext& board, const ToolPress& press) {
+    return std::make_unique<LaserAction>(board.laserTrails().begin(press.world, board.now()));
+}
+
 using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);
 struct Handler {
     ToolAction action;
@@ -229,6 +246,7 @@ constexpr auto kHandlers = std::to_array<Handler>({
     {ToolAction::ink, startInk},
     {ToolAction::erase, startErase},
     {ToolAction::shape, startShape},
+    {ToolAction::laser, startLaser},
 });
 
 }  // namespace
