@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -78,6 +79,8 @@ struct BoardView::State {
     FramePacer pacer;
     QElapsedTimer clock;  // started with the view: the pacer's times
     int framesDrawn = 0;
+    // Counts the frames drawn, asked for or not: tells a waiting frame's callback whether it is still the one.
+    std::uint64_t framesAsked = 0;
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
     QTimer* settle;
@@ -328,8 +331,10 @@ void BoardView::requestRedraw() {
     const double hz = screen() ? screen()->refreshRate() : 0;
     const auto delay = state_->pacer.request(std::chrono::nanoseconds(state_->clock.nsecsElapsed()), hz);
     if (!delay) return;  // a frame is waiting already
-    auto draw = [this] {
-        if (state_->pacer.waiting()) drawBoard();  // unless a frame was drawn meanwhile
+    // Only the frame asked for last may draw: one drawn meanwhile (a resize) made it stale, and a
+    // stale one drawing would keep a second chain of frames going while the laser fades.
+    auto draw = [this, ticket = state_->framesAsked] {
+        if (state_->pacer.waiting() && state_->framesAsked == ticket) drawBoard();
     };
     if (delay->count() == 0) {
         QMetaObject::invokeMethod(this, draw, Qt::QueuedConnection);
@@ -341,6 +346,7 @@ void BoardView::requestRedraw() {
 void BoardView::drawBoard() {
     State& s = *state_;
     s.pacer.drawn(std::chrono::nanoseconds(s.clock.nsecsElapsed()));
+    ++s.framesAsked;
     if (s.onViewChange) s.onViewChange();
     const BoardInputs& in = s.interaction.inputs();
     if (s.pixelSize().isEmpty() || !in.page) return;
