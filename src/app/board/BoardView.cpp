@@ -38,6 +38,8 @@ constexpr int kTouchPointerBase = 1000;
 const QColor kLaserRed(255, 32, 32);
 constexpr double kLaserDot = 7;
 constexpr double kLaserGlow = 15;
+constexpr double kLaserTrailWidth = 8;
+constexpr size_t kLaserRuns = 6;
 constexpr double kMmPerInch = 25.4;
 
 int buttonOf(Qt::MouseButton b) {
@@ -75,6 +77,7 @@ struct BoardView::State {
     // Touch points down on the board, where each was last: a cancel may come without its points.
     std::unordered_map<int, QPointF> touches;
     QRect overlayDamage;
+    QRegion laserDamage;
 
     FramePacer pacer;
     QElapsedTimer clock;  // started with the view: the pacer's times
@@ -165,8 +168,6 @@ struct BoardView::State {
             const double r = std::max(6.0, ring.size / 2 * v.zoom) + 2;
             area |= QRectF(ring.surface[0] - r, ring.surface[1] - r, 2 * r, 2 * r);
         }
-        for (const LaserTrail& t : laser)
-            for (const Point& p : t.world) area |= QRectF(p[0] - kLaserGlow - 2, p[1] - kLaserGlow - 2, 2 * kLaserGlow + 4, 2 * kLaserGlow + 4);
         return area.toAlignedRect();
     }
 
@@ -206,18 +207,46 @@ struct BoardView::State {
         paintLaser(p);
     }
 
-    /// Each trail narrows and fades towards its oldest point; the dot glows at its newest.
-    void paintLaser(QPainter& p) const {
+    /// Where the laser's trails are painted: a rectangle per run of the trail and the dot's, not
+    /// their bounding box, as a moving trail changes only along itself.
+    QRegion laserArea() const {
+        QRegion area;
         for (const LaserTrail& t : laser) {
             const size_t n = t.world.size();
-            for (size_t i = 1; i < n; ++i) {
-                const double alpha = std::min(t.alpha[i - 1], t.alpha[i]);
-                if (alpha <= 0) continue;
-                QColor red = kLaserRed;
-                red.setAlphaF(static_cast<float>(alpha * 0.85));
-                const double width = 2 + 6 * static_cast<double>(i) / static_cast<double>(n - 1);
-                p.setPen(QPen(red, width, Qt::SolidLine, Qt::RoundCap));
-                p.drawLine(QPointF(t.world[i - 1][0], t.world[i - 1][1]), QPointF(t.world[i][0], t.world[i][1]));
+            const size_t run = std::max<size_t>(1, (n + kLaserRuns - 1) / kLaserRuns);
+            for (size_t from = 0; from + 1 < n; from += run) {
+                QRectF box;
+                for (size_t i = from; i <= std::min(n - 1, from + run); ++i) box |= QRectF(t.world[i][0], t.world[i][1], 0.01, 0.01);
+                area += box.adjusted(-kLaserTrailWidth, -kLaserTrailWidth, kLaserTrailWidth, kLaserTrailWidth).toAlignedRect();
+            }
+            const Point d = t.world.back();
+            area += QRectF(d[0] - kLaserGlow - 1, d[1] - kLaserGlow - 1, 2 * kLaserGlow + 2, 2 * kLaserGlow + 2).toAlignedRect();
+        }
+        return area;
+    }
+
+    /// Each trail narrows and pales towards its oldest point; the dot glows at its newest. The
+    /// trail is drawn opaque, in red mixed with the board colour: a translucent wide stroke costs
+    /// Qt several times a live stroke's frame. The dot and its glow fade truly.
+    void paintLaser(QPainter& p) const {
+        const QColor board = parseColour(boardTheme(interaction.inputs().theme).board);
+        auto towardsBoard = [&](double alpha) {
+            const auto mix = [&](int red, int under) { return static_cast<int>(std::lround(under + (red - under) * alpha)); };
+            return QColor(mix(kLaserRed.red(), board.red()), mix(kLaserRed.green(), board.green()), mix(kLaserRed.blue(), board.blue()));
+        };
+        for (const LaserTrail& t : laser) {
+            const size_t n = t.world.size();
+            const size_t run = std::max<size_t>(1, (n + kLaserRuns - 1) / kLaserRuns);
+            for (size_t from = 0; from + 1 < n; from += run) {
+                const size_t to = std::min(n - 1, from + run);
+                const double alpha = std::min(t.alpha[from], t.alpha[to]);
+                if (alpha <= 0.02) continue;
+                QPainterPath path(QPointF(t.world[from][0], t.world[from][1]));
+                for (size_t i = from + 1; i <= to; ++i) path.lineTo(t.world[i][0], t.world[i][1]);
+                const double width = 2 + (kLaserTrailWidth - 2) * static_cast<double>(to) / static_cast<double>(n - 1);
+                p.setPen(QPen(towardsBoard(alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(path);
             }
             if (t.dotAlpha <= 0) continue;
             const QPointF dot(t.world.back()[0], t.world.back()[1]);
@@ -370,6 +399,10 @@ void BoardView::drawBoard() {
     logical += overlays.adjusted(-1, -1, 1, 1);
     logical += s.overlayDamage.adjusted(-1, -1, 1, 1);
     s.overlayDamage = overlays;
+    const QRegion laser = s.laserArea();
+    logical += laser;
+    logical += s.laserDamage;
+    s.laserDamage = laser;
     if (!logical.isEmpty()) update(logical);
     if (s.interaction.laserFading(now)) requestRedraw();  // the next step of the fade
 
