@@ -380,53 +380,6 @@ void SwitchRow::paintFace(QPainter& painter) {
     painter.drawEllipse(QRectF(knobX, track.top() + 3, 24, 24));
 }
 
-// Dock switch.
-
-namespace {
-
-constexpr qreal smallTrackWidth = 40;
-constexpr qreal smallTrackHeight = 24;
-constexpr qreal smallKnob = 18;
-
-}  // namespace
-
-DockSwitch::DockSwitch(const QString& label, QWidget* parent) : ShellButton(parent) {
-    setText(label);
-    setCheckable(true);
-}
-
-void DockSwitch::setOn(bool on) {
-    const QSignalBlocker quiet(this);
-    setChecked(on);
-    update();
-}
-
-void DockSwitch::setHeight(int height) {
-    height_ = height;
-    setFixedSize(sizeHint());
-}
-
-QSize DockSwitch::sizeHint() const {
-    const QFontMetricsF metrics(uiFont(16, 600));
-    return {static_cast<int>(std::ceil(12 + metrics.horizontalAdvance(text()) + 10 + smallTrackWidth + 12)), height_};
-}
-
-void DockSwitch::paintFace(QPainter& painter) {
-    const QRectF r = rect();
-    paintStateBackground(painter, r, buttonRadius);
-    painter.setFont(uiFont(16, 600));
-    painter.setPen(look().text);
-    painter.drawText(r.adjusted(12, 0, -(12 + smallTrackWidth + 10), 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    const QRectF track(r.right() + 1 - 12 - smallTrackWidth, r.center().y() - smallTrackHeight / 2, smallTrackWidth, smallTrackHeight);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? accent : look().divider);
-    painter.drawRoundedRect(track, smallTrackHeight / 2, smallTrackHeight / 2);
-    const qreal inset = (smallTrackHeight - smallKnob) / 2;
-    const qreal knobX = isChecked() ? track.right() - inset - smallKnob : track.left() + inset;
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(knobX, track.top() + inset, smallKnob, smallKnob));
-}
-
 // Pager.
 
 PagerLabel::PagerLabel(QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)) {

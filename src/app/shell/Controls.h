@@ -185,23 +185,6 @@ private:
     QString detail_;
 };
 
-/// A label with a small on/off switch after it (the dock's "Pen only"); the whole button toggles.
-class DockSwitch final : public ShellButton {
-public:
-    DockSwitch(const QString& label, QWidget* parent);
-    /// Shows the state; no press.
-    void setOn(bool on);
-    void setHeight(int height);
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintFace(QPainter& painter) override;
-    [[nodiscard]] qreal pressScale() const override { return textPressScale; }
-
-private:
-    int height_ = 50;
-};
-
 /// "Note <n> of <m>", its digits of equal width; at least 96 px wide.
 class PagerLabel final : public QWidget {
 public:

@@ -52,7 +52,7 @@ private:
     IconButton* background_;
     IconButton* measure_;
     IconButton* theme_;
-    DockSwitch* penOnly_;
+    IconButton* penOnly_;
     IconButton* previous_;
     PagerLabel* pager_;
     IconButton* next_;

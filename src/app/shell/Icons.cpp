@@ -136,6 +136,16 @@ const std::vector<IconEntry>& iconTable() {
              polyline(p, {{18.5, 9}, {21.5, 12}, {18.5, 15}});
              return p;
          }},
+        {"penOnly",
+         [] {
+             QPainterPath body;
+             // The pen, and beside its tip a finger's touch struck out.
+             polyline(body, {{10, 4.5}, {10, 16}, {12, 20.5}, {14, 16}, {14, 4.5}}, true);
+             QPainterPath p = rotated(body, 45);
+             p.addEllipse(QPointF(17.5, 17.5), 3.5, 3.5);
+             polyline(p, {{15, 20}, {20, 15}});
+             return p;
+         }},
         {"laser",
          [] {
              QPainterPath p;
