@@ -203,6 +203,42 @@ Figures typing(BoardView& view, BoardInputs& in) {
     return summarise(times);
 }
 
+/// The laser pointer along the pen stroke's path, then the frames of its fade once the pen lifts
+/// (one per display frame until none is asked for).
+struct LaserFigures {
+    Figures moving, fading;
+    int fadeFrames;
+};
+
+LaserFigures laserStroke(BoardView& view, BoardInputs& in, const QPointingDevice* stylus) {
+    in.tool = Tool{ToolKind::laser};
+    view.setInputs(in);
+    QCoreApplication::processEvents();
+    LaserFigures out{};
+    out.moving = penStroke(view, stylus);
+    std::vector<double> fade;
+    const int before = view.framesDrawn();
+    for (int idle = 0, i = 0; idle < 20 && i < 300; ++i) {  // until 20 turns (over 80 ms) draw nothing
+        QThread::msleep(4);
+        const int drawn = view.framesDrawn();
+        const auto start = Clock::now();
+        QCoreApplication::processEvents();  // the frame the fade asked for
+        if (view.framesDrawn() == drawn) {
+            ++idle;
+            continue;
+        }
+        QCoreApplication::processEvents();  // and its paint
+        idle = 0;
+        fade.push_back(ms(Clock::now() - start));
+    }
+    out.fadeFrames = view.framesDrawn() - before;
+    out.fading = summarise(fade.empty() ? std::vector<double>{0} : fade);
+    in.tool = Tool{ToolKind::pen};
+    view.setInputs(in);
+    QCoreApplication::processEvents();
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +276,12 @@ int main(int argc, char** argv) {
         const Figures typed = typing(view, in);
         std::printf("typing into a text box, %5d committed strokes: median %.2f ms, p95 %.2f ms, p99 %.2f ms per key press\n", strokes,
                     typed.median, typed.p95, typed.p99);
+        {
+            const LaserFigures laser = laserStroke(view, in, stylus);
+            std::printf("laser pointer, %5d committed strokes: median %.2f ms, p95 %.2f ms per frame while it moves (%.2f of the pen "
+                        "stroke's); fading after the lift: median %.2f ms over %d frames, then none\n",
+                        strokes, laser.moving.median, laser.moving.p95, laser.moving.median / f.median, laser.fading.median, laser.fadeFrames);
+        }
         // The frame after the pen lifts (the stroke joins the note), its undo, and a delete.
         {
             const ItemListPtr before = page->items;

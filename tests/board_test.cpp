@@ -25,7 +25,7 @@ struct Board : ::testing::Test {
 
     Board() {
         notes = {newPage(Background::plain), newPage(Background::grid)};
-        board.setCallbacks({[this](const ItemsChange& change) { commit(change); }, [] {}, [this] { ++redraws; }});
+        board.setCallbacks({[this](const ItemsChange& change) { commit(change); }, [] {}, [this] { ++redraws; }, {}});
         refresh();
     }
     void refresh(std::string tool = "") {

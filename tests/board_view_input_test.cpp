@@ -89,6 +89,58 @@ TEST_F(ViewFixture, ACancelledTouchSequenceEndsEveryFingerStillDown) {
     EXPECT_TRUE(view.interaction().selectionBox().has_value());
 }
 
+/// Whether the board as shown has strong red within `r` pixels of `at`.
+bool redNear(QWidget& view, QPoint at, int r) {
+    const QImage shown = view.grab(QRect(at - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1))).toImage();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 120 && c.blue() < 120) return true;
+        }
+    return false;
+}
+
+TEST_F(ViewFixture, TheLaserShowsATrailPerFingerAndLeavesTheNoteAsItWas) {
+    add(stroke({{0, 100}, {400, 100}}, "pen", 6));
+    push("laser");
+    settle();
+    const ItemListPtr before = page->items;
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(&view, screen).press(0, QPoint(50, 50)).press(1, QPoint(50, 250));
+    QTest::touchEvent(&view, screen).move(0, QPoint(150, 50)).move(1, QPoint(150, 250));
+    EXPECT_TRUE(view.interaction().liveItems().empty());
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame());  // the frame and its layers are the note's alone
+    EXPECT_TRUE(redNear(view, {150, 50}, 3));
+    EXPECT_TRUE(redNear(view, {150, 250}, 3));
+    QTest::touchEvent(&view, screen).release(0, QPoint(150, 50)).release(1, QPoint(150, 250));
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(page->items, before);  // the very same list
+    // Frames drawn outside the pacing (as a resize draws) leave the fade one frame per display frame.
+    for (int i = 0; i < 5; ++i) view.drawBoard();
+    const int fadeStart = view.framesDrawn();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(300);
+    const double hz = view.screen()->refreshRate() > 1 ? view.screen()->refreshRate() : 60;
+    EXPECT_LE(view.framesDrawn() - fadeStart, static_cast<int>(clock.elapsed() * hz / 1000) + 2);
+    // The fade draws frames until it is over, and none after; then no trace is left.
+    int frames = view.framesDrawn();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QTest::qWait(150);
+        const bool resting = view.framesDrawn() == frames;
+        frames = view.framesDrawn();
+        return resting;
+    }, 4000));
+    const QImage shown = view.grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (const QColor c = shown.pixelColor(x, y); c.red() > c.green() + 20) ++reddish;
+    EXPECT_EQ(reddish, 0);
+    EXPECT_EQ(page->items, before);
+}
+
 TEST_F(ViewFixture, TouchpadContactsAreNotFingersOnTheBoard) {
     auto* pad = new QPointingDevice("touchpad", 7, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
                                     QInputDevice::Capability::Position, 2, 0);

@@ -164,7 +164,7 @@ struct Typing : ::testing::Test {
                                 commits.push_back(next);
                                 inputs();
                             },
-                            [] {}, [] {}});
+                            [] {}, [] {}, [] {}});
         board.setOnTextEditing([this](bool on) { editing.push_back(on); });
         inputs("text");
     }

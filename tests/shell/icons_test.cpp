@@ -43,7 +43,7 @@ Drawn draw(Paint paint) {
 }
 
 TEST(Icons, EveryLineIconOfTheTableDrawsInsideItsBox) {
-    ASSERT_EQ(iconNames().size(), 25u);
+    ASSERT_EQ(iconNames().size(), 28u);
     for (std::string_view name : iconNames()) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(iconPath(name).isEmpty());

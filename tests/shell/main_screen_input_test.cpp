@@ -33,6 +33,8 @@
 #include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -164,6 +166,55 @@ TEST(MainScreenBoard, TheBoardGetsTheStateAndATouchOnItClosesThePopover) {
     QMouseEvent up(QEvent::MouseButtonRelease, at, s.screen.board()->mapToGlobal(at), Qt::LeftButton, {}, {});
     QApplication::sendEvent(s.screen.board(), &up);
     EXPECT_EQ(s.ui().openPopover, std::nullopt);
+}
+
+TEST(MainScreenBoard, PenOnlyTurnsItselfOnAtTheFirstPenAndTheSwitchTurnsItOff) {
+    Shell s;
+    BoardView& board = *s.screen.board();
+    QPointingDevice* fingers = QTest::createTouchDevice();
+    // Before any pen, fingers draw.
+    QTest::touchEvent(&board, fingers).press(0, QPoint(300, 300));
+    QTest::touchEvent(&board, fingers).move(0, QPoint(400, 300));
+    QTest::touchEvent(&board, fingers).release(0, QPoint(400, 300));
+    EXPECT_EQ(s.doc().pages[0]->items->size(), 1u);
+    EXPECT_FALSE(s.control("Draw with the pen only")->isChecked());
+
+    const auto* stylus = new QPointingDevice("stylus", 2, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    auto pen = [&](QEvent::Type type, QPointF at) {
+        QTabletEvent e(type, stylus, at, board.mapToGlobal(at), 0.5, 0, 0, 0, 0, 0, {},
+                       type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QApplication::sendEvent(&board, &e);
+    };
+    pen(QEvent::TabletPress, {300, 500});
+    pen(QEvent::TabletMove, {400, 500});
+    pen(QEvent::TabletRelease, {400, 500});
+    EXPECT_EQ(s.doc().pages[0]->items->size(), 2u);  // the first pen stroke is drawn as ever
+    EXPECT_EQ(s.screen.toastText(), "Pen only: fingers move and zoom the board");
+    EXPECT_TRUE(s.ui().penOnly);
+    EXPECT_TRUE(board.inputs().penOnly);
+    EXPECT_TRUE(s.control("Draw with the pen only")->isChecked());
+
+    s.press("Draw with the pen only");
+    EXPECT_FALSE(s.ui().penOnly);
+    EXPECT_FALSE(board.inputs().penOnly);
+    s.screen.showToast("Something else");
+    pen(QEvent::TabletPress, {300, 600});
+    pen(QEvent::TabletRelease, {300, 600});
+    EXPECT_FALSE(s.ui().penOnly);  // only the first pen of a run turns it on
+    EXPECT_EQ(s.screen.toastText(), "Something else");
+
+    // Turned on by hand: a finger moves the board and draws nothing (once the pen's hand has gone).
+    s.press("Draw with the pen only");
+    ASSERT_TRUE(board.inputs().penOnly);
+    QThread::msleep(600);
+    QTest::touchEvent(&board, fingers).press(1, QPoint(300, 300));
+    QTest::touchEvent(&board, fingers).move(1, QPoint(400, 350));
+    QTest::touchEvent(&board, fingers).release(1, QPoint(400, 350));
+    EXPECT_EQ(s.doc().pages[0]->items->size(), 3u);
+    const ViewState v = board.interaction().pageView();
+    EXPECT_DOUBLE_EQ(v.x, -100);
+    EXPECT_DOUBLE_EQ(v.y, -50);
 }
 
 TEST(MainScreenBoard, TheBoardIsGivenTheNotesNextToTheCurrentOneTheNextFirst) {

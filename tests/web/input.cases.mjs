@@ -1,8 +1,9 @@
 // Fingers and the pen as the browser hands them over (DevTools' touch and pen input): two fingers
-// draw two strokes at once, the pen's pressure reaches the stored samples.
+// draw two strokes at once, the pen's pressure reaches the stored samples, a pen leaves fingers to move the
+// board, and the laser pointer stores nothing.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { assertClean, distanceToPath, documentText, openBoard, waitForStore } from './board-page.mjs';
+import { assertClean, distanceToPath, documentText, openBoard, pixelAt, readStore, settle, waitForStore } from './board-page.mjs';
 
 const between = ([ax, ay], [bx, by], t) => [ax + (bx - ax) * t, ay + (by - ay) * t];
 
@@ -77,6 +78,70 @@ test('the text tool types into a box from the keyboard: T, a tap, words, Enter, 
     const texts = JSON.parse(store.text).pages[0].items.filter((i) => i.kind === 'text');
     assert.deepEqual(texts.map((i) => i.text), ['Leaves need light\nand water']);
     assert.deepEqual([texts[0].x, texts[0].size], [500, 48]);
+    assertClean(board, assert);
+  } finally {
+    await board.context.close();
+  }
+});
+
+/// A finger from `from` to `to` in 10 steps, with the contact's radius the browser reports.
+async function fingerStroke(cdp, from, to, radius = 4) {
+  const at = (t) => [{ x: from[0] + (to[0] - from[0]) * t, y: from[1] + (to[1] - from[1]) * t, id: 0, radiusX: radius, radiusY: radius, force: 0.5 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+  for (let step = 1; step <= 10; ++step) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(step / 10) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('after the first pen a finger moves the board instead of drawing; a palm never draws', async () => {
+  const board = await openBoard({ seed: { text: documentText(0), where: 'local' }, contextOptions: { hasTouch: true } });
+  try {
+    const { page, context } = board;
+    const cdp = await context.newCDPSession(page);
+    // A contact 160 px across (about 40 mm) is a palm; a fingertip draws while no pen was seen.
+    await fingerStroke(cdp, [300, 250], [600, 250], 80);
+    await fingerStroke(cdp, [300, 350], [600, 350]);
+    let store = await waitForStore(page, (s) => s.strokes && s.strokes.length >= 1);
+    assert.equal(store.strokes.length, 1, 'the fingertip drew, the palm did not');
+    const pen = (type, x, extra = {}) =>
+      cdp.send('Input.dispatchMouseEvent', { type, x, y: 450, pointerType: 'pen', force: 0.5, button: 'left', buttons: 1, clickCount: 1, ...extra });
+    await pen('mousePressed', 300);
+    for (let step = 1; step <= 10; ++step) await pen('mouseMoved', 300 + step * 30);
+    await pen('mouseReleased', 600, { buttons: 0 });
+    store = await waitForStore(page, (s) => s.strokes && s.strokes.length === 2);
+    assert.equal(store.strokes.length, 2, 'the pen drew');
+    await pause(700);  // past the hand that held the pen
+    await fingerStroke(cdp, [300, 550], [600, 550]);
+    await settle(page);
+    await pause(1500);  // an autosave would have written a stroke by now
+    store = await readStore(page);
+    assert.equal(store.strokes.length, 2, 'the finger only moved the board');
+    assertClean(board, assert);
+  } finally {
+    await board.context.close();
+  }
+});
+
+test('the laser pointer shows a red trail and stores nothing', async () => {
+  const board = await openBoard({ seed: { text: documentText(0), where: 'local' }, contextOptions: { hasTouch: true } });
+  try {
+    const { page, context } = board;
+    const cdp = await context.newCDPSession(page);
+    await page.keyboard.press('l');
+    const at = (x) => [{ x, y: 300, id: 0, radiusX: 4, radiusY: 4, force: 0.5 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(300) });
+    for (let x = 320; x <= 600; x += 20) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(x) });
+    await settle(page, 100);
+    const [r, g, b] = await pixelAt(page, 600, 300);
+    assert.ok(r > 200 && g < 100 && b < 100, `the dot is red: ${r}, ${g}, ${b}`);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await pause(1500);
+    await settle(page);
+    const [r2, g2, b2] = await pixelAt(page, 600, 300);
+    assert.ok(Math.abs(r2 - g2) < 20 && Math.abs(g2 - b2) < 20, `the trail faded: ${r2}, ${g2}, ${b2}`);
+    const store = await readStore(page);
+    assert.equal(store.strokes ? store.strokes.length : 0, 0, 'nothing stored');
     assertClean(board, assert);
   } finally {
     await board.context.close();

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -35,6 +36,14 @@ namespace {
 constexpr int kMousePointer = 1;
 constexpr int kPenPointer = 2;
 constexpr int kTouchPointerBase = 1000;
+
+// The laser's dot and the glow around it, in logical pixels.
+const QColor kLaserRed(255, 32, 32);
+constexpr double kLaserDot = 7;
+constexpr double kLaserGlow = 15;
+constexpr double kLaserTrailWidth = 8;
+constexpr size_t kLaserRuns = 6;
+constexpr double kMmPerInch = 25.4;
 
 int buttonOf(Qt::MouseButton b) {
     switch (b) {
@@ -60,6 +69,7 @@ struct BoardView::State {
     BoardInteraction interaction;
     std::function<void(const ItemsChange&)> onCommit;
     std::function<void()> onPointerStart;
+    std::function<void()> onPenDown;
     ViewportReport* viewportSlot = nullptr;
 
     // Size record: logical size and device pixel ratio.
@@ -70,10 +80,13 @@ struct BoardView::State {
     // Touch points down on the board, where each was last: a cancel may come without its points.
     std::unordered_map<int, QPointF> touches;
     QRect overlayDamage;
+    QRegion laserDamage;
 
     FramePacer pacer;
     QElapsedTimer clock;  // started with the view: the pacer's times
     int framesDrawn = 0;
+    // Counts the frames drawn, asked for or not: tells a waiting frame's callback whether it is still the one.
+    std::uint64_t framesAsked = 0;
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
     QTimer* settle;
@@ -81,6 +94,31 @@ struct BoardView::State {
 
     // Which mouse button holds the mouse pointer, if any.
     std::optional<Qt::MouseButton> mouseButton;
+    // The laser trails as the last frame showed them, in surface points.
+    std::vector<LaserTrail> laser;
+
+    PointerEvent stamped(int id, PointerType type, int button, double pressure, QPointF at, const QInputEvent* from = nullptr) const {
+        PointerEvent e;
+        if (from) e.timeMs = static_cast<double>(from->timestamp());
+        e.id = id;
+        e.type = type;
+        e.button = button;
+        e.pressure = pressure;
+        e.surface = {at.x(), at.y()};
+        e.time = seconds();
+        return e;
+    }
+
+    /// The time events and frames are stamped with.
+    double seconds() const { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+    /// The laser's trails at `now`, moved from world units onto the surface.
+    void takeLaser(double now) {
+        laser = interaction.laserShown(now);
+        const ViewState v = interaction.pageView();
+        for (LaserTrail& t : laser)
+            for (Point& p : t.world) p = {(p[0] - v.x) * v.zoom, (p[1] - v.y) * v.zoom};
+    }
 
     FrameInput frameInput() {
         const BoardInputs& in = interaction.inputs();
@@ -178,6 +216,62 @@ struct BoardView::State {
             p.setPen(QPen(chalk ? QColor(255, 255, 255, 115) : QColor(24, 24, 27, 89), 1.5));
             p.drawEllipse(QPointF(ring.surface[0], ring.surface[1]), r, r);
         }
+        paintLaser(p);
+    }
+
+    /// Where the laser's trails are painted: a rectangle per run of the trail and the dot's, not
+    /// their bounding box, as a moving trail changes only along itself.
+    QRegion laserArea() const {
+        QRegion area;
+        for (const LaserTrail& t : laser) {
+            const size_t n = t.world.size();
+            const size_t run = std::max<size_t>(1, (n + kLaserRuns - 1) / kLaserRuns);
+            for (size_t from = 0; from + 1 < n; from += run) {
+                QRectF box;
+                for (size_t i = from; i <= std::min(n - 1, from + run); ++i) box |= QRectF(t.world[i][0], t.world[i][1], 0.01, 0.01);
+                area += box.adjusted(-kLaserTrailWidth, -kLaserTrailWidth, kLaserTrailWidth, kLaserTrailWidth).toAlignedRect();
+            }
+            const Point d = t.world.back();
+            area += QRectF(d[0] - kLaserGlow - 1, d[1] - kLaserGlow - 1, 2 * kLaserGlow + 2, 2 * kLaserGlow + 2).toAlignedRect();
+        }
+        return area;
+    }
+
+    /// Each trail narrows and pales towards its oldest point; the dot glows at its newest. The
+    /// trail is drawn opaque, in red mixed with the board colour: a translucent wide stroke costs
+    /// Qt several times a live stroke's frame. The dot and its glow fade truly.
+    void paintLaser(QPainter& p) const {
+        const QColor board = parseColour(boardTheme(interaction.inputs().theme).board);
+        auto towardsBoard = [&](double alpha) {
+            const auto mix = [&](int red, int under) { return static_cast<int>(std::lround(under + (red - under) * alpha)); };
+            return QColor(mix(kLaserRed.red(), board.red()), mix(kLaserRed.green(), board.green()), mix(kLaserRed.blue(), board.blue()));
+        };
+        for (const LaserTrail& t : laser) {
+            const size_t n = t.world.size();
+            const size_t run = std::max<size_t>(1, (n + kLaserRuns - 1) / kLaserRuns);
+            for (size_t from = 0; from + 1 < n; from += run) {
+                const size_t to = std::min(n - 1, from + run);
+                const double alpha = std::min(t.alpha[from], t.alpha[to]);
+                if (alpha <= 0.02) continue;
+                QPainterPath path(QPointF(t.world[from][0], t.world[from][1]));
+                for (size_t i = from + 1; i <= to; ++i) path.lineTo(t.world[i][0], t.world[i][1]);
+                const double width = 2 + (kLaserTrailWidth - 2) * static_cast<double>(to) / static_cast<double>(n - 1);
+                p.setPen(QPen(towardsBoard(alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(path);
+            }
+            if (t.dotAlpha <= 0) continue;
+            const QPointF dot(t.world.back()[0], t.world.back()[1]);
+            QColor glow = kLaserRed;
+            glow.setAlphaF(static_cast<float>(0.25 * t.dotAlpha));
+            QColor core = kLaserRed;
+            core.setAlphaF(static_cast<float>(t.dotAlpha));
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawEllipse(dot, kLaserGlow, kLaserGlow);
+            p.setBrush(core);
+            p.drawEllipse(dot, kLaserDot, kLaserDot);
+        }
     }
 
     /// The box being typed into, faint, and its caret.
@@ -259,6 +353,9 @@ BoardView::BoardView(ImageCache& images, QWidget* parent) : QWidget(parent), sta
             if (state_->onPointerStart) state_->onPointerStart();
         },
         [this] { requestRedraw(); },
+        [this] {
+            if (state_->onPenDown) state_->onPenDown();
+        },
     });
     state_->interaction.setOnTextEditing([this](bool editing) { state_->textEditing(editing); });
     state_->clock.start();
@@ -289,6 +386,7 @@ void BoardView::setInputs(BoardInputs inputs) {
 const BoardInputs& BoardView::inputs() const { return state_->interaction.inputs(); }
 void BoardView::setOnCommit(std::function<void(const ItemsChange&)> onCommit) { state_->onCommit = std::move(onCommit); }
 void BoardView::setOnPointerStart(std::function<void()> onPointerStart) { state_->onPointerStart = std::move(onPointerStart); }
+void BoardView::setOnPenDown(std::function<void()> onPenDown) { state_->onPenDown = std::move(onPenDown); }
 void BoardView::setViewportSlot(ViewportReport* slot) { state_->viewportSlot = slot; }
 bool BoardView::deleteSelection() { return state_->interaction.deleteSelection(); }
 BoardInteraction& BoardView::interaction() { return state_->interaction; }
@@ -302,8 +400,10 @@ void BoardView::requestRedraw() {
     const double hz = screen() ? screen()->refreshRate() : 0;
     const auto delay = state_->pacer.request(std::chrono::nanoseconds(state_->clock.nsecsElapsed()), hz);
     if (!delay) return;  // a frame is waiting already
-    auto draw = [this] {
-        if (state_->pacer.waiting()) drawBoard();  // unless a frame was drawn meanwhile
+    // Only the frame asked for last may draw: one drawn meanwhile (a resize) made it stale, and a
+    // stale one drawing would keep a second chain of frames going while the laser fades.
+    auto draw = [this, ticket = state_->framesAsked] {
+        if (state_->pacer.waiting() && state_->framesAsked == ticket) drawBoard();
     };
     if (delay->count() == 0) {
         QMetaObject::invokeMethod(this, draw, Qt::QueuedConnection);
@@ -315,6 +415,7 @@ void BoardView::requestRedraw() {
 void BoardView::drawBoard() {
     State& s = *state_;
     s.pacer.drawn(std::chrono::nanoseconds(s.clock.nsecsElapsed()));
+    ++s.framesAsked;
     if (s.onViewChange) s.onViewChange();
     const BoardInputs& in = s.interaction.inputs();
     if (s.pixelSize().isEmpty() || !in.page) return;
@@ -322,6 +423,8 @@ void BoardView::drawBoard() {
     for (const PagePtr& near : in.nearby)
         if (near) request.nearby.push_back({near->items, s.interaction.viewOf(near->id)});
     const FrameUpdate drawn = s.compositor.draw(request);
+    const double now = s.seconds();
+    s.takeLaser(now);
     if (drawn.approximate) {
         if (*drawn.approximate) s.settle->start();
         else s.settle->stop();
@@ -336,7 +439,12 @@ void BoardView::drawBoard() {
     logical += overlays.adjusted(-1, -1, 1, 1);
     logical += s.overlayDamage.adjusted(-1, -1, 1, 1);
     s.overlayDamage = overlays;
+    const QRegion laser = s.laserArea();
+    logical += laser;
+    logical += s.laserDamage;
+    s.laserDamage = laser;
     if (!logical.isEmpty()) update(logical);
+    if (s.interaction.laserFading(now)) requestRedraw();  // the next step of the fade
 
     const ViewState& view = request.input.view;
     if (s.viewportSlot) *s.viewportSlot = ViewportReport{view, s.w / view.zoom, s.h / view.zoom};
@@ -370,17 +478,6 @@ void BoardView::resizeEvent(QResizeEvent*) {
 
 namespace {
 
-PointerEvent pointer(int id, PointerType type, int button, double pressure, QPointF at, const QInputEvent* from = nullptr) {
-    PointerEvent e;
-    if (from) e.timeMs = static_cast<double>(from->timestamp());
-    e.id = id;
-    e.type = type;
-    e.button = button;
-    e.pressure = pressure;
-    e.surface = {at.x(), at.y()};
-    return e;
-}
-
 bool fromTouch(const QMouseEvent* e) {
     // Touch and pen input arrive as their own events; Qt's mouse copies of them are not a mouse.
     return e->source() != Qt::MouseEventNotSynthesized ||
@@ -394,27 +491,27 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
     if (fromTouch(event)) return event->ignore();
     if (state_->mouseButton) return event->accept();  // one mouse pointer, whatever else is pressed
     state_->mouseButton = event->button();
-    state_->interaction.pointerDown(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position(), event));
+    state_->interaction.pointerDown(state_->stamped(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position(), event));
     event->accept();
 }
 
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
     if (fromTouch(event) || !state_->mouseButton) return event->ignore();
-    state_->interaction.pointerMove(pointer(kMousePointer, PointerType::Mouse, 0, 0, event->position()));
+    state_->interaction.pointerMove(state_->stamped(kMousePointer, PointerType::Mouse, 0, 0, event->position()));
     event->accept();
 }
 
 void BoardView::mouseReleaseEvent(QMouseEvent* event) {
     if (fromTouch(event) || !state_->mouseButton || event->button() != *state_->mouseButton) return event->ignore();
     state_->mouseButton.reset();
-    state_->interaction.pointerUp(pointer(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
+    state_->interaction.pointerUp(state_->stamped(kMousePointer, PointerType::Mouse, buttonOf(event->button()), 0, event->position()));
     event->accept();
 }
 
 void BoardView::tabletEvent(QTabletEvent* event) {
     const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
     const int button = eraserEnd ? eraserButton : buttonOf(event->button());
-    PointerEvent e = pointer(kPenPointer, PointerType::Pen, button, event->pressure(), event->position(), event);
+    PointerEvent e = state_->stamped(kPenPointer, PointerType::Pen, button, event->pressure(), event->position(), event);
     switch (event->type()) {
     case QEvent::TabletPress: state_->interaction.pointerDown(e); break;
     case QEvent::TabletMove: state_->interaction.pointerMove(e); break;
@@ -422,6 +519,13 @@ void BoardView::tabletEvent(QTabletEvent* event) {
     default: return event->ignore();
     }
     event->accept();  // no mouse copy of the pen
+}
+
+double BoardView::contactMm(const QEventPoint& point) const {
+    // Diameters come in logical pixels, and the screen's physical density in logical dots per inch.
+    const double dpi = screen() ? screen()->physicalDotsPerInch() : 0;
+    const QSizeF d = point.ellipseDiameters();
+    return dpi > 0 ? std::max(d.width(), d.height()) / dpi * kMmPerInch : 0;
 }
 
 bool BoardView::event(QEvent* event) {
@@ -443,13 +547,14 @@ bool BoardView::event(QEvent* event) {
             // still down ends like a lifted one.
             for (const QEventPoint& point : touch->points())
                 if (touches.contains(point.id())) touches[point.id()] = point.position();
-            for (const auto& [id, at] : touches) state_->interaction.pointerUp(pointer(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
+            for (const auto& [id, at] : touches) state_->interaction.pointerUp(state_->stamped(kTouchPointerBase + id, PointerType::Touch, 0, 0, at));
             touches.clear();
             event->accept();
             return true;
         }
         for (const QEventPoint& point : touch->points()) {
-            PointerEvent e = pointer(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position(), touch);
+            PointerEvent e = state_->stamped(kTouchPointerBase + point.id(), PointerType::Touch, 0, point.pressure(), point.position(), touch);
+            e.contactMm = contactMm(point);
             switch (point.state()) {
             case QEventPoint::State::Pressed:
                 touches[point.id()] = point.position();

@@ -6,6 +6,7 @@
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
+#include <QEventPoint>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     void setOnCommit(std::function<void(const ItemsChange&)> onCommit);
     /// Called first on every pointer down on the board (the main screen closes its popover).
     void setOnPointerStart(std::function<void()> onPointerStart);
+    /// Called when a pen goes down on the board, before its press is handled.
+    void setOnPenDown(std::function<void()> onPenDown);
     /// Called at every frame and every change of the inputs, for chrome that follows the view.
     void setOnViewChange(std::function<void()> onViewChange);
     /// Where the board leaves its viewport report after every frame; must outlive the board.
@@ -75,6 +78,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// A touch's larger contact diameter in millimetres; 0 where the display reports none.
+    [[nodiscard]] double contactMm(const QEventPoint& point) const;
+
     struct State;
     std::unique_ptr<State> state_;
 };

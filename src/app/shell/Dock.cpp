@@ -2,6 +2,7 @@
 #include "app/shell/Dock.h"
 
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace quorvel {
 
@@ -56,6 +57,10 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     QObject::connect(measure_, &QAbstractButton::clicked, look_, [&actions] { actions.togglePopover(Popover::Measure); });
     theme_ = iconButton(look_, "moon", "Chalkboard", "Toggle board colour");
     QObject::connect(theme_, &QAbstractButton::clicked, look_, [&actions] { actions.toggleTheme(); });
+    // A switch: checked while only the pen draws, and highlighted like Measurements.
+    penOnly_ = iconButton(look_, "penOnly", "Pen only", "Draw with the pen only");
+    penOnly_->setCheckable(true);
+    QObject::connect(penOnly_, &QAbstractButton::clicked, look_, [&actions] { actions.togglePenOnly(); });
 
     previous_ = iconButton(notes_, "left", "Previous note");
     pager_ = new PagerLabel(notes_);
@@ -98,7 +103,7 @@ void Dock::sync(const ShellView& view) {
     const int count = static_cast<int>(doc.pages.size());
     current_ = doc.current;
     for (RowPanel* panel : panels()) panel->setLook(view.palette);
-    for (IconButton* button : {background_, measure_, theme_, previous_, next_, delete_, insert_, save_, savePdf_, saveLesson_, fullscreen_}) {
+    for (IconButton* button : {background_, measure_, theme_, penOnly_, previous_, next_, delete_, insert_, save_, savePdf_, saveLesson_, fullscreen_}) {
         button->setLook(view.palette);
         button->setSide(view.buttonSize);
     }
@@ -113,6 +118,11 @@ void Dock::sync(const ShellView& view) {
     const bool chalk = doc.theme == Theme::chalk;
     theme_->setIcon(chalk ? "sun" : "moon");
     theme_->setTexts(chalk ? "Whiteboard" : "Chalkboard", "Toggle board colour");
+    {
+        const QSignalBlocker quiet(penOnly_);  // showing the state is no press
+        penOnly_->setChecked(view.ui.penOnly);
+    }
+    penOnly_->setHighlighted(view.ui.penOnly);
 
     previous_->setEnabled(doc.current > 0);
     pager_->setPage(doc.current + 1, count);

@@ -52,6 +52,7 @@ private:
     IconButton* background_;
     IconButton* measure_;
     IconButton* theme_;
+    IconButton* penOnly_;
     IconButton* previous_;
     PagerLabel* pager_;
     IconButton* next_;

@@ -144,6 +144,30 @@ const std::vector<IconEntry>& iconTable() {
              polyline(p, {{18.5, 9}, {21.5, 12}, {18.5, 15}});
              return p;
          }},
+        {"penOnly",
+         [] {
+             QPainterPath body;
+             // The pen, and beside its tip a finger's touch struck out.
+             polyline(body, {{10, 4.5}, {10, 16}, {12, 20.5}, {14, 16}, {14, 4.5}}, true);
+             QPainterPath p = rotated(body, 45);
+             p.addEllipse(QPointF(17.5, 17.5), 3.5, 3.5);
+             polyline(p, {{15, 20}, {20, 15}});
+             return p;
+         }},
+        {"laser",
+         [] {
+             QPainterPath p;
+             // A pointer held at the lower left, its beam's spot glowing at the upper right.
+             polyline(p, {{3, 21}, {5.5, 21}, {12.5, 14}, {10, 11.5}, {3, 18.5}}, true);
+             polyline(p, {{12.5, 14}, {14, 12.5}});
+             p.addEllipse(QPointF(17, 7), 2.2, 2.2);
+             polyline(p, {{17, 1.8}, {17, 2.6}});
+             polyline(p, {{22.2, 7}, {21.4, 7}});
+             polyline(p, {{20.7, 3.3}, {20.1, 3.9}});
+             polyline(p, {{20.7, 10.7}, {20.1, 10.1}});
+             polyline(p, {{13.3, 3.3}, {13.9, 3.9}});
+             return p;
+         }},
         {"clear",
          [] {
              QPainterPath p = foldedPage();

@@ -76,6 +76,12 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     board_ = new BoardView(services_.images, this);
     board_->setOnCommit([this](const ItemsChange& change) { services_.documents.commitItems(change); });
     board_->setOnPointerStart([this] { closePopover(); });
+    board_->setOnPenDown([this] {
+        UiState next = penTouched(ui_);
+        const auto toast = penOnlyToast(ui_, next);
+        setUi(std::move(next));
+        if (toast) showToast(std::string(*toast));
+    });
     board_->setViewportSlot(&viewport_);
     new BoardChrome(board_);
     shadows_ = new ShadowLayer(this);
@@ -194,6 +200,7 @@ void MainScreen::render() {
     inputs.color = ui_.color;
     inputs.size = ui_.size;
     inputs.measure = doc.measure.value_or(MeasureSettings{});
+    inputs.penOnly = ui_.penOnly;
     const size_t current = static_cast<size_t>(doc.current);
     if (current + 1 < doc.pages.size()) inputs.nearby.push_back(doc.pages[current + 1]);
     if (current > 0 && current <= doc.pages.size()) inputs.nearby.push_back(doc.pages[current - 1]);
@@ -333,6 +340,7 @@ void MainScreen::redo() {
 }
 void MainScreen::togglePopover(Popover popover) { setUi(quorvel::togglePopover(ui_, popover)); }
 void MainScreen::closePopover() { setUi(quorvel::closePopover(ui_)); }
+void MainScreen::togglePenOnly() { setUi(quorvel::pressPenOnly(ui_)); }
 void MainScreen::toggleTheme() { services_.documents.toggleTheme(); }
 void MainScreen::goToNote(int index) {
     board_->endTextEdit();

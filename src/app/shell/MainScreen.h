@@ -133,6 +133,7 @@ private:
     void togglePopover(Popover popover) override;
     void closePopover() override;
     void toggleTheme() override;
+    void togglePenOnly() override;
     void goToNote(int index) override;
     void newNote() override;
     void setUpBoard() override;

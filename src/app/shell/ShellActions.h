@@ -37,6 +37,8 @@ public:
     virtual void togglePopover(Popover popover) = 0;
     virtual void closePopover() = 0;
     virtual void toggleTheme() = 0;
+    /// The dock's "Pen only" switch.
+    virtual void togglePenOnly() = 0;
     virtual void goToNote(int index) = 0;
     virtual void newNote() = 0;
     virtual void setUpBoard() = 0;

@@ -16,6 +16,8 @@ struct BoardInputs {
     std::string color = "ink";
     double size = 6;
     MeasureSettings measure;      ///< show false, unit cm when the document has none
+    /// Only a pen or the mouse draws; fingers move and zoom the board.
+    bool penOnly = false;
     /// The notes next to the current one, the next first: the board prepares them to be shown.
     std::vector<PagePtr> nearby;
 };

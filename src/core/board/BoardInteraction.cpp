@@ -146,8 +146,16 @@ ToolPress BoardInteraction::pressOf(const PointerEvent& e) {
 }
 
 void BoardInteraction::pointerDown(const PointerEvent& e) {
+    now_ = e.time;
+    const PointerRoute route = rules_.down(e.id, {e.type, e.contactMm, e.time}, inputs_.penOnly);
+    if (route == PointerRoute::ignore) return;
+    if (e.type == PointerType::Pen && callbacks_.penDown) callbacks_.penDown();
     if (callbacks_.pointerStart) callbacks_.pointerStart();
     if (!inputs_.page) return;
+    if (route == PointerRoute::pan) {
+        panDown(e.id, e.surface);
+        return;
+    }
     const Tool tool = inputs_.tool;
     const ToolAction press = toolRow(tool).action;
     if (text_ && e.button == 0 && panPointers_.empty()) {
@@ -220,6 +228,7 @@ void BoardInteraction::selectPress(const PointerEvent& e, Point p) {
 }
 
 void BoardInteraction::pointerMove(const PointerEvent& e) {
+    now_ = e.time;
     if (isPanPointer(e.id)) {
         panMove(e.id, e.surface);
         return;
@@ -235,6 +244,8 @@ void BoardInteraction::pointerMove(const PointerEvent& e) {
 }
 
 void BoardInteraction::pointerUp(const PointerEvent& e) {
+    now_ = e.time;
+    rules_.up(e.id, e.time);
     if (isPanPointer(e.id)) {
         std::erase_if(panPointers_, [&](const auto& p) { return p.first == e.id; });
         anchorGesture();

@@ -5,6 +5,7 @@
 #include "core/board/Picking.h"
 #include "core/board/PointerActions.h"
 #include "core/board/TextEditing.h"
+#include "core/board/PointerRules.h"
 #include "core/geom/ViewState.h"
 
 #include <functional>
@@ -31,7 +32,9 @@ struct PointerEvent {
     double pressure = 0;
     Point surface{};
     std::vector<PointerSample> samples;  ///< coalesced samples since the last event; may be empty
-    double timeMs = 0;                   ///< when it happened, on any steady clock
+    double timeMs = 0;     ///< the platform's stamp of a press, in ms: what tells a double tap
+    double time = 0;       ///< seconds on the view's clock, which its frames share
+    double contactMm = 0;  ///< a touch's larger contact diameter in millimetres; 0 where none is reported
 };
 
 /// Two select-tool taps on one text at most this far apart in time edit it.
@@ -61,6 +64,8 @@ public:
         std::function<void(const ItemsChange&)> commit;
         std::function<void()> pointerStart;
         std::function<void()> redraw;
+        /// A pen went down on the board (before it is dispatched).
+        std::function<void()> penDown;
     };
 
     BoardInteraction(BoundsCache& bounds, Callbacks callbacks);
@@ -120,6 +125,10 @@ public:
     [[nodiscard]] std::vector<EraserRing> eraserRings() const;
     [[nodiscard]] bool isPanPointer(int id) const;
     [[nodiscard]] bool hasPointers() const { return !actions_.empty() || !panPointers_.empty(); }
+    /// The laser pointer's trails on show at `now` (seconds, the clock of the events), and whether
+    /// a later frame would show them otherwise.
+    [[nodiscard]] std::vector<LaserTrail> laserShown(double now) { return laser_.shown(now); }
+    [[nodiscard]] bool laserFading(double now) const { return laser_.fading(now); }
     /// Two pointers or more pan and zoom the view together.
     [[nodiscard]] bool pinching() const { return panPointers_.size() >= 2; }
 
@@ -131,6 +140,8 @@ private:
     [[nodiscard]] ItemPtr textAt(Point p) override;
     [[nodiscard]] ItemPtr selectedItem() const;
     [[nodiscard]] bool textHandlePress(const PointerEvent& event, Point world);
+    [[nodiscard]] LaserTrails& laserTrails() override { return laser_; }
+    [[nodiscard]] double now() const override { return now_; }
     [[nodiscard]] PointerAction* handlerFor(int id);
     void panDown(int id, Point surface);
     void panMove(int id, Point surface);
@@ -162,6 +173,9 @@ private:
     };
     std::optional<Tap> lastTap_;
     double chipZoom_ = 1;
+    PointerRules rules_;
+    LaserTrails laser_;
+    double now_ = 0;
 };
 
 }  // namespace quorvel

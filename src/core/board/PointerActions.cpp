@@ -237,6 +237,19 @@ private:
     TextHandle handle_;
 };
 
+/// The laser pointer: a trail that follows the pointer and fades; nothing is drawn into the note.
+class LaserAction final : public PointerAction {
+public:
+    explicit LaserAction(int trail) : trail_(trail) {}
+
+    void move(ToolContext& board, Point q, Point, double) override { board.laserTrails().extend(trail_, q, board.now()); }
+    void finish(ToolContext& board, Point) override { board.laserTrails().end(trail_, board.now()); }
+    [[nodiscard]] ItemPtr drawn() const override { return nullptr; }
+
+private:
+    int trail_;
+};
+
 std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress& press) {
     const Point p = vec::roundedTenth(press.world);
     const bool pressure = press.type == PointerType::Pen && press.pressure > 0;
@@ -288,6 +301,10 @@ std::unique_ptr<PointerAction> startText(Tool, ToolContext& board, const ToolPre
     return std::make_unique<PlaceTextAction>(std::move(box), nullptr, press.surface);
 }
 
+std::unique_ptr<PointerAction> startLaser(Tool, ToolContext& board, const ToolPress& press) {
+    return std::make_unique<LaserAction>(board.laserTrails().begin(press.world, board.now()));
+}
+
 using Start = std::unique_ptr<PointerAction> (*)(Tool, ToolContext&, const ToolPress&);
 struct Handler {
     ToolAction action;
@@ -299,6 +316,7 @@ constexpr auto kHandlers = std::to_array<Handler>({
     {ToolAction::erase, startErase},
     {ToolAction::shape, startShape},
     {ToolAction::text, startText},
+    {ToolAction::laser, startLaser},
 });
 
 }  // namespace

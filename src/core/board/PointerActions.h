@@ -1,6 +1,7 @@
 // What one pointer on the board does: one handler per drawing action of the tool table.
 #pragma once
 
+#include "core/board/LaserTrails.h"
 #include "core/board/Picking.h"
 #include "core/model/Tool.h"
 
@@ -33,6 +34,9 @@ public:
     [[nodiscard]] virtual ItemPtr textAt(Point p) = 0;
     /// The angle whose first arm is drawn and whose second is still to come.
     [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
+    /// The laser pointer's trails, and the time of the event being handled (seconds).
+    [[nodiscard]] virtual LaserTrails& laserTrails() = 0;
+    [[nodiscard]] virtual double now() const = 0;
 };
 
 /// Where an eraser's ring is drawn: its centre in surface points and the eraser's diameter in world units.

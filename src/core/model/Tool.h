@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class ToolKind : std::uint8_t { select, pen, magic, highlighter, eraser, hand, shape, text };
+enum class ToolKind : std::uint8_t { select, pen, magic, highlighter, eraser, hand, shape, text, laser };
 
 /// A tool; the shape tool draws `shape`, a kind of the shape catalogue (`angle` among them).
 struct Tool {
@@ -30,7 +30,7 @@ enum class ToolCursor : std::uint8_t { arrow, grab, cell, crosshair, ibeam };
 /// What a primary press with the tool starts. `select` and `hand` are the board's own presses
 /// (selection or a pan, an image handle or a pan); the others draw, each by its handler in
 /// core/board/PointerActions.cpp.
-enum class ToolAction : std::uint8_t { select, hand, ink, erase, shape, text };
+enum class ToolAction : std::uint8_t { select, hand, ink, erase, shape, text, laser };
 
 struct ToolRow {
     ToolKind kind;
@@ -61,6 +61,7 @@ inline constexpr auto kTools = std::to_array<ToolRow>({
     {ToolKind::shape, "shapes", {}, "Shapes — %1 (S)", "Shapes", 'S', 0, ToolCursor::crosshair, ToolAction::shape},
     {ToolKind::eraser, "eraser", "eraser", "Eraser (E)", {}, 'E', 0, ToolCursor::cell, ToolAction::erase},
     {ToolKind::hand, "hand", "hand", "Move & zoom (V)", {}, 'V', ' ', ToolCursor::grab, ToolAction::hand},
+    {ToolKind::laser, "laser", "laser", "Laser pointer (L)", {}, 'L', 0, ToolCursor::crosshair, ToolAction::laser},
 });
 
 /// The row of `kind`.

@@ -51,6 +51,23 @@ UiState keyTool(UiState ui, Tool tool) {
     return ui;
 }
 
+UiState pressPenOnly(UiState ui) {
+    ui.penOnly = !ui.penOnly;
+    return ui;
+}
+
+UiState penTouched(UiState ui) {
+    if (ui.penSeen) return ui;
+    ui.penSeen = true;
+    ui.penOnly = true;
+    return ui;
+}
+
+std::optional<std::string_view> penOnlyToast(const UiState& before, const UiState& after) {
+    if (!before.penSeen && after.penSeen && !before.penOnly) return "Pen only: fingers move and zoom the board";
+    return std::nullopt;
+}
+
 bool isToolHighlighted(const UiState& ui, std::string_view button) { return toolRow(ui.tool).name == button; }
 
 }  // namespace quorvel

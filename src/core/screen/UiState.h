@@ -35,6 +35,10 @@ struct UiState {
     std::string color = "ink";
     double size = 6;
     std::optional<Popover> openPopover;
+    /// Only a pen or the mouse draws; fingers move and zoom the board.
+    bool penOnly = false;
+    /// A pen has touched the board in this run.
+    bool penSeen = false;
     bool operator==(const UiState&) const = default;
 };
 
@@ -58,6 +62,14 @@ struct UiState {
 [[nodiscard]] UiState chooseShape(UiState ui, ItemKind kind);
 /// A tool chosen by a key: like its button, except that keys never close a popover.
 [[nodiscard]] UiState keyTool(UiState ui, Tool tool);
+
+/// The dock's "Pen only" switch.
+[[nodiscard]] UiState pressPenOnly(UiState ui);
+/// A pen touched the board: the first time in a run, pen-only turns itself on (once: the
+/// switch turns it off for good).
+[[nodiscard]] UiState penTouched(UiState ui);
+/// The toast for a change of state, when pen-only has just turned itself on.
+[[nodiscard]] std::optional<std::string_view> penOnlyToast(const UiState& before, const UiState& after);
 
 /// Whether the rail button of `button` (a plain tool's name, or "shapes") is highlighted.
 [[nodiscard]] bool isToolHighlighted(const UiState& ui, std::string_view button);
