@@ -37,6 +37,7 @@ class Dock;
 class ImageCache;
 class Importer;
 class NoteExporter;
+class NoteOverview;
 class PopoverPanel;
 class ShadowLayer;
 class ToastView;
@@ -95,6 +96,10 @@ public:
     void importFiles(const QStringList& paths);
     /// Inserts the clipboard's picture, or the picture and PDF files copied to it.
     void paste();
+    /// The overview of all notes, shown or not.
+    [[nodiscard]] NoteOverview* overview() const { return overview_; }
+    [[nodiscard]] bool overviewOpen() const;
+    void closeOverview();
     /// The open "Insert picture or PDF" dialog, or null.
     [[nodiscard]] QFileDialog* insertDialog() const { return insertDialog_; }
 
@@ -129,6 +134,7 @@ private:
     void closePopover() override;
     void toggleTheme() override;
     void goToNote(int index) override;
+    void openOverview() override;
     void newNote() override;
     void setUpBoard() override;
     void saveImage() override;
@@ -160,6 +166,7 @@ private:
     PopoverPanel* delete_;
     PopoverPanel* update_;
     ToastView* toastView_;
+    NoteOverview* overview_;
     BoardSetup* setup_;
     bool settingUp_ = false;
     QPointer<QFileDialog> insertDialog_;

@@ -38,6 +38,8 @@ public:
     virtual void closePopover() = 0;
     virtual void toggleTheme() = 0;
     virtual void goToNote(int index) = 0;
+    /// Opens the overview of all notes (the pager's press).
+    virtual void openOverview() = 0;
     virtual void newNote() = 0;
     virtual void setUpBoard() = 0;
     virtual void saveImage() = 0;

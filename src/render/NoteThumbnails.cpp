@@ -1,0 +1,152 @@
+// Thumbnails of notes.
+#include "render/NoteThumbnails.h"
+
+#include "core/geom/ItemGeometry.h"
+#include "render/FrameComposer.h"
+#include "render/ImageCache.h"
+#include "render/TileWorkers.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace quorvel {
+namespace {
+
+constexpr double kMargin = 48;
+constexpr double kLeastWidth = 1280;
+constexpr double kLeastHeight = 720;
+
+/// The pictures of a note's image items as the UI thread's cache had them when it was asked:
+/// the painter reads these, never the cache.
+class PictureSnapshot final : public ImageSource {
+public:
+    PictureSnapshot(const ItemList& items, ImageSource& images) {
+        for (const auto& item : items)
+            if (kindTraits(item->kind).drawn == Drawn::box && item->src && !pictures_.contains(*item->src))
+                pictures_.emplace(*item->src, images.imageFor(*item->src));
+    }
+    const CachedImage& imageFor(const std::string& source) override {
+        const auto found = pictures_.find(source);
+        return found == pictures_.end() ? missing_ : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, CachedImage> pictures_;
+    CachedImage missing_;
+};
+
+}  // namespace
+
+ViewState thumbnailView(const ItemList& items, QSize pixels) {
+    BoundsCache bounds;
+    const std::optional<Bounds> area = listBounds(items, bounds);
+    double left = 0, top = 0, width = kLeastWidth, height = kLeastHeight;
+    if (area && std::isfinite(area->minX) && std::isfinite(area->maxX) && std::isfinite(area->minY) && std::isfinite(area->maxY)) {
+        left = area->minX - kMargin;
+        top = area->minY - kMargin;
+        width = area->maxX - area->minX + 2 * kMargin;
+        height = area->maxY - area->minY + 2 * kMargin;
+        // Content within a new note's first screen is shown as that screen, as the teacher saw it.
+        if (left >= 0 && top >= 0 && area->maxX <= kLeastWidth && area->maxY <= kLeastHeight) {
+            left = 0;
+            top = 0;
+            width = kLeastWidth;
+            height = kLeastHeight;
+        }
+    }
+    const double cx = left + width / 2;
+    const double cy = top + height / 2;
+    width = std::max(width, kLeastWidth);
+    height = std::max(height, kLeastHeight);
+    const double shape = pixels.height() > 0 ? double(pixels.width()) / pixels.height() : 16.0 / 9;
+    if (width / height < shape) width = height * shape;
+    else height = width / shape;
+    const double zoom = pixels.width() > 0 ? pixels.width() / width : 1;
+    return {cx - width / 2, cy - height / 2, zoom};
+}
+
+QImage paintThumbnail(const Page& note, Theme theme, QSize pixels, ImageSource& images) {
+    QImage picture(pixels, QImage::Format_RGB32);
+    if (picture.isNull()) return picture;
+    FrameInput input;
+    input.items = note.items.get();
+    input.theme = theme;
+    input.background = note.background;
+    input.view = thumbnailView(*note.items, pixels);
+    input.width = pixels.width();
+    input.height = pixels.height();
+    input.dpr = 1;
+    FrameLayers layers;
+    RenderCaches caches;
+    caches.keepInkPaths = false;  // each stroke is painted once here
+    composeFrame(picture, input, layers, caches, images);
+    return picture;
+}
+
+NoteThumbnails::NoteThumbnails(ImageSource& images) : images_(images), context_(new QObject) {
+    pool_.setMaxThreadCount(std::max(2, QThreadPool::globalInstance()->maxThreadCount() - 1));
+    pool_.setExpiryTimeout(5000);
+}
+
+NoteThumbnails::~NoteThumbnails() {
+    pool_.clear();
+    pool_.waitForDone();
+    delete context_;  // drops answers posted but not yet taken
+}
+
+const QImage* NoteThumbnails::thumbnail(const PagePtr& note, Theme theme, QSize pixels) {
+    if (!note || pixels.isEmpty()) return nullptr;
+    Entry& entry = entries_[note.get()];
+    // The same address may hold a new note once the old value went away.
+    const bool same = entry.note.lock() == note && entry.theme == theme && entry.pixels == pixels;
+    if (same && entry.ready) return &entry.image;
+    if (same && entry.request != 0) return nullptr;
+    if (entry.request != 0 && !entry.ready) --painting_;
+    entry = Entry{note, theme, pixels, {}, nextRequest_++, false};
+    ++painting_;
+    auto pictures = std::make_shared<PictureSnapshot>(*note->items, images_);
+    const Page* key = note.get();
+    const unsigned request = entry.request;
+    QPointer<QObject> context(context_);
+    pool_.start([this, note, theme, pixels, pictures, key, request, context] {
+        static thread_local bool lowered = [] {
+            yieldToTheUi();
+            return true;
+        }();
+        (void)lowered;
+        QImage image = paintThumbnail(*note, theme, pixels, *pictures);
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context, [this, key, request, image = std::move(image)]() mutable { arrived(key, request, std::move(image)); },
+            Qt::QueuedConnection);
+    });
+    return nullptr;
+}
+
+void NoteThumbnails::arrived(const Page* key, unsigned request, QImage image) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end() || found->second.request != request || found->second.ready) return;
+    found->second.image = std::move(image);
+    found->second.ready = true;
+    --painting_;
+    if (onReady_) onReady_();
+}
+
+void NoteThumbnails::keepOnly(const PageList& notes) {
+    std::unordered_set<const Page*> wanted;
+    for (const PagePtr& note : notes) wanted.insert(note.get());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool keep = wanted.contains(it->first) && !it->second.note.expired();
+        if (keep) {
+            ++it;
+            continue;
+        }
+        if (!it->second.ready) --painting_;
+        it = entries_.erase(it);
+    }
+}
+
+}  // namespace quorvel
