@@ -2,6 +2,7 @@
 #include "render/NoteThumbnails.h"
 
 #include "core/geom/ItemGeometry.h"
+#include "render/Colour.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
 #include "render/TileWorkers.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace quorvel {
@@ -68,9 +70,47 @@ ViewState thumbnailView(const ItemList& items, QSize pixels) {
     return {cx - width / 2, cy - height / 2, zoom};
 }
 
+namespace {
+
+/// A pen-like or erase stroke at thumbnail size: the line through its samples at its drawn
+/// width. Its outline's swell and taper are below a pixel there, and building the outline of
+/// every stroke of a lesson is most of what painting it whole would cost.
+void paintSmallStroke(QPainter& painter, const Item& item, Theme theme, double zoom) {
+    const std::vector<Sample>& samples = *item.points;
+    const bool erases = kindTraits(item.kind).erases;
+    const double width = drawnWidth(item);
+    QColor colour = erases ? QColor(Qt::black) : itemColour(item, theme);
+    if (!erases && item.kind == ItemKind::highlighter) colour.setAlphaF(static_cast<float>(colour.alphaF() * kHighlighterOpacity));
+    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (width * zoom < 1) {
+        // Thinner than a pixel: a pixel-wide line, as faint as the stroke would be.
+        if (!erases) colour.setAlphaF(static_cast<float>(colour.alphaF() * width * zoom));
+        pen = QPen(colour, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+    }
+    painter.setCompositionMode(erases ? QPainter::CompositionMode_DestinationOut : QPainter::CompositionMode_SourceOver);
+    if (samples.size() == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const double r = std::max(width, 1 / zoom) / 2;
+        painter.drawEllipse(QPointF(samples[0].x, samples[0].y), r, r);
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(samples.size()));
+        for (const Sample& s : samples) line << QPointF(s.x, s.y);
+        painter.setPen(pen);
+        painter.drawPolyline(line);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace
+
 QImage paintThumbnail(const Page& note, Theme theme, QSize pixels, ImageSource& images) {
     QImage picture(pixels, QImage::Format_RGB32);
-    if (picture.isNull()) return picture;
+    QImage ink(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull() || ink.isNull()) return {};
     FrameInput input;
     input.items = note.items.get();
     input.theme = theme;
@@ -79,10 +119,31 @@ QImage paintThumbnail(const Page& note, Theme theme, QSize pixels, ImageSource& 
     input.width = pixels.width();
     input.height = pixels.height();
     input.dpr = 1;
-    FrameLayers layers;
-    RenderCaches caches;
-    caches.keepInkPaths = false;  // each stroke is painted once here
-    composeFrame(picture, input, layers, caches, images);
+    const QRect all(QPoint(0, 0), pixels);
+    paintBaseLayer(picture, input, LayerItems::Committed, images, all);
+    // Ink and erase strokes on a layer of their own, so an eraser cuts ink but never the
+    // background or pictures; labels are left out, too small to read.
+    ink.fill(Qt::transparent);
+    {
+        QPainter painter(&ink);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setTransform(worldTransform(input.view, 1));
+        RenderCaches caches;
+        caches.keepInkPaths = false;  // each item is painted once here
+        const double zoom = input.view.zoom;
+        const double right = input.view.x + pixels.width() / zoom, bottom = input.view.y + pixels.height() / zoom;
+        for (const ItemPtr& item : *note.items) {
+            const ItemKindRow& kind = kindTraits(item->kind);
+            if (kind.layer != Layer::ink) continue;
+            const Bounds b = computeItemBounds(*item);
+            if (b.maxX < input.view.x || b.minX > right || b.maxY < input.view.y || b.minY > bottom) continue;
+            if (kind.drawn == Drawn::samples && item->points && !item->points->empty())
+                paintSmallStroke(painter, *item, theme, zoom);
+            else if (kind.drawn != Drawn::samples)
+                paintItem(painter, item, theme, false, caches, images);
+        }
+    }
+    QPainter(&picture).drawImage(0, 0, ink);
     return picture;
 }
 

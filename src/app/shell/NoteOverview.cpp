@@ -359,6 +359,7 @@ NoteOverview::NoteOverview(ImageSource& images, QWidget* parent)
     scroll_->setAutoFillBackground(false);
     grid_ = new OverviewGrid(*this, *scroll_);
     scroll_->setWidget(grid_);
+    grid_->setAutoFillBackground(false);  // the scroll area turned it on; the overview's own fill shows
     confirm_ = new DeleteConfirmation(*this);
     thumbnails_.setOnReady([this] { grid_->thumbnailsArrived(); });
 }
