@@ -136,7 +136,8 @@ TEST_F(NoteOrderFixture, ADuplicateHasNewIdsTheSameItemsAndNoHistory) {
 
         docs.duplicateNote(2);
 
-        const auto& pages = docs.document()->pages;
+        const DocumentPtr after = docs.document();  // held: the checks below outlive later changes
+        const auto& pages = after->pages;
         ASSERT_EQ(pages.size(), 4u);
         EXPECT_EQ(shown(), "n1") << "the note on show stays";
         EXPECT_EQ(pages[2]->items, source.items) << "the original keeps its very items";

@@ -52,7 +52,7 @@ ViewState thumbnailView(const ItemList& items, QSize pixels) {
         width = area->maxX - area->minX + 2 * kMargin;
         height = area->maxY - area->minY + 2 * kMargin;
         // Content within a new note's first screen is shown as that screen, as the teacher saw it.
-        if (left >= 0 && top >= 0 && area->maxX <= kLeastWidth && area->maxY <= kLeastHeight) {
+        if (area->minX >= 0 && area->minY >= 0 && area->maxX <= kLeastWidth && area->maxY <= kLeastHeight) {
             left = 0;
             top = 0;
             width = kLeastWidth;
