@@ -1,4 +1,5 @@
 // A note's thumbnail: the area it shows, and ink that an eraser cuts without cutting the board.
+#include "QtWait.h"
 #include "TestItems.h"
 #include "render/ImageCache.h"
 #include "render/NoteThumbnails.h"
@@ -58,6 +59,43 @@ TEST(Thumbnail, AnEraserCutsTheInkBeforeItButNeverTheBoardAndInkAfterItIsWhole) 
     EXPECT_TRUE(near(light.pixelColor(305, 25), board));
     const QImage chalk = paintThumbnail(note, Theme::chalk, pixels, images);
     EXPECT_TRUE(near(chalk.pixelColor(165, 95), QColor(chalkTheme.board))) << "the theme's board";
+}
+
+TEST(NoteThumbnails, ArriveFromTheWorkersAndAreKeptByNoteValue) {
+    ImageCache images;
+    const QSize pixels(160, 90);
+    PageList notes;
+    for (int n = 0; n < 6; ++n)
+        notes.push_back(std::make_shared<const Page>(noteOf({test::strokeItem({{100.0 * n, 100}, {100.0 * n + 300, 400}})})));
+    int arrivals = 0;
+    {
+        NoteThumbnails thumbnails(images);
+        thumbnails.setOnReady([&] { ++arrivals; });
+        for (const PagePtr& note : notes) EXPECT_EQ(thumbnails.thumbnail(note, Theme::light, pixels), nullptr);
+        EXPECT_EQ(thumbnails.painting(), notes.size());
+        ASSERT_TRUE(test::waitUntil([&] { return thumbnails.painting() == 0; }));
+        EXPECT_EQ(arrivals, 6);
+        const QImage* first = thumbnails.thumbnail(notes[0], Theme::light, pixels);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(*first, paintThumbnail(*notes[0], Theme::light, pixels, images)) << "as painted on the UI thread";
+        EXPECT_EQ(thumbnails.thumbnail(notes[0], Theme::light, pixels)->cacheKey(), first->cacheKey()) << "kept, not painted again";
+        EXPECT_EQ(thumbnails.thumbnail(notes[0], Theme::chalk, pixels), nullptr) << "another theme is another picture";
+
+        // A note value let go while its picture is painted: the picture that comes is dropped.
+        const PagePtr edited = std::make_shared<const Page>(noteOf({}));
+        EXPECT_EQ(thumbnails.thumbnail(edited, Theme::light, pixels), nullptr);
+        thumbnails.keepOnly({notes[1]});
+        EXPECT_EQ(thumbnails.kept(), 1u);
+        EXPECT_EQ(thumbnails.painting(), 0u);
+        const int before = arrivals;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(arrivals, before);
+        // Gone with answers still on their way: nothing is called after.
+        for (const PagePtr& note : notes) (void)thumbnails.thumbnail(note, Theme::chalk, pixels);
+    }
+    const int atEnd = arrivals;
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(arrivals, atEnd);
 }
 
 }  // namespace
