@@ -143,11 +143,31 @@ Opening openAndWatch(MainScreen& screen) {
     return run;
 }
 
+/// Tells, with QUORVEL_BENCH_GAPS set, every event that held the UI thread for more than 8 ms.
+class TimedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tell_) return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();  // the receiver may be gone after
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (ms > 8) std::fprintf(stderr, "    event %d to %s took %.1f ms\n", type, name, ms);
+        return done;
+    }
+
+private:
+    bool tell_ = qEnvironmentVariableIsSet("QUORVEL_BENCH_GAPS");
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QuietHost host;
     UiExecutor ui;
     QtScheduler scheduler;

@@ -8,6 +8,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -70,11 +72,20 @@ TEST(NoteThumbnails, ArriveFromTheWorkersAndAreKeptByNoteValue) {
     int arrivals = 0;
     {
         NoteThumbnails thumbnails(images);
-        thumbnails.setOnReady([&] { ++arrivals; });
+        std::vector<const Page*> order;
+        thumbnails.setOnReady([&](const Page* note) {
+            ++arrivals;
+            order.push_back(note);
+        });
         for (const PagePtr& note : notes) EXPECT_EQ(thumbnails.thumbnail(note, Theme::light, pixels), nullptr);
         EXPECT_EQ(thumbnails.painting(), notes.size());
         ASSERT_TRUE(test::waitUntil([&] { return thumbnails.painting() == 0; }));
         EXPECT_EQ(arrivals, 6);
+        std::sort(order.begin(), order.end());
+        std::vector<const Page*> asked;
+        for (const PagePtr& note : notes) asked.push_back(note.get());
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(order, asked) << "each note's picture arrives once, named by its note";
         const QImage* first = thumbnails.thumbnail(notes[0], Theme::light, pixels);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(*first, paintThumbnail(*notes[0], Theme::light, pixels, images)) << "as painted on the UI thread";

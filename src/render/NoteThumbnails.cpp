@@ -193,7 +193,7 @@ void NoteThumbnails::arrived(const Page* key, unsigned request, QImage image) {
     found->second.image = std::move(image);
     found->second.ready = true;
     --painting_;
-    if (onReady_) onReady_();
+    if (onReady_) onReady_(key);
 }
 
 void NoteThumbnails::keepOnly(const PageList& notes) {

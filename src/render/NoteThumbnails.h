@@ -27,7 +27,7 @@ class ImageSource;
 [[nodiscard]] QImage paintThumbnail(const Page& note, Theme theme, QSize pixels, ImageSource& images);
 
 ///   NoteThumbnails thumbnails(images);
-///   thumbnails.setOnReady([&] { overview.update(); });
+///   thumbnails.setOnReady([&](const Page* note) { tileOf(note).update(); });
 ///   if (const QImage* picture = thumbnails.thumbnail(note, theme, size)) painter.drawImage(r, *picture);
 ///
 /// Used on the UI thread. A note value is painted once per theme and size; an edited note is a
@@ -40,8 +40,8 @@ public:
     NoteThumbnails(const NoteThumbnails&) = delete;
     NoteThumbnails& operator=(const NoteThumbnails&) = delete;
 
-    /// Called on the UI thread each time a thumbnail arrived.
-    void setOnReady(std::function<void()> onReady) { onReady_ = std::move(onReady); }
+    /// Called on the UI thread each time a thumbnail arrived, with the note value it shows.
+    void setOnReady(std::function<void(const Page*)> onReady) { onReady_ = std::move(onReady); }
     [[nodiscard]] const QImage* thumbnail(const PagePtr& note, Theme theme, QSize pixels);
     /// Lets go of every thumbnail of a note value not in `notes` (and of its painting, if queued).
     void keepOnly(const PageList& notes);
@@ -63,7 +63,7 @@ private:
 
     ImageSource& images_;
     std::unordered_map<const Page*, Entry> entries_;
-    std::function<void()> onReady_;
+    std::function<void(const Page*)> onReady_;
     unsigned nextRequest_ = 1;
     size_t painting_ = 0;
     QObject* context_;

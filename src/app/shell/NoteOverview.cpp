@@ -261,9 +261,9 @@ void OverviewGrid::drop(QPoint global) {
     if (to != from) overview_.actions().move(from, to);
 }
 
-void OverviewGrid::thumbnailsArrived() {
+void OverviewGrid::thumbnailArrived(const Page* note) {
     for (NoteTile* tile : tiles_)
-        if (!tile->showsThumbnail()) tile->update(tile->thumbnailRect());
+        if (tile->note().get() == note) tile->update(tile->thumbnailRect());
 }
 
 void OverviewGrid::paintEvent(QPaintEvent*) {
@@ -361,7 +361,7 @@ NoteOverview::NoteOverview(ImageSource& images, QWidget* parent)
     scroll_->setWidget(grid_);
     grid_->setAutoFillBackground(false);  // the scroll area turned it on; the overview's own fill shows
     confirm_ = new DeleteConfirmation(*this);
-    thumbnails_.setOnReady([this] { grid_->thumbnailsArrived(); });
+    thumbnails_.setOnReady([this](const Page* note) { grid_->thumbnailArrived(note); });
 }
 
 NoteOverview::~NoteOverview() = default;

@@ -91,8 +91,8 @@ public:
     void drag(QPoint global);
     void drop(QPoint global);
     [[nodiscard]] bool moving() const { return moving_ != nullptr; }
-    /// Repaints the tiles whose thumbnail has just come.
-    void thumbnailsArrived();
+    /// Repaints the tile of `note`, whose thumbnail has just come.
+    void thumbnailArrived(const Page* note);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
