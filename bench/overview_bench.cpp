@@ -2,7 +2,8 @@
 // notes and 20,000 strokes (400 a note, 60 samples each, over a 1920 × 1080 board): the time until
 // the overview has painted itself, until every thumbnail in sight is painted in and until all 50
 // are ready, and the longest the UI thread was held at any one time while they arrived. Then the
-// same once more, with the thumbnails already made, and after one note changed.
+// same once more, with the thumbnails already made, and after one note changed; and what one note's
+// thumbnail costs on one thread. QUORVEL_BENCH_SETTLE waits 8 s instead of 1.5 s before the first opening.
 //
 //   build/release/bench/overview_bench
 #include "app/board/BoardView.h"
@@ -18,6 +19,7 @@
 #include "core/sync/ClassService.h"
 #include "platform/host/QtAsync.h"
 #include "render/ImageCache.h"
+#include "render/NoteThumbnails.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
     // The board's first frame and its work ahead settle first.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (settle.elapsed() < (qEnvironmentVariableIsSet("QUORVEL_BENCH_SETTLE") ? 8000 : 1500)) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     std::printf("overview of 50 notes, 20,000 strokes, 1920 × 1080, %d threads\n", QThread::idealThreadCount());
     std::printf("%-32s %12s %14s %12s %17s %20s\n", "opening", "painted (ms)", "in sight (ms)", "all 50 (ms)", "opening held (ms)",
@@ -203,6 +205,20 @@ int main(int argc, char** argv) {
     screen.closeOverview();
     documents.clearNote();
     print("again, after one note changed", openAndWatch(screen));
+
+    // One note's picture on this thread alone: what each painter spends on a note.
+    const DocumentPtr doc = documents.document();
+    const QSize pixels = screen.overview()->grid().thumbnailPixels();
+    std::vector<double> each;
+    for (int i = 0; i < 11; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        (void)paintThumbnail(*doc->pages[static_cast<size_t>(1 + i % 40)], doc->theme, pixels, images);
+        each.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(each.begin(), each.end());
+    std::printf("one note of 400 strokes painted at %d × %d px on one thread: %.1f ms (median of 11)\n", pixels.width(), pixels.height(),
+                each[5]);
     serialiser.drain();
     return 0;
 }
