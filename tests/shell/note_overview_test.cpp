@@ -118,6 +118,19 @@ TEST_F(OverviewFixture, ADragMovesTheNoteInOneChangeAndItKeepsItsHistory) {
     EXPECT_EQ(overview.tiles()[2]->note()->id, before[0]);
 }
 
+TEST_F(OverviewFixture, ALongPressPicksTheNoteUpWithoutMoving) {
+    NoteOverview& overview = open();
+    const std::vector<std::string> before = ids();
+    NoteTile* last = overview.tiles()[3];
+    mouse(last, QEvent::MouseButtonPress, middleOf(last));
+    ASSERT_TRUE(test::waitUntil([&] { return overview.grid().held() == last; }, 3000)) << "held still, it is picked up";
+    mouse(last, QEvent::MouseButtonRelease, middleOf(overview.tiles()[0]));
+    EXPECT_EQ(ids(), (std::vector<std::string>{before[3], before[0], before[1], before[2]}));
+    EXPECT_EQ(s.doc().current, 2) << "the note on show stays on show";
+    EXPECT_TRUE(s.screen.overviewOpen());
+    EXPECT_EQ(overview.grid().held(), nullptr);
+}
+
 TEST_F(OverviewFixture, DuplicatePutsACopyRightAfterTheNote) {
     open();
     const std::vector<std::string> before = ids();

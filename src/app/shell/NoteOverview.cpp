@@ -50,7 +50,7 @@ NoteTile::NoteTile(OverviewGrid& grid, QWidget* parent)
     hold_->setSingleShot(true);
     hold_->setInterval(kHoldMs);
     connect(hold_, &QTimer::timeout, this, [this] {
-        if (pressedAt_) grid_.pickUp(*this, QCursor::pos());
+        if (pressedAt_) grid_.pickUp(*this, *pressedAt_);
     });
     // A press that is not a pointer's (the accessibility bus) goes to the note.
     connect(this, &QAbstractButton::clicked, this, [this] { grid_.overview().actions().goTo(index_); });
@@ -113,7 +113,11 @@ void NoteTile::paintEvent(QPaintEvent*) {
     }
     painter.restore();
     painter.setBrush(Qt::NoBrush);
-    if (current_) {
+    if (grid_.held() == this) {
+        // Picked up: it follows the pointer until it is put down.
+        painter.setPen(QPen(kDropColour, 4));
+        painter.drawRoundedRect(thumb.adjusted(2, 2, -2, -2), kThumbRadius, kThumbRadius);
+    } else if (current_) {
         painter.setPen(QPen(look.active, 4));
         painter.drawRoundedRect(thumb.adjusted(2, 2, -2, -2), kThumbRadius, kThumbRadius);
     } else {
@@ -231,6 +235,7 @@ void OverviewGrid::pickUp(NoteTile& tile, QPoint global) {
     grabOffset_ = tile.mapFromGlobal(global);
     target_ = tile.index();
     tile.raise();
+    tile.update();
     update();
 }
 
@@ -254,6 +259,7 @@ void OverviewGrid::drop(QPoint global) {
     if (!moving_) return;
     const int from = moving_->index();
     const int to = slotAt(global);
+    moving_->update();
     moving_ = nullptr;
     target_ = -1;
     layOutTiles(width());

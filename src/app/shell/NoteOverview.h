@@ -91,6 +91,7 @@ public:
     void drag(QPoint global);
     void drop(QPoint global);
     [[nodiscard]] bool moving() const { return moving_ != nullptr; }
+    [[nodiscard]] const NoteTile* held() const { return moving_; }
     /// Repaints the tile of `note`, whose thumbnail has just come.
     void thumbnailArrived(const Page* note);
 
