@@ -1,6 +1,7 @@
 // A note's thumbnail: the area it shows, and ink that an eraser cuts without cutting the board.
 #include "QtWait.h"
 #include "TestItems.h"
+#include "TestPictures.h"
 #include "render/ImageCache.h"
 #include "render/NoteThumbnails.h"
 
@@ -107,6 +108,27 @@ TEST(NoteThumbnails, ArriveFromTheWorkersAndAreKeptByNoteValue) {
     const int atEnd = arrivals;
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(arrivals, atEnd);
+}
+
+TEST(NoteThumbnails, APicturePaintedBeforeItWasDecodedIsPaintedAgainOnceItIs) {
+    ImageCache images;  // decodes in the background, as the board's does
+    const QSize pixels(320, 180);  // zoom 0.25
+    const PagePtr note = std::make_shared<const Page>(noteOf({test::imageItem(100, 100, 400, 300, test::pngAddress(QColor("#16a34a"), {40, 30}))}));
+    NoteThumbnails thumbnails(images);
+    int arrivals = 0;
+    thumbnails.setOnReady([&](const Page*) { ++arrivals; });
+    EXPECT_EQ(thumbnails.thumbnail(note, Theme::light, pixels), nullptr);
+    auto green = [&] {
+        const QImage* picture = thumbnails.thumbnail(note, Theme::light, pixels);
+        if (!picture) return false;
+        const QColor c = picture->pixelColor(75, 60);
+        return c.green() > 140 && c.red() < 60;
+    };
+    ASSERT_TRUE(test::waitUntil(green, 5000)) << "the decoded picture shows in the thumbnail";
+    EXPECT_GE(arrivals, 1);
+    const int settled = arrivals;
+    for (int i = 0; i < 40; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(arrivals, settled) << "painted again once, not over and over";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "render/TileWorkers.h"
 
 #include <QObject>
-#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@ namespace {
 constexpr double kMargin = 48;
 constexpr double kLeastWidth = 1280;
 constexpr double kLeastHeight = 720;
+constexpr int kPictureCheckMs = 250;
 
 /// The pictures of a note's image items as the UI thread's cache had them when it was asked:
 /// the painter reads these, never the cache.
@@ -33,6 +34,13 @@ public:
     const CachedImage& imageFor(const std::string& source) override {
         const auto found = pictures_.find(source);
         return found == pictures_.end() ? missing_ : found->second;
+    }
+    /// The sources whose decoding had not ended when the snapshot was taken.
+    [[nodiscard]] std::vector<std::string> unfinished() const {
+        std::vector<std::string> out;
+        for (const auto& [source, picture] : pictures_)
+            if (!picture.finished) out.push_back(source);
+        return out;
     }
 
 private:
@@ -147,9 +155,11 @@ QImage paintThumbnail(const Page& note, Theme theme, QSize pixels, ImageSource& 
     return picture;
 }
 
-NoteThumbnails::NoteThumbnails(ImageSource& images) : images_(images), context_(new QObject) {
+NoteThumbnails::NoteThumbnails(ImageSource& images) : images_(images), context_(new QObject), pictureCheck_(new QTimer(context_)) {
     pool_.setMaxThreadCount(std::max(2, QThreadPool::globalInstance()->maxThreadCount() - 1));
     pool_.setExpiryTimeout(5000);
+    pictureCheck_->setInterval(kPictureCheckMs);
+    QObject::connect(pictureCheck_, &QTimer::timeout, context_, [this] { checkPictures(); });
 }
 
 NoteThumbnails::~NoteThumbnails() {
@@ -166,12 +176,21 @@ const QImage* NoteThumbnails::thumbnail(const PagePtr& note, Theme theme, QSize 
     if (same && entry.ready) return &entry.image;
     if (same && entry.request != 0) return nullptr;
     if (entry.request != 0 && !entry.ready) --painting_;
-    entry = Entry{note, theme, pixels, {}, nextRequest_++, false};
+    entry = Entry{note, theme, pixels, {}, 0, false, {}};
     ++painting_;
+    paint(note, entry);
+    return nullptr;
+}
+
+void NoteThumbnails::paint(const PagePtr& note, Entry& entry) {
+    entry.request = nextRequest_++;
     auto pictures = std::make_shared<PictureSnapshot>(*note->items, images_);
+    entry.awaiting = pictures->unfinished();
     const Page* key = note.get();
     const unsigned request = entry.request;
-    QPointer<QObject> context(context_);
+    const Theme theme = entry.theme;
+    const QSize pixels = entry.pixels;
+    QObject* context = context_;
     pool_.start([this, note, theme, pixels, pictures, key, request, context] {
         static thread_local bool lowered = [] {
             yieldToTheUi();
@@ -179,21 +198,38 @@ const QImage* NoteThumbnails::thumbnail(const PagePtr& note, Theme theme, QSize 
         }();
         (void)lowered;
         QImage image = paintThumbnail(*note, theme, pixels, *pictures);
-        if (!context) return;
         QMetaObject::invokeMethod(
             context, [this, key, request, image = std::move(image)]() mutable { arrived(key, request, std::move(image)); },
             Qt::QueuedConnection);
     });
-    return nullptr;
 }
 
 void NoteThumbnails::arrived(const Page* key, unsigned request, QImage image) {
     const auto found = entries_.find(key);
-    if (found == entries_.end() || found->second.request != request || found->second.ready) return;
-    found->second.image = std::move(image);
-    found->second.ready = true;
-    --painting_;
+    if (found == entries_.end() || found->second.request != request) return;
+    Entry& entry = found->second;
+    entry.image = std::move(image);
+    if (!entry.ready) --painting_;
+    entry.ready = true;
+    if (!entry.awaiting.empty() && !pictureCheck_->isActive()) pictureCheck_->start();
     if (onReady_) onReady_(key);
+}
+
+void NoteThumbnails::checkPictures() {
+    bool waiting = false;
+    for (auto& [key, entry] : entries_) {
+        if (entry.awaiting.empty()) continue;
+        const PagePtr note = entry.note.lock();
+        if (!note || !entry.ready) {
+            waiting = waiting || (note && !entry.ready);
+            continue;
+        }
+        const bool decoded = std::all_of(entry.awaiting.begin(), entry.awaiting.end(),
+                                         [&](const std::string& source) { return images_.imageFor(source).finished; });
+        if (decoded) paint(note, entry);  // the picture shown stays until the new one comes
+        waiting = true;
+    }
+    if (!waiting) pictureCheck_->stop();
 }
 
 void NoteThumbnails::keepOnly(const PageList& notes) {

@@ -10,9 +10,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 class QObject;
+class QTimer;
 
 namespace quorvel {
 
@@ -32,7 +35,8 @@ class ImageSource;
 ///
 /// Used on the UI thread. A note value is painted once per theme and size; an edited note is a
 /// new value and is painted afresh. A thumbnail not yet painted answers null and is queued; it
-/// arrives through the ready hook, in the order asked for.
+/// arrives through the ready hook, in the order asked for. One painted while some of its pictures
+/// were still being decoded is painted again once they are (its first picture shows meanwhile).
 class NoteThumbnails {
 public:
     explicit NoteThumbnails(ImageSource& images);
@@ -58,8 +62,13 @@ private:
         /// Which request the image in flight answers; an older answer is dropped.
         unsigned request = 0;
         bool ready = false;
+        /// Sources of its pictures that were still being decoded when it was painted.
+        std::vector<std::string> awaiting;
     };
+    void paint(const PagePtr& note, Entry& entry);
     void arrived(const Page* key, unsigned request, QImage image);
+    /// Paints again the thumbnails whose pictures have been decoded since.
+    void checkPictures();
 
     ImageSource& images_;
     std::unordered_map<const Page*, Entry> entries_;
@@ -67,6 +76,7 @@ private:
     unsigned nextRequest_ = 1;
     size_t painting_ = 0;
     QObject* context_;
+    QTimer* pictureCheck_;
     // Its own threads, below the UI's priority: thumbnails never hold up the board's tiles or frames.
     QThreadPool pool_;
 };
