@@ -382,22 +382,14 @@ void SwitchRow::paintFace(QPainter& painter) {
 
 // Pager.
 
-PagerLabel::PagerLabel(QWidget* parent) : QWidget(parent), palette_(&panelPalette(Theme::light)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+PagerLabel::PagerLabel(QWidget* parent) : ShellButton(parent) {}
 
 void PagerLabel::setPage(int number, int count) {
     const QString next = QString("Note %1 of %2").arg(number).arg(count);
     if (next == text_) return;
     text_ = next;
-    setAccessibleName(text_);
+    setTexts("All notes", text_);
     updateGeometry();
-    update();
-}
-
-void PagerLabel::setLook(const PanelPalette& palette) {
-    if (palette_ == &palette) return;  // asked at every change of the main screen
-    palette_ = &palette;
     update();
 }
 
@@ -424,16 +416,15 @@ QSize PagerLabel::sizeHint() const {
     return {std::max(96, static_cast<int>(std::ceil(w))), 40};
 }
 
-void PagerLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+void PagerLabel::paintFace(QPainter& painter) {
+    paintStateBackground(painter, QRectF(rect()), 16);
     const QFont font = uiFont(16, 650);
     const QFontMetricsF metrics(font);
     const qreal digit = widestDigit(metrics);
     qreal x = (width() - tabularWidth(metrics, text_, digit)) / 2;
     const qreal baseline = (height() + metrics.ascent() - metrics.descent()) / 2;
     painter.setFont(font);
-    painter.setPen(palette_->text);
+    painter.setPen(stateText());
     for (QChar ch : text_) {
         const qreal advance = metrics.horizontalAdvance(ch);
         if (ch.isDigit()) {

@@ -185,20 +185,20 @@ private:
     QString detail_;
 };
 
-/// "Note <n> of <m>", its digits of equal width; at least 96 px wide.
-class PagerLabel final : public QWidget {
+/// "Note <n> of <m>", its digits of equal width; at least 96 px wide. Pressed, it opens the
+/// overview of all notes.
+class PagerLabel final : public ShellButton {
 public:
     explicit PagerLabel(QWidget* parent);
     void setPage(int number, int count);
-    void setLook(const PanelPalette& palette);
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintFace(QPainter& painter) override;
+    [[nodiscard]] qreal pressScale() const override { return textPressScale; }
 
 private:
-    const PanelPalette* palette_;
     QString text_;
 };
 

@@ -65,6 +65,7 @@ Dock::Dock(ShellActions& actions, QWidget* parent)
     previous_ = iconButton(notes_, "left", "Previous note");
     pager_ = new PagerLabel(notes_);
     notes_->add(pager_);
+    QObject::connect(pager_, &QAbstractButton::clicked, notes_, [&actions] { actions.openOverview(); });
     next_ = iconButton(notes_, "right", "Next note");
     newNote_ = new TextButton("New note", notes_);
     newNote_->setIcon("pagePlus");

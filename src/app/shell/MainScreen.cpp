@@ -13,6 +13,8 @@
 #include "core/model/LessonFile.h"
 #include "app/shell/Fullscreen.h"
 #include "app/shell/Keyboard.h"
+#include "app/shell/NoteOverview.h"
+#include "render/ImageCache.h"
 #include "app/shell/Panel.h"
 #include "app/shell/Popovers.h"
 #include "app/shell/ScreenLayout.h"
@@ -101,6 +103,17 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
         services_.documents.linkBoard(std::move(link));
     });
     setup_->setOnSkip([this] { services_.documents.skipSetup(); });
+    overview_ = new NoteOverview(services_.images, this);
+    overview_->setActions({
+        .goTo = [this](int index) { services_.documents.goToNote(index); closeOverview(); },
+        .move = [this](int from, int to) { services_.documents.moveNote(from, to); },
+        .duplicate = [this](int index) { services_.documents.duplicateNote(index); },
+        .remove = [this](int index) {
+            services_.documents.deleteNote(index);
+            showToast("Note " + std::to_string(index + 1) + " deleted");
+        },
+        .close = [this] { closeOverview(); },
+    });
     toastView_ = new ToastView(this);
     std::vector<const Panel*> shadowed;
     for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
@@ -162,7 +175,10 @@ void MainScreen::onDocument(const DocumentPtr& document) {
 
 void MainScreen::showSetup(bool on) {
     settingUp_ = on;
-    if (on) ui_ = quorvel::closePopover(ui_);
+    if (on) {
+        ui_ = quorvel::closePopover(ui_);
+        overview_->hide();
+    }
     for (QWidget* w : {static_cast<QWidget*>(board_), static_cast<QWidget*>(shadows_), static_cast<QWidget*>(brand_),
                        static_cast<QWidget*>(rail_)})
         w->setVisible(!on);
@@ -215,7 +231,26 @@ void MainScreen::render() {
         if (popover == open) popover->sync(view);
         else popover->hide();
     }
+    if (overviewOpen()) overview_->sync(document_, look, buttonSizeFor(width()));
     layOut();
+}
+
+bool MainScreen::overviewOpen() const { return overview_->isVisible(); }
+
+void MainScreen::openOverview() {
+    if (!document_ || settingUp_ || overviewOpen()) return;
+    ui_ = quorvel::closePopover(ui_);
+    overview_->setGeometry(rect());
+    overview_->show();
+    overview_->setFocus();
+    render();
+}
+
+void MainScreen::closeOverview() {
+    if (!overviewOpen()) return;
+    overview_->closeConfirmation();
+    overview_->hide();
+    board_->setFocus();
 }
 
 void MainScreen::layOut() {
@@ -244,6 +279,10 @@ void MainScreen::layOut() {
         else if (open == update_) place = dockPopoverRect(buttonRect(dock_->updateButton()), popover, PopoverAlign::RightEdges, window);
         else place = dockPopoverRect(buttonRect(dock_->deleteButton()), popover, PopoverAlign::RightEdges, window);
         open->showAt(place);
+    }
+    if (overviewOpen()) {
+        overview_->setGeometry(rect());
+        overview_->raise();
     }
     toastView_->place(window);
     toastView_->raise();
@@ -285,6 +324,12 @@ bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
+    // Over the overview the board's keys would change what nobody sees; it takes Escape itself.
+    if (overviewOpen()) {
+        if (key.key() != Qt::Key_F11) return false;
+        toggleFullscreen();
+        return true;
+    }
     const Qt::KeyboardModifiers mods = key.modifiers();
     KeyPress press;
     press.key = key.key();

@@ -38,6 +38,7 @@ class ImageCache;
 class Importer;
 class LessonSaver;
 class NoteExporter;
+class NoteOverview;
 class PopoverPanel;
 class ShadowLayer;
 class ToastView;
@@ -98,6 +99,10 @@ public:
     void importFiles(const QStringList& paths);
     /// Inserts the clipboard's picture, or the picture and PDF files copied to it.
     void paste();
+    /// The overview of all notes, shown or not.
+    [[nodiscard]] NoteOverview* overview() const { return overview_; }
+    [[nodiscard]] bool overviewOpen() const;
+    void closeOverview();
     /// The open "Insert picture or PDF" dialog, or null.
     [[nodiscard]] QFileDialog* insertDialog() const { return insertDialog_; }
     /// The open "Save lesson" dialog, or null.
@@ -135,6 +140,7 @@ private:
     void toggleTheme() override;
     void togglePenOnly() override;
     void goToNote(int index) override;
+    void openOverview() override;
     void newNote() override;
     void setUpBoard() override;
     void saveImage() override;
@@ -167,6 +173,7 @@ private:
     PopoverPanel* delete_;
     PopoverPanel* update_;
     ToastView* toastView_;
+    NoteOverview* overview_;
     BoardSetup* setup_;
     bool settingUp_ = false;
     QPointer<QFileDialog> insertDialog_;

@@ -40,6 +40,8 @@ public:
     /// The dock's "Pen only" switch.
     virtual void togglePenOnly() = 0;
     virtual void goToNote(int index) = 0;
+    /// Opens the overview of all notes (the pager's press).
+    virtual void openOverview() = 0;
     virtual void newNote() = 0;
     virtual void setUpBoard() = 0;
     virtual void saveImage() = 0;

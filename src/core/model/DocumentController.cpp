@@ -2,6 +2,7 @@
 #include "core/model/DocumentController.h"
 
 #include "core/model/InkLog.h"
+#include "core/model/NoteOrder.h"
 
 #include <algorithm>
 
@@ -119,26 +120,21 @@ void DocumentController::insertNotes(const PageList& notes) {
 }
 
 void DocumentController::deleteNote() {
-    if (!document_) return;
-    const PagePtr page = currentPage(*document_);
-    auto doc = std::make_shared<BoardDocument>(*document_);
-    if (document_->board) {
-        InkLog farewell = logUpdate(page->log, *page->items, ItemList{}, clock_());
-        if (!farewell.empty()) {
-            auto record = std::make_shared<Page>(*page);
-            record->items = std::make_shared<const ItemList>();
-            record->log = std::move(farewell);
-            PageList deleted = doc->deleted.value_or(PageList{});
-            deleted.push_back(std::move(record));
-            doc->deleted = std::move(deleted);
-            eraseExtra(doc->extra, "deleted");
-        }
-    }
-    histories_.erase(page->id);
-    doc->pages.erase(doc->pages.begin() + doc->current);
-    if (doc->pages.empty()) doc->pages.push_back(newPage(page->background));
-    doc->current = std::min(doc->current, static_cast<int>(doc->pages.size()) - 1);
-    replace(std::move(doc));
+    if (document_) deleteNote(document_->current);
+}
+
+void DocumentController::deleteNote(int index) {
+    if (!document_ || index < 0 || static_cast<size_t>(index) >= document_->pages.size()) return;
+    const std::string id = document_->pages[static_cast<size_t>(index)]->id;
+    DocumentPtr next = withNoteDeleted(document_, index, clock_(), [] { return newId(); });
+    histories_.erase(id);
+    replace(std::move(next));
+}
+
+void DocumentController::moveNote(int from, int to) { updateDocument([&](const DocumentPtr& doc) { return withNoteMoved(doc, from, to); }); }
+
+void DocumentController::duplicateNote(int index) {
+    updateDocument([&](const DocumentPtr& doc) { return withNoteDuplicated(doc, index, clock_(), [] { return newId(); }); });
 }
 
 void DocumentController::goToNote(int index) {

@@ -55,6 +55,12 @@ public:
     /// logged, so notes of pictures alone get none).
     void insertNotes(const PageList& notes);
     void deleteNote();
+    /// The same for note `index`; the note on show stays on show unless it is the one deleted.
+    void deleteNote(int index);
+    /// Puts note `from` at index `to`: one change; the note keeps its history.
+    void moveNote(int from, int to);
+    /// Puts a copy of note `index` (new ids, the same items, no history) right after it.
+    void duplicateNote(int index);
     void goToNote(int index);
     void setBackground(Background background);
     void toggleTheme();
