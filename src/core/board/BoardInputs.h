@@ -16,6 +16,7 @@ struct BoardInputs {
     std::string color = "ink";
     double size = 6;
     MeasureSettings measure;      ///< show false, unit cm when the document has none
+    EraserMode eraser = EraserMode::areas;
     /// The notes next to the current one, the next first: the board prepares them to be shown.
     std::vector<PagePtr> nearby;
 };

@@ -4,6 +4,7 @@
 #include "core/board/BoardInputs.h"
 #include "core/board/Picking.h"
 #include "core/board/PointerActions.h"
+#include "core/geom/FittedView.h"
 #include "core/geom/ViewState.h"
 
 #include <functional>
@@ -78,6 +79,14 @@ public:
     /// The view note `pageId` was last shown at, or would first be.
     [[nodiscard]] ViewState viewOf(const std::string& pageId) const;
     void setView(ViewState view);
+    /// The board surface's size, and how far the panels over it reach in: what a fitted view fills.
+    void setSurface(SurfaceSize surface) { surface_ = surface; }
+    void setFreeInsets(FreeInsets insets) { insets_ = insets; }
+    /// The first time note `pageId` is shown, its view shows `page` whole in the free area
+    /// (`fittedView`), at most at `sharpestZoom`; a note already shown keeps its view.
+    void fitWhenFirstShown(const std::string& pageId, PageRect page, double sharpestZoom);
+    /// The current note's view shows `page` whole in the free area now.
+    void fitNow(PageRect page, double sharpestZoom);
     [[nodiscard]] Point toWorld(Point surface) override;
     /// The zoom most recently set, for the zoom chip.
     [[nodiscard]] double chipZoom() const { return chipZoom_; }
@@ -111,6 +120,8 @@ private:
     void commitAppend(ItemPtr item) override;
     void commitRemove(const std::string& id) override;
     void commitReplace(const std::string& id, ItemPtr item) override;
+    void commitRemoveAll(std::vector<std::string> ids) override;
+    [[nodiscard]] PickCaches& picks() override { return picks_; }
     void clearTransient();
     void validateSelection();
     void redraw() { if (callbacks_.redraw) callbacks_.redraw(); }
@@ -119,6 +130,13 @@ private:
     Callbacks callbacks_;
     BoardInputs inputs_;
     std::unordered_map<std::string, ViewState> views_;
+    struct Fit {
+        PageRect page;
+        double sharpestZoom = 1;
+    };
+    std::unordered_map<std::string, Fit> fits_;
+    SurfaceSize surface_;
+    FreeInsets insets_;
     std::vector<std::pair<int, Point>> panPointers_;
     std::optional<PanGesture> gesture_;
     std::vector<std::pair<int, std::unique_ptr<PointerAction>>> actions_;

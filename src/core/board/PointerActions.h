@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace quorvel {
 
@@ -27,6 +29,10 @@ public:
     virtual void commitAppend(ItemPtr item) = 0;
     virtual void commitRemove(const std::string& id) = 0;
     virtual void commitReplace(const std::string& id, ItemPtr item) = 0;
+    /// Removes every item of `ids` in one change.
+    virtual void commitRemoveAll(std::vector<std::string> ids) = 0;
+    /// Bounds and shape polylines of committed items, kept by item.
+    [[nodiscard]] virtual PickCaches& picks() = 0;
     /// The angle whose first arm is drawn and whose second is still to come.
     [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
 };
@@ -49,6 +55,8 @@ public:
     [[nodiscard]] virtual ItemPtr drawn() const = 0;
     /// The committed item this pointer shows in another place (a drag, a moved image), or null.
     [[nodiscard]] virtual const ItemPtr& replaces() const;
+    /// Committed items this pointer has taken off the board until it is released.
+    virtual void hides(std::unordered_set<std::string>&) const {}
     [[nodiscard]] virtual std::optional<EraserRing> eraserRing() const { return std::nullopt; }
     /// True for the angle tool, whose pending first arm this pointer now draws.
     [[nodiscard]] virtual bool drawsAngle() const { return false; }
@@ -63,6 +71,7 @@ struct ToolPress {
     double pressure = 0;
     std::string color;
     double size = 6;
+    EraserMode eraser = EraserMode::areas;
 };
 
 /// The handler of the tool's drawing action (`ToolRow::action`) started by a primary press. The
