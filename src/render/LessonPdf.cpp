@@ -79,7 +79,7 @@ class NotePage {
 public:
     NotePage(QPainter& painter, const Page& note, const BoardDocument& document, const ExportFrame& frame, ImageCache& images,
              RenderCaches& caches, std::vector<MarkedStroke>& strokes)
-        : painter_(painter), note_(note), document_(document), frame_(frame), images_(images), caches_(caches), strokes_(strokes) {
+        : painter_(painter), note_(note), document_(document), images_(images), caches_(caches), strokes_(strokes) {
         const QPaintDevice& device = *painter.device();
         const double w = device.width(), h = device.height();
         const double perPoint = w / lessonPageWidth;  // device units
@@ -209,7 +209,6 @@ private:
     QPainter& painter_;
     const Page& note_;
     const BoardDocument& document_;
-    const ExportFrame& frame_;
     ImageCache& images_;
     RenderCaches& caches_;
     QTransform logical_;  ///< the frame's logical pixels to the page's device units
