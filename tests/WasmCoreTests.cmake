@@ -9,7 +9,8 @@ target_link_libraries(quorvel_test_support PUBLIC quorvel_base GTest::gtest)
 
 set(node_options -sNODERAWFS=1)
 add_executable(core_tests json_test.cpp document_test.cpp history_test.cpp board_test.cpp service_test.cpp setup_flow_test.cpp update_test.cpp
-  update_scheduler_test.cpp picture_insert_test.cpp worker_pool_test.cpp number_text_test.cpp lesson_file_test.cpp text_test.cpp pointer_rules_test.cpp note_order_test.cpp)
+  update_scheduler_test.cpp picture_insert_test.cpp worker_pool_test.cpp number_text_test.cpp lesson_file_test.cpp text_test.cpp pointer_rules_test.cpp note_order_test.cpp
+  stroke_eraser_test.cpp fitted_view_test.cpp)
 target_link_libraries(core_tests PRIVATE quorvel_core_all quorvel_test_support GTest::gtest_main)
 target_compile_definitions(core_tests PRIVATE QUORVEL_MINISIGN_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/minisign")
 target_link_options(core_tests PRIVATE ${node_options})

@@ -643,5 +643,54 @@ TEST_F(ViewFixture, APinchToZoomOutShowsTheBoardWhereThePictureNoLongerReaches) 
 }
 
 
+TEST_F(ViewFixture, ItemsTakenOffWhileAPointerIsDownRepaintOnlyAroundThemWithTheSamePixels) {
+    // The stroke eraser takes each item it touches off the board at once, and a select drag the
+    // item it moves: only around them is painted afresh, as a whole frame would paint it.
+    // Small beside the frame: a change across most of it paints everything afresh anyway.
+    add(stroke({{40, 60}, {120, 60}}, "pen", 6));
+    add(stroke({{300, 240}, {380, 240}}, "highlighter", 12, "#f59e0b"));
+    add(shape("rect", {100, 100}, {160, 140}));
+    add(stroke({{110, 40}, {110, 80}}, "erase", 20));
+    add(shape("ruler", {40, 180}, {140, 180}));
+    view.drawBoard();
+    ASSERT_TRUE(sameAsWholeFrame());
+    BoardInputs in = view.inputs();
+    in.tool = Tool{ToolKind::eraser};
+    in.eraser = EraserMode::strokes;
+    view.setInputs(in);
+    view.drawBoard();
+    const int rebuilds = view.compositor().layerRebuilds(), partial = view.compositor().partialRepaints();
+    QPoint at(60, 20);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    for (const QPoint next : {QPoint(60, 80), QPoint(60, 190), QPoint(90, 170), QPoint(90, 120)}) {
+        QTest::mouseMove(&view, at = next);
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << "at " << at.x() << ", " << at.y();
+    }
+    EXPECT_EQ(view.interaction().hiddenIds().size(), 3u) << "the pen stroke, the ruler and the rectangle";
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "after the release";
+    EXPECT_EQ(page->items->size(), 2u);
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds) << "nothing painted afresh whole";
+    EXPECT_GE(view.compositor().partialRepaints() - partial, 3);
+
+    // A drag with the select tool hides its item while it moves, and shows the moved one after.
+    push("select");
+    view.drawBoard();
+    const int before = view.compositor().layerRebuilds();
+    at = QPoint(370, 240);
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    for (int i = 1; i <= 3; ++i) {
+        QTest::mouseMove(&view, at += QPoint(-10, -8));
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << "drag step " << i;
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "after the drag";
+    EXPECT_EQ(view.compositor().layerRebuilds(), before);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <regex>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -110,22 +111,33 @@ bool near(QColor a, QColor b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-TEST(LessonPageSize, FitsA4LandscapeWithTheFramesProportions) {
+TEST(LessonPagePlacement, FitsEveryFrameInsideA4LandscapeWithAMarginCentred) {
     struct Row {
         const char* name;
         double width, height;
-        PageSize page;
+        bool widthLimits;  // the frame reaches the side margins (else the top and bottom ones)
     };
     const Row rows[] = {
-        {"wide note: full width", 296, 196, {842, 557}},
-        {"tall note: full height", 196, 296, {394, 595}},
-        {"the default view of an empty note", 1280, 720, {842, 474}},
-        {"a small note is enlarged", 100, 100, {595, 595}},
-        {"exactly A4's proportions", 2970, 2100, {842, 595}},
-        {"a thin band keeps a point", 100000, 10, {842, 1}},
-        {"no area at all", 0, 0, {1, 1}},
+        {"wide note", 296, 196, true},
+        {"tall note", 196, 296, false},
+        {"the default view of an empty note", 1280, 720, true},
+        {"a small note is enlarged", 100, 100, false},
+        {"exactly A4's proportions: the page's margins are wider at the sides", 2970, 2100, false},
+        {"a thin band", 100000, 10, true},
     };
-    for (const Row& row : rows) EXPECT_EQ(lessonPageSize(row.width, row.height), row.page) << row.name;
+    const double m = lessonPageMargin, eps = 1e-9;
+    EXPECT_NEAR(m, 34.0157, 1e-4) << "12 mm";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PagePlacement at = lessonPagePlacement(row.width, row.height);
+        const double w = row.width * at.scale, h = row.height * at.scale;
+        EXPECT_GE(at.x, m - eps);
+        EXPECT_GE(at.y, m - eps);
+        EXPECT_NEAR(at.x * 2 + w, lessonPageWidth, eps) << "centred across";
+        EXPECT_NEAR(at.y * 2 + h, lessonPageHeight, eps) << "centred down";
+        EXPECT_NEAR(row.widthLimits ? w : h, row.widthLimits ? lessonPageWidth - 2 * m : lessonPageHeight - 2 * m, 1e-6) << "as large as fits";
+    }
+    EXPECT_EQ(lessonPagePlacement(0, 0).scale, 0) << "no area at all";
 }
 
 TEST(PdfInkOutline, IsWholeCurvesOnTheGridAndASpeckStillMarksThePage) {
@@ -166,12 +178,13 @@ TEST_F(PdfFixture, EveryNoteIsAVectorPageInOrderOnTheBoardsColours) {
     struct Case {
         const char* name;
         DocumentPtr doc;
-        std::vector<std::pair<double, double>> sizes;  // each note's frame fitted to 842 × 595
         const char* board;
     };
+    const PagePtr inked = note({stroke({{0, 0}, {400, 0}}, "ink", 40)});
+    // A handout is paper white with dark ink whichever theme the board shows.
     const Case cases[] = {
-        {"one note", lesson({wide}), {{842, 189}}, "#fbfbf9"},  // 516 × 116
-        {"three notes, three backgrounds, chalk", lesson({tall, empty, wide}, Theme::chalk), {{134, 595}, {842, 474}, {842, 189}}, "#1d2a25"},
+        {"one note", lesson({wide}), "#ffffff"},
+        {"four notes, three backgrounds, chalk", lesson({tall, empty, wide, inked}, Theme::chalk), "#ffffff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +192,8 @@ TEST_F(PdfFixture, EveryNoteIsAVectorPageInOrderOnTheBoardsColours) {
         const auto sizes = pageSizes(pdf);
         ASSERT_EQ(sizes.size(), c.doc->pages.size());
         for (size_t i = 0; i < sizes.size(); ++i) {
-            EXPECT_NEAR(sizes[i].first, c.sizes[i].first, 0.01) << "page " << i + 1;
-            EXPECT_NEAR(sizes[i].second, c.sizes[i].second, 0.01) << "page " << i + 1;
+            EXPECT_NEAR(sizes[i].first, 842, 0.01) << "page " << i + 1 << ": A4 landscape";
+            EXPECT_NEAR(sizes[i].second, 595, 0.01) << "page " << i + 1 << ": A4 landscape";
         }
         EXPECT_EQ(embeddedImages(pdf), 0) << "ink, shapes and backgrounds are vectors";
         EXPECT_EQ(complaints(pdf), "");
@@ -188,10 +201,16 @@ TEST_F(PdfFixture, EveryNoteIsAVectorPageInOrderOnTheBoardsColours) {
             const int w = static_cast<int>(sizes[i].first), h = static_cast<int>(sizes[i].second);
             const QImage page = raster(pdf, static_cast<int>(i + 1), w, h);
             ASSERT_EQ(page.size(), QSize(w, h));
-            EXPECT_TRUE(near(page.pixelColor(2, 2), QColor(c.board), 6)) << "page " << i + 1 << " corner " << page.pixelColor(2, 2).name().toStdString();
+            // The paper, in the margin: the colour most of it has (the pattern runs across it too).
+            std::map<QRgb, int> margin;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < w; ++x) ++margin[page.pixel(x, y)];
+            const QColor paper(std::max_element(margin.begin(), margin.end(), [](auto a, auto b) { return a.second < b.second; })->first);
+            EXPECT_TRUE(near(paper, QColor(c.board), 6)) << "page " << i + 1 << " margin " << paper.name().toStdString();
             const Page& n = *c.doc->pages[i];
             if (n.items->empty()) continue;
-            const QColor ink(QString::fromStdString(*n.items->front()->color));
+            const std::string colour = *n.items->front()->color;
+            const QColor ink(colour == "ink" ? lightTheme.ink : colour.c_str());
             EXPECT_TRUE(near(page.pixelColor(w / 2, h / 2), ink)) << "page " << i + 1 << " centre " << page.pixelColor(w / 2, h / 2).name().toStdString();
         }
     }
@@ -215,9 +234,10 @@ TEST_F(PdfFixture, AnEraseStrokeShowsWhatLiesUnderTheInkAsThePictureDoes) {
     auto png = renderNotePng(items, Theme::light, Background::grid, {}, std::nullopt, images);
     ASSERT_TRUE(png);
     const QImage board = QImage::fromData(*png).convertToFormat(QImage::Format_RGB32);
-    const QImage page = raster(pdf, 1, board.width(), board.height());
-    ASSERT_EQ(page.size(), board.size());
+    constexpr int perPoint = 2;  // pixels of the rasterised page
+    const QImage page = raster(pdf, 1, lessonPageWidth * perPoint, lessonPageHeight * perPoint);
     const ExportFrame frame = exportFrame(items, {}, std::nullopt, caches.bounds);
+    const PagePlacement at = lessonPagePlacement(frame.width, frame.height);
 
     struct Sample {
         const char* name;
@@ -236,7 +256,9 @@ TEST_F(PdfFixture, AnEraseStrokeShowsWhatLiesUnderTheInkAsThePictureDoes) {
     };
     for (const Sample& s : samples) {
         const int x = static_cast<int>((s.world[0] - frame.view.x) * frame.scale), y = static_cast<int>((s.world[1] - frame.view.y) * frame.scale);
-        const QColor fromPdf = page.pixelColor(x, y), fromPng = board.pixelColor(x, y);
+        const int px = static_cast<int>((at.x + (s.world[0] - frame.view.x) * at.scale) * perPoint);
+        const int py = static_cast<int>((at.y + (s.world[1] - frame.view.y) * at.scale) * perPoint);
+        const QColor fromPdf = page.pixelColor(px, py), fromPng = board.pixelColor(x, y);
         EXPECT_TRUE(near(fromPng, s.expected, 8)) << s.name << ": picture export " << fromPng.name().toStdString();
         EXPECT_TRUE(near(fromPdf, s.expected)) << s.name << ": PDF " << fromPdf.name().toStdString();
     }

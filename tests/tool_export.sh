@@ -37,14 +37,14 @@ pixel() { convert "$1" -format "%[pixel:p{$2}]" info:; }
 check "the lesson as a PDF is exit 0" test $code = 0 -a -s lesson.pdf
 check "and names the file it wrote" test "$(cat out.txt)" = lesson.pdf
 check "a page per note" test "$(pdfinfo lesson.pdf | awk '/^Pages:/ {print $2}')" = 3
-# Frames of 544 x 144, 1280 x 720 (an empty note: the default view) and 144 x 444, fitted to 842 x 595 points.
-check "pages in note order, each fitted to A4 landscape" \
-    test "$(pdfinfo -f 1 -l 3 lesson.pdf | awk '/^Page .*size:/ {printf "%s%sx%s", sep, $4, $6; sep=","}')" = "842x223,842x474,193x595"
+# Frames of 544 x 144, 1280 x 720 (an empty note: the default view) and 144 x 444, each fitted onto an A4 landscape page.
+check "pages in note order, each A4 landscape" \
+    test "$(pdfinfo -f 1 -l 3 lesson.pdf | awk '/^Page .*size:/ {printf "%s%sx%s", sep, $4, $6; sep=","}')" = "842x595,842x595,842x595"
 check "ink and backgrounds are vectors: no picture inside" test "$(pdfimages -list lesson.pdf | wc -l)" = 2
 pdftoppm -r 40 -png lesson.pdf page
-check "page 1: the red stroke across its middle" test "$(pixel page-1.png 234,62)" = "srgb(229,72,77)"
-check "page 2: the board colour" test "$(pixel page-2.png 5,5)" = "srgb(251,251,249)"
-check "page 3: the blue stroke down its middle" test "$(pixel page-3.png 53,165)" = "srgb(37,99,235)"
+check "page 1: the red stroke across its middle" test "$(pixel page-1.png 234,165)" = "srgb(229,72,77)"
+check "page 2: white paper" test "$(pixel page-2.png 5,5)" = "srgb(255,255,255)"
+check "page 3: the blue stroke down its middle" test "$(pixel page-3.png 234,165)" = "srgb(37,99,235)"
 "$tool" export lesson.json --pdf one.pdf --note 1 > /dev/null 2> err.txt; code=$?
 check "--pdf with --note is a usage error" test $code = 2 -a -s err.txt
 check "and writes nothing" test ! -e one.pdf

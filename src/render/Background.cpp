@@ -44,7 +44,11 @@ std::vector<double> patternPositions(double origin, double s, double end, double
 
 void paintBackground(QPainter& painter, Background background, Theme theme, const ViewState& view, double width,
                      double height) {
-    const BoardTheme& colours = boardTheme(theme);
+    paintBackground(painter, background, boardTheme(theme), view, width, height);
+}
+
+void paintBackground(QPainter& painter, Background background, const BoardTheme& colours, const ViewState& view, double width,
+                     double height) {
     painter.fillRect(QRectF(0, 0, width, height), parseColour(colours.board));
     if (background == Background::plain) return;
 

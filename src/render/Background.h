@@ -19,5 +19,8 @@ namespace quorvel {
 /// colour and the pattern of `background`; anything but plain, grid and dots is ruled.
 void paintBackground(QPainter& painter, Background background, Theme theme, const ViewState& view, double width,
                      double height);
+/// The same in the colours `colours` (a handout's paper).
+void paintBackground(QPainter& painter, Background background, const BoardTheme& colours, const ViewState& view, double width,
+                     double height);
 
 }  // namespace quorvel

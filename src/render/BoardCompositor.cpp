@@ -285,8 +285,23 @@ struct BoardCompositor::State {
         if (!(next.view == key.view)) return std::nullopt;
         LayerKey::Content rest = next.content;
         rest.items = key.content.items;
+        rest.hidden = key.content.hidden;
         if (!(rest == key.content)) return std::nullopt;
-        return quorvel::changedArea(*key.content.items, *next.content.items, next.view, dpr, all, caches.bounds);
+        if (next.content.hidden == key.content.hidden)
+            return quorvel::changedArea(*key.content.items, *next.content.items, next.view, dpr, all, caches.bounds);
+        // Items taken off or put back (a drag began or ended, a stroke eraser touched one): the
+        // change is between what the two frames show, painted afresh around it.
+        auto shown = [](const ItemList& items, const std::unordered_set<std::string>& hidden) {
+            ItemList out;
+            out.reserve(items.size());
+            for (const ItemPtr& item : items)
+                if (!hidden.contains(item->id)) out.push_back(item);
+            return out;
+        };
+        auto area = quorvel::changedArea(shown(*key.content.items, key.content.hidden), shown(*next.content.items, next.content.hidden),
+                                         next.view, dpr, all, caches.bounds);
+        if (area) area->appendedFrom.reset();  // its index counts the shown items, not the note's
+        return area;
     }
 
     /// A pan moves the kept layers by whole device pixels and paints only what comes into view,

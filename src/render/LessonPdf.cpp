@@ -26,11 +26,9 @@ namespace quorvel {
 
 namespace {
 
-// A4 landscape in points, and in the whole points a page box holds (as Qt's own A4 has them).
-constexpr double kA4Width = 297.0 / 25.4 * 72;
-constexpr double kA4Height = 210.0 / 25.4 * 72;
-constexpr int kA4WholeWidth = 842;
-constexpr int kA4WholeHeight = 595;
+// Handouts are printed: white paper with the whiteboard's ink and pattern, whatever the board shows.
+constexpr Theme kPaperTheme = Theme::light;
+constexpr BoardTheme kPaper{"#ffffff", lightTheme.ink, lightTheme.pattern};
 // Device units per inch: one unit is 0.01 pt (0.0035 mm), finer than anything a viewer or a
 // printer shows, so ink outlines are written in whole units.
 constexpr int kResolution = 7200;
@@ -73,8 +71,8 @@ QPainterPath eraseOutline(const Item& item) {
     return stroker.createStroke(line);
 }
 
-QPageLayout pageLayout(PageSize size) {
-    return QPageLayout(QPageSize(QSizeF(size.width, size.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+QPageLayout pageLayout() {
+    return QPageLayout(QPageSize(QSizeF(lessonPageWidth, lessonPageHeight), QPageSize::Point, QString(), QPageSize::ExactMatch),
                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
@@ -83,15 +81,21 @@ class NotePage {
 public:
     NotePage(QPainter& painter, const Page& note, const BoardDocument& document, const ExportFrame& frame, ImageCache& images,
              RenderCaches& caches, std::vector<MarkedStroke>& strokes)
-        : painter_(painter), note_(note), document_(document), frame_(frame), images_(images), caches_(caches), strokes_(strokes) {
+        : painter_(painter), note_(note), document_(document), images_(images), caches_(caches), strokes_(strokes) {
         const QPaintDevice& device = *painter.device();
         const double w = device.width(), h = device.height();
-        // The page's whole points hold the frame's proportions to within half a point: centred.
-        const double k = std::min(w / frame.width, h / frame.height);
-        logical_ = QTransform(k, 0, 0, k, (w - frame.width * k) / 2, (h - frame.height * k) / 2);
+        const double perPoint = w / lessonPageWidth;  // device units
+        const PagePlacement at = lessonPagePlacement(frame.width, frame.height);
+        const double k = at.scale * perPoint;
+        logical_ = QTransform(k, 0, 0, k, at.x * perPoint, at.y * perPoint);
         const ViewState& v = frame.view;
         world_ = QTransform(v.zoom * k, 0, 0, v.zoom * k, logical_.dx() - v.x * v.zoom * k, logical_.dy() - v.y * v.zoom * k);
         pageRect_ = QRectF(0, 0, w, h);
+        // The pattern runs on across the margins and the rest of the page, as paper's would.
+        paper_ = QTransform(k, 0, 0, k, 0, 0);
+        paperView_ = {v.x - logical_.dx() / k / v.zoom, v.y - logical_.dy() / k / v.zoom, v.zoom};
+        paperWidth_ = w / k;
+        paperHeight_ = h / k;
     }
 
     void paint() {
@@ -100,7 +104,7 @@ public:
         painter_.resetTransform();
         painter_.setClipping(false);
         // Whole page first: the half point the frame may leave at an edge is the board's too.
-        painter_.fillRect(pageRect_, parseColour(boardTheme(document_.theme).board));
+        painter_.fillRect(pageRect_, parseColour(kPaper.board));
         paintBase();
         paintInk();
         paintLabels();
@@ -109,8 +113,8 @@ public:
 private:
     /// Board colour, pattern and pictures: what lies under all ink.
     void paintBase() {
-        painter_.setTransform(logical_);
-        paintBackground(painter_, note_.background, document_.theme, frame_.view, frame_.width, frame_.height);
+        painter_.setTransform(paper_);
+        paintBackground(painter_, note_.background, kPaper, paperView_, paperWidth_, paperHeight_);
         painter_.setTransform(world_);
         for (const ItemPtr& item : *note_.items)
             if (kindTraits(item->kind).layer == Layer::base) paintImage(painter_, *item, images_);
@@ -128,7 +132,7 @@ private:
                 continue;
             }
             if (!kind.erases) {
-                paintItem(painter_, item, document_.theme, false, caches_, images_);
+                paintItem(painter_, item, kPaperTheme, false, caches_, images_);
                 continue;
             }
             const QPainterPath& area = outline(item);
@@ -144,7 +148,7 @@ private:
     void paintInkOutline(const ItemPtr& item) {
         painter_.save();
         if (item->kind == ItemKind::highlighter) painter_.setOpacity(kHighlighterOpacity);
-        painter_.setBrush(itemColour(*item, document_.theme));
+        painter_.setBrush(itemColour(*item, kPaperTheme));
         drawInkMark(painter_, strokes_.size());
         painter_.restore();
         strokes_.push_back({item, world_});
@@ -153,9 +157,8 @@ private:
     /// Labels over all ink; an erase stroke later in the list cuts the labels before it, so each
     /// run of labels between two erase strokes is clipped to the page without the later ones.
     void paintLabels() {
-        const BoardTheme& theme = boardTheme(document_.theme);
         const std::optional<MeasureSettings>& measure = document_.measure;
-        const MeasureStyle style{measure ? measure->unit : std::string("cm"), parseColour(theme.ink), parseColour(theme.board)};
+        const MeasureStyle style{measure ? measure->unit : std::string("cm"), parseColour(kPaper.ink), parseColour(kPaper.board)};
         const bool show = measure && measure->show;
 
         struct Run {
@@ -193,7 +196,7 @@ private:
                 painter_.setClipPath(kept.subtracted(area), Qt::IntersectClip);
             }
             for (const Item* item : run.items)
-                drawMeasurements(painter_, *item, itemColour(*item, document_.theme), style);
+                drawMeasurements(painter_, *item, itemColour(*item, kPaperTheme), style);
             painter_.restore();
         }
     }
@@ -208,11 +211,13 @@ private:
     QPainter& painter_;
     const Page& note_;
     const BoardDocument& document_;
-    const ExportFrame& frame_;
     ImageCache& images_;
     RenderCaches& caches_;
     QTransform logical_;  ///< the frame's logical pixels to the page's device units
     QTransform world_;    ///< world units to the page's device units
+    QTransform paper_;    ///< the frame's logical pixels, from the page's corner, to device units
+    ViewState paperView_;  ///< the view at the page's corner
+    double paperWidth_ = 0, paperHeight_ = 0;
     QRectF pageRect_;
     std::unordered_map<const Item*, QPainterPath> outlines_;
     std::vector<MarkedStroke>& strokes_;
@@ -220,11 +225,11 @@ private:
 
 }  // namespace
 
-PageSize lessonPageSize(double width, double height) {
-    if (!(width > 0) || !(height > 0)) return {1, 1};
-    const double k = std::min(kA4Width / width, kA4Height / height);
-    auto side = [](double v, int limit) { return std::clamp(static_cast<int>(std::lround(v)), 1, limit); };
-    return {side(width * k, kA4WholeWidth), side(height * k, kA4WholeHeight)};
+PagePlacement lessonPagePlacement(double width, double height) {
+    const double roomX = lessonPageWidth - 2 * lessonPageMargin, roomY = lessonPageHeight - 2 * lessonPageMargin;
+    if (!(width > 0) || !(height > 0)) return {0, lessonPageWidth / 2.0, lessonPageHeight / 2.0};
+    const double k = std::min(roomX / width, roomY / height);
+    return {k, (lessonPageWidth - width * k) / 2, (lessonPageHeight - height * k) / 2};
 }
 
 Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report, ImageCache& images,
@@ -250,12 +255,11 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
         writer.setResolution(kResolution);
         writer.setCreator(QStringLiteral("Quorvel"));
         writer.setTitle(QStringLiteral("Lesson"));
-        const auto size = [&](size_t i) { return lessonPageSize(frames[i].width, frames[i].height); };
-        if (!writer.setPageLayout(pageLayout(size(0)))) return unexpected(std::string("could not set the size of page 1"));
+        if (!writer.setPageLayout(pageLayout())) return unexpected(std::string("could not set the size of page 1"));
         QPainter painter;
         if (!painter.begin(&writer)) return unexpected(std::string("could not start the PDF"));
         for (size_t i = 0; i < frames.size(); ++i) {
-            if (i > 0 && (!writer.setPageLayout(pageLayout(size(i))) || !writer.newPage())) {
+            if (i > 0 && !writer.newPage()) {
                 painter.end();
                 return unexpected("could not start page " + std::to_string(i + 1));
             }

@@ -19,22 +19,30 @@ namespace quorvel {
 class ImageCache;
 struct RenderCaches;
 
-/// A page's size in whole points (what a PDF page box holds).
-struct PageSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const PageSize&) const = default;
+/// Every page of the lesson is A4 landscape, in whole points (as Qt's own A4 has them).
+inline constexpr int lessonPageWidth = 842;
+inline constexpr int lessonPageHeight = 595;
+/// Kept clear on every side of a page, in points (12 mm).
+inline constexpr double lessonPageMargin = 12 / 25.4 * 72;
+
+/// Where a note's frame lies on its page, in points from the page's top-left corner.
+struct PagePlacement {
+    double scale = 0;  ///< points per logical pixel of the frame
+    double x = 0, y = 0;
+    bool operator==(const PagePlacement&) const = default;
 };
 
-/// A frame of `width` × `height` logical pixels scaled uniformly, up or down, to fit A4 landscape
-/// (297 × 210 mm), so the page has the frame's proportions; at least one point each way.
-[[nodiscard]] PageSize lessonPageSize(double width, double height);
+/// A frame of `width` × `height` logical pixels scaled uniformly, up or down, as large as fits
+/// inside the A4 landscape page less `lessonPageMargin` on every side, and centred on it.
+[[nodiscard]] PagePlacement lessonPagePlacement(double width, double height);
 
-/// Every note of `document`, in order, one page each: the area a picture of the note covers
-/// (`exportFrame`; `report` frames an empty note), sized by `lessonPageSize`, on the board's
-/// colour and the note's background. Ink is filled outlines, shapes are strokes, labels are
-/// text, all vectors; pictures are embedded. Labels show as the document's measurement
-/// settings say, over all ink, as on the board.
+/// Every note of `document`, in order, one A4 landscape page each: the area a picture of the note
+/// covers (`exportFrame`; `report` frames an empty note), placed by `lessonPagePlacement`, with
+/// the note's background across the page. A handout is printed, so it is always paper white with
+/// the light theme's ink, pattern and label colours, whichever theme the board shows; fixed item
+/// colours stay as they are. Ink is filled outlines, shapes are strokes, labels are text, all
+/// vectors; pictures are embedded. Labels show as the document's measurement settings say, over
+/// all ink, as on the board.
 [[nodiscard]] Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document, const ViewportReport& report,
                                                                      ImageCache& images, RenderCaches& caches);
 

@@ -226,6 +226,46 @@ test("a PDF's pages become notes as the desktop draws them", async () => {
   }
 });
 
+test("a worksheet page first shows whole, clear of the rail and the dock", async () => {
+  // An A4 page painted magenta edge to edge: the screenshot shows exactly where it is.
+  const sheet = pdf([{ w: 595, h: 842, content: "1 0 1 rg 0 0 595 842 re f" }]);
+  const { context, page, problems } = await openBoard();
+  try {
+    const before = (await storedDocument(page))?.pages.length ?? 1;
+    await drop(page, "sheet.pdf", sheet);
+    await notesOnceThere(page, before + 1, 60000);
+    await new Promise((wait) => setTimeout(wait, 4000));  // the toast "Added 1 page…" has gone from over the page
+    // Where the magenta is on the screenshot, and whether anything lies over it; worked out in the page.
+    const { left, top, right, bottom, covered } = await page.evaluate(async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }), { colorSpaceConversion: "none" });
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      const { data, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+      const magenta = (x, y) => { const i = (y * width + x) * 4; return data[i] > 200 && data[i + 1] < 60 && data[i + 2] > 200; };
+      let [l, t, r, b] = [Infinity, Infinity, -1, -1];
+      for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x)
+          if (magenta(x, y)) [l, t, r, b] = [Math.min(l, x), Math.min(t, y), Math.max(r, x), Math.max(b, y)];
+      let n = 0;  // nothing over the page: no panel, no chip
+      for (let y = t + 2; y <= b - 2; ++y)
+        for (let x = l + 2; x <= r - 2; ++x) n += !magenta(x, y);
+      return { left: l, top: t, right: r, bottom: b, covered: n };
+    }, (await page.screenshot()).toString("base64"));
+    const [w, h] = [right - left + 1, bottom - top + 1];
+    console.log(`the page on the screen: ${w} × ${h} at ${left}, ${top}`);
+    assert.ok(Math.abs(w / h - 595 / 842) < 0.01, `the whole page, in A4's proportions: ${w} × ${h}`);
+    assert.equal(covered, 0, "no control lies over the page");
+    const railRight = 16 + 2 * 50 + 4 + 2 * 6;  // the rail at a 1280 px window: two 50 px buttons
+    assert.ok(left >= railRight + 20, `right of the rail: ${left}`);
+    assert.ok(top >= 20 && bottom <= 800 - 16 - 62 - 20, `between the top and the dock: ${top} … ${bottom}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test("a PDF the board cannot use adds no note", async () => {
   const cut = lesson.subarray(0, 40);
   const many = pdf(Array.from({ length: 51 }, () => ({ w: 100, h: 100 })));

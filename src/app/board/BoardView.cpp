@@ -389,6 +389,11 @@ void BoardView::setOnPointerStart(std::function<void()> onPointerStart) { state_
 void BoardView::setOnPenDown(std::function<void()> onPenDown) { state_->onPenDown = std::move(onPenDown); }
 void BoardView::setViewportSlot(ViewportReport* slot) { state_->viewportSlot = slot; }
 bool BoardView::deleteSelection() { return state_->interaction.deleteSelection(); }
+void BoardView::setFreeInsets(FreeInsets insets) { state_->interaction.setFreeInsets(insets); }
+void BoardView::fitWhenFirstShown(const std::string& pageId, PageRect page, double sharpestZoom) {
+    state_->interaction.fitWhenFirstShown(pageId, page, sharpestZoom);
+}
+void BoardView::fitNow(PageRect page, double sharpestZoom) { state_->interaction.fitNow(page, sharpestZoom); }
 BoardInteraction& BoardView::interaction() { return state_->interaction; }
 const QImage& BoardView::frame() const { return state_->compositor.frame(); }
 int BoardView::framesDrawn() const { return state_->framesDrawn; }
@@ -468,6 +473,7 @@ void BoardView::paintEvent(QPaintEvent* event) {
 void BoardView::resizeEvent(QResizeEvent*) {
     state_->w = width();
     state_->h = height();
+    state_->interaction.setSurface({state_->w, state_->h});
     const double dpr = devicePixelRatioF();
     state_->dpr = dpr > 0 ? dpr : 1;
     state_->compositor.expectSize(state_->pixelSize());

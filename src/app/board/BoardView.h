@@ -44,6 +44,12 @@ public:
     void setOnViewChange(std::function<void()> onViewChange);
     /// Where the board leaves its viewport report after every frame; must outlive the board.
     void setViewportSlot(ViewportReport* slot);
+    /// How far the panels over the board reach in from its edges: a fitted view keeps clear of them.
+    void setFreeInsets(FreeInsets insets);
+    /// Note `pageId` first shows `page` whole in the free area (BoardInteraction::fitWhenFirstShown).
+    void fitWhenFirstShown(const std::string& pageId, PageRect page, double sharpestZoom);
+    /// The current note shows `page` whole in the free area now.
+    void fitNow(PageRect page, double sharpestZoom);
     /// Deletes the selected item (the Delete key); false when nothing is selected.
     bool deleteSelection();
     /// Whether a text box takes the keys; ending it commits it (before the note changes, say).

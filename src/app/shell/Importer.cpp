@@ -45,7 +45,10 @@ ImportAnswer importNow(const QStringList& paths, Background background, const st
             },
             limits);
         if (!pdf) return unexpected(pdf.error());
-        for (const PdfPage& page : pdf->pages) result.notes.push_back(pageNote(page.picture, page.scale, background));
+        for (const PdfPage& page : pdf->pages) {
+            result.notes.push_back(pageNote(page.picture, page.scale, background));
+            result.pageScales.push_back(page.scale > 0 ? page.scale : 1);
+        }
         pageCount += static_cast<int>(pdf->pages.size());
         lastPdf = displayName(path);
         if (!pdf->tooComplex.empty()) leftOut += "; " + pdf->tooComplex;
@@ -86,7 +89,7 @@ namespace {
 /// One pasted picture as an import, or why there is none.
 ImportAnswer pastedPicture(Expected<PictureData, std::string> picture) {
     if (!picture) return unexpected(picture.error());
-    return ImportResult{{std::move(*picture)}, {}, {}};
+    return ImportResult{{std::move(*picture)}, {}, {}, {}};
 }
 
 }  // namespace

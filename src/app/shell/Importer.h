@@ -27,6 +27,8 @@ struct ImportResult {
     /// "Added 3 pages from worksheet.pdf", or empty when the pictures speak for themselves; with
     /// "; worksheet.pdf page 2 is too complex to draw" after it for the pages left out.
     std::string summary;
+    /// Pixels per world unit of each note's page picture, in the order of `notes`.
+    std::vector<double> pageScales;
 };
 using ImportAnswer = Expected<ImportResult, std::string>;
 

@@ -11,6 +11,7 @@
 #include "app/shell/FileDialogs.h"
 #include "app/shell/LessonSave.h"
 #include "core/model/LessonFile.h"
+#include "app/shell/EraserPopover.h"
 #include "app/shell/Fullscreen.h"
 #include "app/shell/Keyboard.h"
 #include "app/shell/NoteOverview.h"
@@ -68,7 +69,8 @@ bool isTextField(QObject* target) {
 
 MainScreen::MainScreen(ShellServices services, QWidget* parent)
     : QWidget(parent), services_(services), toast_(services.scheduler, [this] {
-          toastView_->showText(toast_.text() ? QString::fromStdString(*toast_.text()) : QString());
+          toastView_->showText(toast_.text() ? QString::fromStdString(*toast_.text()) : QString(),
+                               QString::fromStdString(toast_.actionLabel().value_or(std::string())));
       }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -95,6 +97,7 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
     measure_ = new MeasurePopover(*this, this);
     delete_ = new DeletePopover(*this, this);
     update_ = new UpdatePopover(*this, this);
+    eraser_ = new EraserPopover(*this, this);
     setup_ = new BoardSetup(services_.classService, this);
     if (services_.setupWorker && services_.uiThread) setup_->workOn(*services_.setupWorker, *services_.uiThread);
     setup_->setOnDone([this](BoardLink link) {
@@ -115,10 +118,11 @@ MainScreen::MainScreen(ShellServices services, QWidget* parent)
         .close = [this] { closeOverview(); },
     });
     toastView_ = new ToastView(this);
+    toastView_->setOnAction([this] { toast_.runAction(); });
     std::vector<const Panel*> shadowed;
     for (Panel* panel : dock_->panels()) shadowed.push_back(panel);
     shadowed.push_back(rail_);
-    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_}) {
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_, eraser_}) {
         popover->setOnFrame([this, popover] { shadows_->updatePanel(*popover); });  // its opacity
         shadowed.push_back(popover);
     }
@@ -150,6 +154,7 @@ PopoverPanel* MainScreen::openPopoverPanel() const {
         case Popover::Measure: return measure_;
         case Popover::Delete: return delete_;
         case Popover::Update: return update_;
+        case Popover::Eraser: return eraser_;
     }
     return nullptr;
 }
@@ -157,6 +162,14 @@ PopoverPanel* MainScreen::openPopoverPanel() const {
 void MainScreen::onDocument(const DocumentPtr& document) {
     if (!document) return;
     const bool first = !document_;
+    if (cleared_) {
+        // Once anything else changed that note, or another note shows, Undo would undo something else.
+        const PagePtr page = currentPage(*document);
+        if (page->id != cleared_->pageId || page->items != cleared_->items) {
+            cleared_.reset();
+            toast_.dismiss();
+        }
+    }
     const std::optional<Theme> before = first ? std::nullopt : std::optional(document_->theme);
     document_ = document;
     const QColor target(boardTheme(document->theme).board);
@@ -217,6 +230,7 @@ void MainScreen::render() {
     inputs.size = ui_.size;
     inputs.measure = doc.measure.value_or(MeasureSettings{});
     inputs.penOnly = ui_.penOnly;
+    inputs.eraser = ui_.eraser;
     const size_t current = static_cast<size_t>(doc.current);
     if (current + 1 < doc.pages.size()) inputs.nearby.push_back(doc.pages[current + 1]);
     if (current > 0 && current <= doc.pages.size()) inputs.nearby.push_back(doc.pages[current - 1]);
@@ -227,7 +241,7 @@ void MainScreen::render() {
     rail_->sync(view);
     dock_->sync(view);
     PopoverPanel* open = openPopoverPanel();
-    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_}) {
+    for (PopoverPanel* popover : {shapes_, background_, measure_, delete_, update_, eraser_}) {
         if (popover == open) popover->sync(view);
         else popover->hide();
     }
@@ -268,12 +282,16 @@ void MainScreen::layOut() {
     for (RowPanel* panel : panels) sizes.push_back(panel->size());
     const std::vector<QRect> places = dockLayout(window, buttonSizeFor(window.width()), sizes);
     for (size_t i = 0; i < panels.size(); ++i) panels[i]->setGeometry(places[i]);
+    // A fitted worksheet lies right of the rail and above the dock.
+    int dockTop = window.height();
+    for (const QRect& place : places) dockTop = std::min(dockTop, place.top());
+    board_->setFreeInsets({static_cast<double>(rail_->geometry().right() + 1), 0, 0, static_cast<double>(window.height() - dockTop)});
 
     if (PopoverPanel* open = openPopoverPanel()) {
         const QSize popover = open->sizeFor(window);
         auto buttonRect = [this](QWidget* button) { return QRect(button->mapTo(this, QPoint(0, 0)), button->size()); };
         QRect place;
-        if (open == shapes_) place = railPopoverRect(rail_->geometry(), popover, window);
+        if (open == shapes_ || open == eraser_) place = railPopoverRect(rail_->geometry(), popover, window);
         else if (open == background_) place = dockPopoverRect(buttonRect(dock_->backgroundButton()), popover, PopoverAlign::LeftEdges, window);
         else if (open == measure_) place = dockPopoverRect(buttonRect(dock_->measureButton()), popover, PopoverAlign::LeftEdges, window);
         else if (open == update_) place = dockPopoverRect(buttonRect(dock_->updateButton()), popover, PopoverAlign::RightEdges, window);
@@ -299,7 +317,10 @@ void MainScreen::resizeEvent(QResizeEvent*) {
     else layOut();
 }
 
-void MainScreen::showToast(std::string text) { toast_.show(std::move(text)); }
+void MainScreen::showToast(std::string text) {
+    cleared_.reset();  // a new toast takes the place of the clear's, and its Undo
+    toast_.show(std::move(text));
+}
 
 // Keys.
 
@@ -369,11 +390,26 @@ bool MainScreen::handleKey(QObject* target, const QKeyEvent& key) {
 
 void MainScreen::pressTool(Tool tool) { setUi(quorvel::pressTool(ui_, tool)); }
 void MainScreen::pressShapes() { setUi(quorvel::pressShapes(ui_)); }
+void MainScreen::pressEraser() { setUi(quorvel::pressEraser(ui_)); }
+void MainScreen::chooseEraser(EraserMode mode) { setUi(quorvel::chooseEraser(ui_, mode)); }
 void MainScreen::pressSwatch(const std::string& color) { setUi(quorvel::pressSwatch(ui_, color)); }
 void MainScreen::pressSize(double size) { setUi(quorvel::pressSize(ui_, size)); }
 void MainScreen::clearNote() {
     board_->endTextEdit();
     services_.documents.clearNote();
+    if (!services_.documents.isLoaded()) return;
+    const PagePtr page = currentPage(*services_.documents.document());
+    cleared_ = ClearedNote{page->id, page->items};
+    toast_.show("Note cleared", {"Undo", [this] { undoClear(); }});
+}
+
+void MainScreen::undoClear() {
+    board_->endTextEdit();  // a box typed since is a change of the note: the clear is no longer the last step
+    if (!cleared_ || !services_.documents.isLoaded()) return;
+    const PagePtr page = currentPage(*services_.documents.document());
+    if (page->id != cleared_->pageId || page->items != cleared_->items) return;
+    cleared_.reset();
+    services_.documents.stepHistory(HistoryDirection::Undo);
 }
 void MainScreen::undo() {
     board_->endTextEdit();
@@ -488,8 +524,19 @@ void MainScreen::paste() {
 void MainScreen::takeImport(ImportAnswer answer) {
     if (!answer) return showToast(answer.error());
     board_->endTextEdit();  // a box still open belongs to the note it was typed on
-    if (!answer->pictures.empty())
-        services_.documents.commitItems([&](const ItemListPtr& items) { return withPictures(items, answer->pictures, viewport_); });
+    if (!answer->pictures.empty()) {
+        const ViewportReport at = viewport_;
+        services_.documents.commitItems([&](const ItemListPtr& items) { return withPictures(items, answer->pictures, at); });
+        if (const auto fit = fitForPictures(answer->pictures, at)) board_->fitNow(fit->page, fit->sharpestZoom);
+    }
+    // Each worksheet page shows whole the first time it is shown.
+    for (size_t i = 0; i < answer->notes.size(); ++i) {
+        const Page& note = *answer->notes[i];
+        if (note.items->size() != 1 || note.items->front()->kind != ItemKind::image) continue;
+        const Item& page = *note.items->front();
+        const double scale = i < answer->pageScales.size() ? answer->pageScales[i] : 1;
+        board_->fitWhenFirstShown(note.id, {page.x.value_or(0), page.y.value_or(0), page.w.value_or(0), page.h.value_or(0)}, scale);
+    }
     if (!answer->notes.empty()) services_.documents.insertNotes(answer->notes);
     if (!answer->summary.empty()) showToast(answer->summary);
 }

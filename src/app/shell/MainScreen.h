@@ -126,10 +126,14 @@ private:
     void layOut();
     [[nodiscard]] bool handleKey(QObject* target, const QKeyEvent& key);
     void takeImport(ImportAnswer answer);
+    /// The toast's Undo after a clear: undoes it while it is still the note's newest change.
+    void undoClear();
 
     // ShellActions
     void pressTool(Tool tool) override;
     void pressShapes() override;
+    void pressEraser() override;
+    void chooseEraser(EraserMode mode) override;
     void pressSwatch(const std::string& color) override;
     void pressSize(double size) override;
     void clearNote() override;
@@ -161,6 +165,12 @@ private:
     DocumentPtr document_;
     ViewportReport viewport_;
     ToastModel toast_;
+    /// The note a clear emptied and the empty list it left, while its toast offers Undo.
+    struct ClearedNote {
+        std::string pageId;
+        ItemListPtr items;
+    };
+    std::optional<ClearedNote> cleared_;
 
     BoardView* board_;
     ShadowLayer* shadows_;
@@ -172,6 +182,7 @@ private:
     PopoverPanel* measure_;
     PopoverPanel* delete_;
     PopoverPanel* update_;
+    PopoverPanel* eraser_;
     ToastView* toastView_;
     NoteOverview* overview_;
     BoardSetup* setup_;

@@ -29,6 +29,8 @@ public:
     virtual ~ShellActions() = default;
     virtual void pressTool(Tool tool) = 0;
     virtual void pressShapes() = 0;
+    virtual void pressEraser() = 0;
+    virtual void chooseEraser(EraserMode mode) = 0;
     virtual void pressSwatch(const std::string& color) = 0;
     virtual void pressSize(double size) = 0;
     virtual void clearNote() = 0;

@@ -23,7 +23,9 @@ ToolRail::ToolRail(ShellActions& actions, QWidget* parent) : Panel(panelRadius, 
         button->setIcon(std::string(row.icon));
         button->setTexts(text(row.tooltip), text(row.accessibleName));
         const Tool tool{row.kind};
-        connect(button, &QAbstractButton::clicked, this, [&actions, tool] { actions.pressTool(tool); });
+        // The eraser, pressed again, opens its popover.
+        if (row.kind == ToolKind::eraser) connect(button, &QAbstractButton::clicked, this, [&actions] { actions.pressEraser(); });
+        else connect(button, &QAbstractButton::clicked, this, [&actions, tool] { actions.pressTool(tool); });
         tools_.push_back({button, tool});
     }
     shapes_ = new IconButton(this);  // its icon and texts follow the chosen kind

@@ -18,6 +18,7 @@ struct BoardInputs {
     MeasureSettings measure;      ///< show false, unit cm when the document has none
     /// Only a pen or the mouse draws; fingers move and zoom the board.
     bool penOnly = false;
+    EraserMode eraser = EraserMode::areas;
     /// The notes next to the current one, the next first: the board prepares them to be shown.
     std::vector<PagePtr> nearby;
 };

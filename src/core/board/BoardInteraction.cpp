@@ -54,13 +54,35 @@ void BoardInteraction::validateSelection() {
 }
 
 ViewState BoardInteraction::viewOf(const std::string& pageId) const {
-    const auto found = views_.find(pageId);
-    return found == views_.end() ? ViewState{} : found->second;
+    if (const auto found = views_.find(pageId); found != views_.end()) return found->second;
+    // A note still to be fitted is built ahead at the view it will first show.
+    if (const auto fit = fits_.find(pageId); fit != fits_.end() && surface_.width > 0 && surface_.height > 0)
+        return fittedView(fit->second.page, surface_, insets_, fit->second.sharpestZoom);
+    return {};
 }
 
 ViewState BoardInteraction::pageView() {
     if (!inputs_.page) return {};
-    return views_.try_emplace(inputs_.page->id, ViewState{}).first->second;
+    const std::string& id = inputs_.page->id;
+    if (const auto found = views_.find(id); found != views_.end()) return found->second;
+    ViewState first;
+    if (const auto fit = fits_.find(id); fit != fits_.end()) {
+        // Until the board knows its size there is nothing to fit into: the fit waits.
+        if (!(surface_.width > 0) || !(surface_.height > 0)) return first;
+        first = fittedView(fit->second.page, surface_, insets_, fit->second.sharpestZoom);
+        fits_.erase(fit);
+    }
+    return views_.emplace(id, first).first->second;
+}
+
+void BoardInteraction::fitWhenFirstShown(const std::string& pageId, PageRect page, double sharpestZoom) {
+    if (views_.contains(pageId)) return;
+    fits_[pageId] = {page, sharpestZoom};
+}
+
+void BoardInteraction::fitNow(PageRect page, double sharpestZoom) {
+    if (!inputs_.page || !(surface_.width > 0) || !(surface_.height > 0)) return;
+    setView(fittedView(page, surface_, insets_, sharpestZoom));
 }
 
 void BoardInteraction::setView(ViewState view) {
@@ -142,7 +164,7 @@ void BoardInteraction::wheel(Point c, double dx, double dy, bool zoomKey) {
 // Pointers -----------------------------------------------------------------
 
 ToolPress BoardInteraction::pressOf(const PointerEvent& e) {
-    return {e.surface, toWorld(e.surface), e.type, e.button, e.pressure, inputs_.color, inputs_.size};
+    return {e.surface, toWorld(e.surface), e.type, e.button, e.pressure, inputs_.color, inputs_.size, inputs_.eraser};
 }
 
 void BoardInteraction::pointerDown(const PointerEvent& e) {
@@ -412,8 +434,10 @@ ItemList BoardInteraction::liveItems() const {
 
 std::unordered_set<std::string> BoardInteraction::hiddenIds() const {
     std::unordered_set<std::string> hidden;
-    for (const auto& [id, a] : actions_)
+    for (const auto& [id, a] : actions_) {
         if (const ItemPtr& orig = a->replaces()) hidden.insert(orig->id);
+        a->hides(hidden);
+    }
     if (text_ && text_->orig()) hidden.insert(text_->orig()->id);
     return hidden;
 }
@@ -451,6 +475,19 @@ void BoardInteraction::commitRemove(const std::string& id) {
         next->reserve(list->size());
         for (const auto& i : *list)
             if (i->id != id) next->push_back(i);
+        return ItemListPtr(std::move(next));
+    });
+}
+
+void BoardInteraction::commitRemoveAll(std::vector<std::string> ids) {
+    if (!callbacks_.commit || ids.empty()) return;
+    callbacks_.commit([ids = std::unordered_set<std::string>(ids.begin(), ids.end())](const ItemListPtr& list) {
+        auto next = std::make_shared<ItemList>();
+        next->reserve(list->size());
+        for (const auto& i : *list)
+            if (!ids.contains(i->id)) next->push_back(i);
+        // Nothing of it left on this note (the note changed meanwhile): no change, no undo step.
+        if (next->size() == list->size()) return list;
         return ItemListPtr(std::move(next));
     });
 }

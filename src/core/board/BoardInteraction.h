@@ -6,6 +6,7 @@
 #include "core/board/PointerActions.h"
 #include "core/board/TextEditing.h"
 #include "core/board/PointerRules.h"
+#include "core/geom/FittedView.h"
 #include "core/geom/ViewState.h"
 
 #include <functional>
@@ -90,6 +91,14 @@ public:
     /// The view note `pageId` was last shown at, or would first be.
     [[nodiscard]] ViewState viewOf(const std::string& pageId) const;
     void setView(ViewState view);
+    /// The board surface's size, and how far the panels over it reach in: what a fitted view fills.
+    void setSurface(SurfaceSize surface) { surface_ = surface; }
+    void setFreeInsets(FreeInsets insets) { insets_ = insets; }
+    /// The first time note `pageId` is shown, its view shows `page` whole in the free area
+    /// (`fittedView`), at most at `sharpestZoom`; a note already shown keeps its view.
+    void fitWhenFirstShown(const std::string& pageId, PageRect page, double sharpestZoom);
+    /// The current note's view shows `page` whole in the free area now.
+    void fitNow(PageRect page, double sharpestZoom);
     [[nodiscard]] Point toWorld(Point surface) override;
     /// The zoom most recently set, for the zoom chip.
     [[nodiscard]] double chipZoom() const { return chipZoom_; }
@@ -151,6 +160,8 @@ private:
     void commitAppend(ItemPtr item) override;
     void commitRemove(const std::string& id) override;
     void commitReplace(const std::string& id, ItemPtr item) override;
+    void commitRemoveAll(std::vector<std::string> ids) override;
+    [[nodiscard]] PickCaches& picks() override { return picks_; }
     void clearTransient();
     void validateSelection();
     void redraw() { if (callbacks_.redraw) callbacks_.redraw(); }
@@ -160,6 +171,13 @@ private:
     std::function<void(bool)> onTextEditing_;
     BoardInputs inputs_;
     std::unordered_map<std::string, ViewState> views_;
+    struct Fit {
+        PageRect page;
+        double sharpestZoom = 1;
+    };
+    std::unordered_map<std::string, Fit> fits_;
+    SurfaceSize surface_;
+    FreeInsets insets_;
     std::vector<std::pair<int, Point>> panPointers_;
     std::optional<PanGesture> gesture_;
     std::vector<std::pair<int, std::unique_ptr<PointerAction>>> actions_;

@@ -77,6 +77,26 @@ bool erasedAt(const ItemList& items, size_t index, double x, double y) {
     return false;
 }
 
+bool eraserTouches(const ItemList& items, size_t index, Point from, Point to, double diameter, PickCaches& caches) {
+    const ItemPtr& item = items[index];
+    const Pick pick = kindTraits(item->kind).pick;
+    if (pick == Pick::never || pick == Pick::box) return false;
+    const double r = diameter / 2;
+    if (!(r > 0)) return false;
+    const Bounds& b = caches.bounds(item);
+    if (std::max(from[0], to[0]) < b.minX - r || std::min(from[0], to[0]) > b.maxX + r || std::max(from[1], to[1]) < b.minY - r ||
+        std::min(from[1], to[1]) > b.maxY + r)
+        return false;
+    // Discs a quarter of the eraser's radius apart cover all but a sliver of the band its path sweeps.
+    const int steps = std::max(1, static_cast<int>(std::ceil(vec::dist(from, to) / (r / 4))));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const double x = from[0] + (to[0] - from[0]) * t, y = from[1] + (to[1] - from[1]) * t;
+        if (hitsItem(item, x, y, r, caches) && !erasedAt(items, index, x, y)) return true;
+    }
+    return false;
+}
+
 double pickArea(const ItemPtr& item, PickCaches& caches) {
     const Bounds& b = caches.bounds(item);
     return std::max(1.0, (b.maxX - b.minX) * (b.maxY - b.minY));

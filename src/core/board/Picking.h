@@ -34,6 +34,10 @@ private:
 [[nodiscard]] bool hitsItem(const ItemPtr& item, double x, double y, double tolerance, PickCaches& caches);
 /// Whether an erase item after position `index` has a sample point covering (x, y).
 [[nodiscard]] bool erasedAt(const ItemList& items, size_t index, double x, double y);
+/// Whether an eraser of `diameter` moving from `from` to `to` touches the item's drawn lines where
+/// they still show (not under a later erase stroke); `index` is the item's place in `items`.
+/// Pictures and erase strokes are never touched: a stroke eraser takes ink away, not pictures.
+[[nodiscard]] bool eraserTouches(const ItemList& items, size_t index, Point from, Point to, double diameter, PickCaches& caches);
 /// Area of the item's bounds, at least 1.
 [[nodiscard]] double pickArea(const ItemPtr& item, PickCaches& caches);
 /// The item a tap at (x, y) selects: lines beat boxes beat images, the smallest wins.

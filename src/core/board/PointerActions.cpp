@@ -83,6 +83,41 @@ private:
     Point screen_;
 };
 
+/// The eraser taking whole items away: every item its path touches leaves the board at once and
+/// goes from the note, all in one change, at the release.
+class StrokeEraseAction final : public PointerAction {
+public:
+    StrokeEraseAction(double diameter, Point world, Point surface) : diameter_(diameter), last_(world), screen_(surface) {}
+
+    void move(ToolContext& board, Point q, Point surface, double) override {
+        const ItemList& list = board.items();
+        for (size_t k = 0; k < list.size(); ++k) {
+            const std::string& id = list[k]->id;
+            if (!touched_.contains(id) && eraserTouches(list, k, last_, q, diameter_, board.picks())) {
+                touched_.insert(id);
+                order_.push_back(id);
+            }
+        }
+        last_ = q;
+        screen_ = surface;
+    }
+
+    void finish(ToolContext& board, Point) override {
+        if (!order_.empty()) board.commitRemoveAll(std::move(order_));
+    }
+
+    [[nodiscard]] ItemPtr drawn() const override { return nullptr; }
+    void hides(std::unordered_set<std::string>& ids) const override { ids.insert(touched_.begin(), touched_.end()); }
+    [[nodiscard]] std::optional<EraserRing> eraserRing() const override { return EraserRing{screen_, diameter_}; }
+
+private:
+    double diameter_;
+    Point last_;
+    Point screen_;
+    std::unordered_set<std::string> touched_;
+    std::vector<std::string> order_;
+};
+
 /// The angle tool draws in two presses: the first arm, then the second, which snaps.
 class AngleAction final : public PointerAction {
 public:
@@ -259,7 +294,12 @@ std::unique_ptr<PointerAction> startInk(Tool tool, ToolContext&, const ToolPress
     return std::make_unique<InkAction>(std::move(item), tool.is(ToolKind::magic));
 }
 
-std::unique_ptr<PointerAction> startErase(Tool, ToolContext&, const ToolPress& press) {
+std::unique_ptr<PointerAction> startErase(Tool, ToolContext& board, const ToolPress& press) {
+    if (press.eraser == EraserMode::strokes) {
+        auto action = std::make_unique<StrokeEraseAction>(press.size * 6, press.world, press.surface);
+        action->move(board, press.world, press.surface, 0);  // a tap takes away what lies under it
+        return action;
+    }
     const Point p = vec::roundedTenth(press.world);
     auto item = std::make_shared<Item>();
     item->id = newId();

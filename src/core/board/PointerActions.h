@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace quorvel {
 
@@ -32,6 +34,10 @@ public:
     virtual void editText(std::shared_ptr<Item> live, ItemPtr orig) = 0;
     /// The topmost text whose box holds world point `p`, or null.
     [[nodiscard]] virtual ItemPtr textAt(Point p) = 0;
+    /// Removes every item of `ids` in one change.
+    virtual void commitRemoveAll(std::vector<std::string> ids) = 0;
+    /// Bounds and shape polylines of committed items, kept by item.
+    [[nodiscard]] virtual PickCaches& picks() = 0;
     /// The angle whose first arm is drawn and whose second is still to come.
     [[nodiscard]] virtual std::shared_ptr<Item>& pendingAngle() = 0;
     /// The laser pointer's trails, and the time of the event being handled (seconds).
@@ -57,6 +63,8 @@ public:
     [[nodiscard]] virtual ItemPtr drawn() const = 0;
     /// The committed item this pointer shows in another place (a drag, a moved image), or null.
     [[nodiscard]] virtual const ItemPtr& replaces() const;
+    /// Committed items this pointer has taken off the board until it is released.
+    virtual void hides(std::unordered_set<std::string>&) const {}
     [[nodiscard]] virtual std::optional<EraserRing> eraserRing() const { return std::nullopt; }
     /// True for the angle tool, whose pending first arm this pointer now draws.
     [[nodiscard]] virtual bool drawsAngle() const { return false; }
@@ -71,6 +79,7 @@ struct ToolPress {
     double pressure = 0;
     std::string color;
     double size = 6;
+    EraserMode eraser = EraserMode::areas;
 };
 
 /// The handler of the tool's drawing action (`ToolRow::action`) started by a primary press. The

@@ -39,6 +39,26 @@ ItemListPtr withPictures(const ItemListPtr& items, const std::vector<PictureData
     return next;
 }
 
+std::optional<PictureFit> fitForPictures(const std::vector<PictureData>& pictures, const ViewportReport& view) {
+    const bool large = std::any_of(pictures.begin(), pictures.end(), [&](const PictureData& p) {
+        return std::max(1, p.width) > view.width || std::max(1, p.height) > view.height;
+    });
+    if (!large) return std::nullopt;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0, sharpest = 0;
+    int n = 0;
+    for (const PictureData& p : pictures) {
+        const PictureBox box = placeInView(p.width, p.height, view, n);
+        minX = n == 0 ? box.x : std::min(minX, box.x);
+        minY = n == 0 ? box.y : std::min(minY, box.y);
+        maxX = n == 0 ? box.x + box.w : std::max(maxX, box.x + box.w);
+        maxY = n == 0 ? box.y + box.h : std::max(maxY, box.y + box.h);
+        const double density = std::max(1, p.width) / box.w;
+        sharpest = n == 0 ? density : std::min(sharpest, density);
+        ++n;
+    }
+    return PictureFit{{minX, minY, maxX - minX, maxY - minY}, sharpest};
+}
+
 PagePtr pageNote(const PictureData& page, double scale, Background background) {
     auto note = std::make_shared<Page>(*newPage(background));
     const double k = scale > 0 ? scale : 1;

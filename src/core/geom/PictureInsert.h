@@ -1,9 +1,11 @@
 // Where a picture brought onto the board goes: centred in the view, or as a note of its own.
 #pragma once
 
+#include "core/geom/FittedView.h"
 #include "core/geom/ViewState.h"
 #include "core/model/Document.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,18 @@ struct PictureBox {
 
 /// `items` with the pictures appended, placed in the view one after another.
 [[nodiscard]] ItemListPtr withPictures(const ItemListPtr& items, const std::vector<PictureData>& pictures, const ViewportReport& view);
+
+/// What the view fits to after pictures came in: their area together, and the zoom beyond which
+/// the coarsest of them would blur (its pixels per world unit).
+struct PictureFit {
+    PageRect page;
+    double sharpestZoom = 1;
+};
+
+/// When any of `pictures` is larger than the visible area (`view`'s width or height at one world
+/// unit per pixel), the area they take as `withPictures` places them; otherwise nothing, and the
+/// view stays as it is.
+[[nodiscard]] std::optional<PictureFit> fitForPictures(const std::vector<PictureData>& pictures, const ViewportReport& view);
 
 /// A new note holding one page picture at its origin, `scale` pixels per world unit (a page
 /// drawn at twice its size stays sharp at twice the zoom).

@@ -92,4 +92,8 @@ inline constexpr auto kTools = std::to_array<ToolRow>({
     return std::nullopt;
 }
 
+/// How the eraser erases: the area its path covers (an erase stroke), or every item its path
+/// touches, taken away whole.
+enum class EraserMode : std::uint8_t { areas, strokes };
+
 }  // namespace quorvel

@@ -17,6 +17,18 @@ UiState pressShapes(UiState ui) {
     return togglePopover(std::move(ui), Popover::Shapes);
 }
 
+UiState pressEraser(UiState ui) {
+    if (!ui.tool.is(ToolKind::eraser)) return pressTool(std::move(ui), Tool{ToolKind::eraser});
+    return togglePopover(std::move(ui), Popover::Eraser);
+}
+
+UiState chooseEraser(UiState ui, EraserMode mode) {
+    ui.eraser = mode;
+    ui.tool = Tool{ToolKind::eraser};
+    ui.openPopover.reset();
+    return ui;
+}
+
 UiState pressSwatch(UiState ui, std::string_view color) {
     ui.color = std::string(color);
     if (ui.tool.is(ToolKind::eraser) || ui.tool.is(ToolKind::hand)) ui.tool = Tool{ToolKind::pen};

@@ -15,7 +15,7 @@
 
 namespace quorvel {
 
-enum class Popover { Shapes, Background, Measure, Delete, Update };
+enum class Popover { Shapes, Background, Measure, Delete, Update, Eraser };
 
 /// The colours of the swatches; `ink` is the theme's ink.
 inline constexpr std::array<std::string_view, 6> palette{"ink", "#2563eb", "#e5484d", "#16a34a", "#f59e0b", "#8b5cf6"};
@@ -39,6 +39,7 @@ struct UiState {
     bool penOnly = false;
     /// A pen has touched the board in this run.
     bool penSeen = false;
+    EraserMode eraser = EraserMode::areas;
     bool operator==(const UiState&) const = default;
 };
 
@@ -48,6 +49,10 @@ struct UiState {
 /// Shapes: the last shape kind becomes the tool unless a shape tool is already on; then the
 /// shapes popover opens or closes.
 [[nodiscard]] UiState pressShapes(UiState ui);
+/// Eraser: the eraser, closing any popover; pressed while it is the tool, its popover opens or closes.
+[[nodiscard]] UiState pressEraser(UiState ui);
+/// An entry of the eraser popover: how it erases; the eraser is the tool and the popover closes.
+[[nodiscard]] UiState chooseEraser(UiState ui, EraserMode mode);
 /// A swatch: the colour; the eraser and the hand give way to the pen, because picking a colour
 /// means the teacher wants to draw. The popover stays.
 [[nodiscard]] UiState pressSwatch(UiState ui, std::string_view color);
