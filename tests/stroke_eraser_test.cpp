@@ -38,7 +38,7 @@ struct StrokeEraser : ::testing::Test {
                                 docs.commitItems(change);
                                 show();
                             },
-                            {}, {}});
+                            {}, {}, {}});
         show();
     }
     void show() {
