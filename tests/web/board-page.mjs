@@ -226,6 +226,16 @@ export async function inkNear(page, x, y, colour, radius = 4) {
   return false;
 }
 
+/// Waits until `inkNear` holds: a large note's tiles come in over several frames, later on a busy machine.
+export async function waitForInkNear(page, x, y, colour, { timeout = 20000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await inkNear(page, x, y, colour)) return true;
+    if (Date.now() > end) return false;
+    await settle(page, 200);
+  }
+}
+
 /// Fails unless the page ran without uncaught errors or policy violations.
 export function assertClean(board, assert) {
   assert.deepEqual(board.errors, [], 'uncaught errors in the page');

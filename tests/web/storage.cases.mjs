@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   assertClean, countUnlike, documentText, drawnInk, inkNear, mouseStroke, seededInk, openBoard, pageUrl, pixelAt, readStore, screenshotPixels, settle, viewport,
-  waitForStore, waitStarted,
+  waitForInkNear, waitForStore, waitStarted,
 } from './board-page.mjs';
 
 
@@ -34,9 +34,8 @@ test('a 20 MB document is kept in IndexedDB, saved there after a stroke and read
 
     await page.reload();
     await waitStarted(page, 90000);
-    await settle(page, 500);
-    assert.ok(await inkNear(page, 950, 85, drawnInk), 'the new stroke after the reload');
-    assert.ok(await inkNear(page, 250, 153, seededInk), 'a seeded stroke after the reload');
+    assert.ok(await waitForInkNear(page, 950, 85, drawnInk), 'the new stroke after the reload');
+    assert.ok(await waitForInkNear(page, 250, 153, seededInk), 'a seeded stroke after the reload');
     const again = await waitForStore(page, (s) => s.items === 15001);
     assert.equal(again.items, 15001);
     assertClean(board, assert);
