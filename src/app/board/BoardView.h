@@ -68,6 +68,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// The frame `requestRedraw` asked for; the first one waits a little for its buffer.
+    void drawRequested();
     struct State;
     std::unique_ptr<State> state_;
 };
