@@ -1,7 +1,7 @@
 // Prints how long the UI thread is held in the real program's first second: the program as it
 // starts (its host, window and board, over the data folder of the environment's home), every event
 // the UI thread handles timed, from the window's first paint on. Lists each event that held it for
-// more than 8 ms, and the longest. The window fills the screen, as the window manager maximises it.
+// more than 8 ms, and the longest. The window fills the screen, as a window manager maximises it.
 // Closes the window after
 // `--seconds` (3 by default), as a teacher would.
 //
@@ -51,7 +51,7 @@ public:
             firstPaint_ = at;
             windowSize_ = window->size() * window->devicePixelRatio();
         }
-        if (type == QEvent::Show && receiver->isWidgetType()) fillScreen(static_cast<QWidget*>(receiver));
+        if (type == QEvent::ChildAdded && receiver->isWidgetType()) fillScreen(static_cast<QWidget*>(receiver));
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const double took = ms(Clock::now() - start);
@@ -64,10 +64,15 @@ public:
     static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 private:
-    /// The window as a window manager would maximise it: a virtual display has none.
-    static void fillScreen(QWidget* widget) {
-        if (widget->isWindow() && widget->screen() && !widget->parentWidget()) widget->setGeometry(widget->screen()->geometry());
+    /// The window as a window manager would maximise it (a virtual display has none), once it
+    /// takes its content, before it is shown.
+    void fillScreen(QWidget* widget) {
+        // The program's window is the one with a title (its content is made on its own first).
+        if (filled_ || !widget->isWindow() || widget->windowTitle().isEmpty() || !widget->screen()) return;
+        filled_ = true;
+        widget->setGeometry(widget->screen()->geometry());
     }
+    bool filled_ = false;
     int depth_ = 0;
     Clock::time_point began_ = Clock::now();
     double firstPaint_ = 0;
