@@ -14,7 +14,6 @@
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QScreen>
 
 #include <mutex>
 
@@ -32,7 +31,7 @@ TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
     window.showAtStart();
     // Its buffer is made at the size it shows at before its first paint, and it comes soon after.
     ASSERT_NE(window.backingStore(), nullptr);
-    EXPECT_EQ(window.backingStore()->size(), window.screen()->availableGeometry().size());
+    EXPECT_EQ(window.backingStore()->size(), QSize(1440, 900));
     ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }, 2000));
     EXPECT_TRUE(window.isMaximized());
     EXPECT_FALSE(window.isFullScreen());

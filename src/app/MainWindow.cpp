@@ -48,10 +48,10 @@ MainWindow::~MainWindow() {
 void MainWindow::showAtStart() {
     // The first paint into a fresh window buffer would fault in each of its pages on the UI
     // thread (a 4K buffer is 33 MB): another thread puts them in while the window waits unshown.
+    // Only a size known now is prepared: a window manager's maximised size comes with its first
+    // configure, and a buffer made at a guess that proves wrong is made again, the guess's pages wasted.
     QScreen* display = screen();
-    const QSize expected = !display ? size() : settings_.fullScreen ? display->geometry().size()
-                                             : settings_.maximized  ? display->availableGeometry().size()
-                                                                    : size();
+    const QSize expected = settings_.fullScreen && display ? display->geometry().size() : size();
     if (!readyBuffer(expected)) return showAsSet();
     QTimer::singleShot(kBufferWait, this, [this] { showAsSet(); });
 }
