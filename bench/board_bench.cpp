@@ -129,14 +129,18 @@ Shown showNote(ImageCache& images, int strokes, bool paintedEmpty = false) {
     return s;
 }
 
+/// `asked`: the frame comes as the program's does, through `requestRedraw`, rather than at once.
 template <class Change>
-Sharpening untilSharp(BoardView& view, Change change) {
+Sharpening untilSharp(BoardView& view, Change change, bool asked = false) {
     const auto start = Clock::now();
+    const int drawn = view.framesDrawn();
     change();
-    view.drawBoard();
+    if (asked) view.requestRedraw();
+    else view.drawBoard();
     QCoreApplication::processEvents();
     double longest = ms(Clock::now() - start);
-    while (!view.compositor().sharp()) {
+    // A first frame waits for its buffer: until then nothing is drawn, and nothing is sharp either.
+    while (!view.compositor().sharp() || view.framesDrawn() == drawn) {
         QThread::msleep(1);
         const auto turn = Clock::now();
         QCoreApplication::processEvents();
@@ -251,7 +255,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--first-only") {
         const int strokes = std::stoi(argv[2]);
         const Shown shown = showNote(images, strokes, true);
-        const Sharpening first = untilSharp(*shown.view, [] {});
+        const Sharpening first = untilSharp(*shown.view, [] {}, true);
         std::printf("first frame in a new process, %5d committed strokes: UI thread held at most %.1f ms, sharp after %.0f ms (the "
                     "window's first paint before, an empty board: %.1f ms)\n",
                     strokes, first.longestHold, first.toSharp, shown.emptyPaint);

@@ -1,4 +1,5 @@
 // The host's file commands on real folders: what is written, what survives each failure, where pictures go.
+#include "LoadedKey.h"
 #include "TestSupport.h"
 #include "core/base/Base64.h"
 #include "platform/files/AllocatorSettings.h"
@@ -109,7 +110,8 @@ TEST_F(FilesFixture, TheBoardKeyLivesInTheCredentialStore) {
     restart();
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->asString(), R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A","key":"SECRET-KEY"}})");
+    EXPECT_EQ(loaded->asString(), kLinkedWithoutKey);
+    EXPECT_EQ(test::loadedKey(*loaded), "SECRET-KEY");
 
     // Unlinking (no board) removes the key; a board without key leaves it alone.
     ASSERT_TRUE(files().saveBoards(kLinkedWithoutKey));
@@ -144,7 +146,8 @@ TEST_F(FilesFixture, ARefusingKeyringDoesNotCostTheNotes) {
     // without telling the console each time.
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->asString(), R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A","key":"SECRET-KEY"}})");
+    EXPECT_EQ(loaded->asString(), kLinkedWithoutKey);
+    EXPECT_EQ(test::loadedKey(*loaded), "SECRET-KEY");
     const int callsBefore = keyring->calls;
     ASSERT_TRUE(files().saveBoards(kLinked));
     keys->settle();
@@ -166,6 +169,7 @@ TEST_F(FilesFixture, AHungKeyringHoldsBackNeitherSavesNorTheLoad) {
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->asString(), kLinkedWithoutKey);
+    EXPECT_EQ(test::loadedKey(*loaded), std::nullopt);
     // Saves meanwhile are written at once and keep the link.
     ASSERT_TRUE(files().saveBoards(kLinkedWithoutKey));
     ASSERT_TRUE(files().saveBoards(R"({"version":1,"theme":"chalk","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7}})"));
@@ -217,7 +221,7 @@ TEST_F(FilesFixture, WithoutAKeyringTheKeyLivesInAFileOfTheUsersOwn) {
     restart();
     auto loaded = files().loadBoards();
     ASSERT_TRUE(loaded);
-    EXPECT_NE(loaded->asString().find(R"("key":"SECRET-KEY")"), std::string::npos);
+    EXPECT_EQ(test::loadedKey(*loaded), "SECRET-KEY");
 
     // A keyring that appears later takes the key over.
     restart();

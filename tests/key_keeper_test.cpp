@@ -1,4 +1,5 @@
 // Where the board key goes while the keyring would answer only through a prompt, and the process kept out of core dumps.
+#include "LoadedKey.h"
 #include "TestSupport.h"
 #include "platform/files/CoreDumps.h"
 #include "platform/files/FileCommands.h"
@@ -109,7 +110,7 @@ TEST_P(PromptingKeyring, SavesNeverPromptAndKeepTheKeyInTheFileUntilTheKeyringOp
     restart();
     auto loaded = files->loadBoards();
     ASSERT_TRUE(loaded);
-    EXPECT_NE(loaded->asString().find(R"("key":"SECRET-KEY")"), std::string::npos);
+    EXPECT_EQ(test::loadedKey(*loaded), "SECRET-KEY");
     keys->settle();
     EXPECT_EQ(keyring->asks + keyring->calls, 0);
 

@@ -1,5 +1,6 @@
 // The board key in a real Secret Service keyring (run under tests/with-keyring.sh).
 #include "QtWait.h"
+#include "LoadedKey.h"
 #include "TestSupport.h"
 #include "core/base/SerialQueue.h"
 #include "platform/files/FileCommands.h"
@@ -65,7 +66,8 @@ TEST(Keychain, ALinkedDocumentComesBackWithItsKey) {
     FileCommands files(folders, keys, [](std::string_view) {});
     auto loaded = onFileQueue(queue, [&] { return files.loadBoards(); });
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->asString(), R"({"version":1,"pages":[{}],"board":{"classId":"c1","key":"REAL-KEY"}})");
+    EXPECT_EQ(loaded->asString(), R"({"version":1,"pages":[{}],"board":{"classId":"c1"}})");
+    EXPECT_EQ(test::loadedKey(*loaded), "REAL-KEY");
     ASSERT_TRUE(onFileQueue(queue, [&] { return files.saveBoards(R"({"version":1,"pages":[{}]})"); }));
     keys.settle();
     EXPECT_FALSE(onFileQueue(queue, [&] { return store->read(); })->has_value());

@@ -2,8 +2,12 @@
 #include "TestSupport.h"
 #include "core/model/DocumentController.h"
 #include "core/model/DocumentStore.h"
+#include "core/model/StoredReading.h"
+#include "platform/files/FileCommands.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -227,6 +231,174 @@ TEST_F(StoreFixture, NothingChangesBeforeTheDocumentIsLoaded) {
     EXPECT_FALSE(controller.isLoaded());
     clock.advance(1000ms);
     EXPECT_TRUE(bridge.calls.empty());
+}
+
+constexpr const char* kTwoNotes = R"({"version":1,"theme":"chalk","current":1,"pages":[{"id":"a","background":"grid","items":[]},{"id":"b","background":"plain","items":[{"id":"i","kind":"pen","color":"ink","size":3,"pen":false,"points":[[1.5,2,0.5]]}]}]})";
+
+TEST_F(StoreFixture, ALoadedDocumentIsWrittenBackOnlyWhenReadingChangedIt) {
+    struct Row {
+        const char* name;
+        std::string stored;
+        bool written;
+    };
+    const Row rows[] = {
+        {"as the board writes it", kTwoNotes, false},
+        {"current past the last note", std::string(kTwoNotes).replace(std::string(kTwoNotes).find(R"("current":1)"), 11, R"("current":7)"), true},
+        {"white space between tokens", std::string(kTwoNotes).insert(1, "\n  "), true},
+        {"a key given twice", std::string(kTwoNotes).insert(1, R"("theme":"light",)"), true},
+        {"version written as 1.0", std::string(kTwoNotes).replace(11, 1, "1.0"), true},
+    };
+    for (const auto& row : rows) {
+        ScriptedBridge b;
+        FakeScheduler c;
+        DocumentStore s(b, c, inlineWork, inlineWork, [](std::string_view) {});
+        DocumentController docs(s);
+        b.respond = [&](std::string_view name, const Json&) { return name == "load_boards" ? CommandResult(Json(row.stored)) : CommandResult(Json()); };
+        s.loadDocument([&](DocumentPtr d) { docs.setLoadedDocument(d); });
+        b.deliver();
+        ASSERT_TRUE(docs.isLoaded()) << row.name;
+        c.advance(1000ms);
+        b.deliver();
+        const auto saved = std::ranges::count_if(b.calls, [](const auto& call) { return call.name == "save_boards"; });
+        EXPECT_EQ(saved, row.written ? 1 : 0) << row.name;
+        // The first change after a load left unwritten is saved as always.
+        docs.updateDocument([](const DocumentPtr& d) { return withTheme(d, Theme::light); });
+        c.advance(600ms);
+        EXPECT_EQ(std::ranges::count_if(b.calls, [](const auto& call) { return call.name == "save_boards"; }), saved + 1) << row.name;
+    }
+}
+
+TEST_F(StoreFixture, TheHostsReadingIsTakenWithoutReadingTheTextAgain) {
+    const DocumentPtr read = acceptStoredDocument(kTwoNotes);
+    auto keyed = std::make_shared<BoardDocument>(*read);
+    keyed->board = BoardLink{.key = "K", .classId = Json(3), .label = {}, .schoolName = {}, .extra = {}};
+    auto filed = std::make_shared<BoardDocument>(*keyed);
+    filed->board->key.reset();
+    struct Row {
+        const char* name;
+        StoredReading reading;
+        std::string file;
+        bool written;
+    };
+    const Row rows[] = {
+        {"the file holds it as written", {read, read}, kTwoNotes, false},
+        {"the file holds it without its key", {keyed, filed}, writeDocument(*filed), false},
+        {"the file still holds the key", {keyed, filed}, writeDocument(*keyed), true},
+        {"the file holds it otherwise", {read, read}, std::string(kTwoNotes) + " ", true},
+    };
+    for (const auto& row : rows) {
+        ScriptedBridge b;
+        FakeScheduler c;
+        DocumentStore s(b, c, inlineWork, inlineWork, [](std::string_view) {});
+        DocumentController docs(s);
+        b.respond = [&](std::string_view name, const Json&) {
+            return name == "load_boards" ? CommandResult(Json(textWithReading(row.file, row.reading))) : CommandResult(Json());
+        };
+        s.loadDocument([&](DocumentPtr d) { docs.setLoadedDocument(d); });
+        b.deliver();
+        EXPECT_EQ(docs.document(), row.reading.document) << row.name;  // a second reading would make another
+        c.advance(1000ms);
+        std::vector<std::string> saved;
+        for (const auto& call : b.calls)
+            if (call.name == "save_boards") saved.push_back(call.args.find("data")->asString());
+        EXPECT_EQ(saved.size(), row.written ? 1u : 0u) << row.name;
+        if (row.written && !saved.empty()) {
+            EXPECT_EQ(saved[0], writeDocument(*row.reading.document)) << row.name;
+        }
+    }
+}
+
+/// The board's store over the host's real file commands: what the start writes to boards.json.
+struct StartFixture : ::testing::Test {
+    test::TempDir home;
+    std::shared_ptr<MemoryCredentialStore> keyring = std::make_shared<MemoryCredentialStore>();
+    std::optional<BoardKeyKeeper> keys;
+    std::optional<FileCommands> files;
+    ScriptedBridge bridge;
+    FakeScheduler clock;
+    InlineExecutor inlineWork;
+    std::filesystem::path document() const { return home.path() / "app.quorvel.test" / "boards.json"; }
+
+    StartFixture() {
+        HostFolders folders;
+        folders.appDataBase = home.path();
+        folders.bundleIdentifier = "app.quorvel.test";
+        keys.emplace(keyring, home.path() / "board-key", [](std::string_view) {});
+        files.emplace(folders, *keys, [](std::string_view) {});
+        bridge.respond = [this](std::string_view name, const Json& args) -> CommandResult {
+            if (name == "load_boards") return files->loadBoards();
+            return files->saveBoards(args.find("data")->asString());
+        };
+    }
+    /// Starts the board over `stored` and lets the first autosave come; the saves it made.
+    size_t startOver(const std::string& stored) {
+        std::filesystem::create_directories(document().parent_path());
+        test::writeText(document(), stored);
+        // An hour back, so that a rewrite within the clock's grain still shows.
+        std::filesystem::last_write_time(document(), std::filesystem::last_write_time(document()) - 1h);
+        written = std::filesystem::last_write_time(document());
+        DocumentStore store(bridge, clock, inlineWork, inlineWork, [](std::string_view) {});
+        DocumentController docs(store);
+        store.loadDocument([&](DocumentPtr d) { docs.setLoadedDocument(d); });
+        bridge.deliver();
+        EXPECT_TRUE(docs.isLoaded());
+        loaded = docs.document();
+        clock.advance(1000ms);
+        bridge.deliver();
+        keys->settle();
+        return static_cast<size_t>(std::ranges::count_if(bridge.calls, [](const auto& c) { return c.name == "save_boards"; }));
+    }
+    /// Whether boards.json is the very file `startOver` wrote.
+    bool untouched() const { return std::filesystem::last_write_time(document()) == written; }
+    DocumentPtr loaded;
+    std::filesystem::file_time_type written;
+};
+
+const std::string kLinkedFiled = R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}],"board":{"classId":7,"label":"Standard 5 A"}})";
+
+TEST_F(StartFixture, AnUnchangedLinkedBoardIsNotWrittenAndKeepsItsKey) {
+    keyring->secret = "SECRET-KEY";
+    EXPECT_EQ(startOver(kLinkedFiled), 0u);
+    ASSERT_TRUE(loaded->board && loaded->board->key);
+    EXPECT_EQ(*loaded->board->key, "SECRET-KEY");
+    EXPECT_EQ(test::readText(document()), kLinkedFiled);
+    EXPECT_TRUE(untouched());
+    EXPECT_EQ(keyring->secret, "SECRET-KEY");
+}
+
+TEST_F(StartFixture, ADocumentThatStillHoldsItsKeyIsWrittenAndTheKeyMoves) {
+    std::string withKey = kLinkedFiled;
+    withKey.insert(withKey.find(R"("classId")"), R"("key":"OLD-KEY",)");
+    EXPECT_EQ(startOver(withKey), 1u);
+    EXPECT_EQ(test::readText(document()), kLinkedFiled);
+    EXPECT_EQ(keyring->secret, "OLD-KEY");
+}
+
+TEST_F(StartFixture, ARepairedDocumentIsWrittenBack) {
+    std::string pastTheEnd = kLinkedFiled;
+    pastTheEnd.replace(pastTheEnd.find(R"("current":0)"), 11, R"("current":9)");
+    EXPECT_EQ(startOver(pastTheEnd), 1u);
+    EXPECT_EQ(test::readText(document()), kLinkedFiled);
+}
+
+TEST_F(StartFixture, AnUnlinkedBoardLeftUnwrittenStillLetsAnOldKeyGo) {
+    keyring->secret = "STALE-KEY";
+    const std::string unlinked = R"({"version":1,"theme":"light","current":0,"pages":[{"id":"a","background":"plain","items":[]}]})";
+    EXPECT_EQ(startOver(unlinked), 0u);
+    EXPECT_EQ(test::readText(document()), unlinked);
+    EXPECT_TRUE(untouched());
+    EXPECT_FALSE(keyring->secret.has_value());
+}
+
+TEST_F(StartFixture, ADamagedDocumentIsKeptAsideAndReplacedByANewBoard) {
+    for (const std::string damaged : {"{broken", R"({"version":2,"pages":[{}]})"}) {
+        bridge.calls.clear();
+        EXPECT_EQ(startOver(damaged), 1u) << damaged;
+        EXPECT_EQ(loaded->pages.size(), 1u) << damaged;
+        EXPECT_EQ(acceptStoredDocument(test::readText(document()))->pages.size(), 1u) << damaged;
+    }
+    EXPECT_EQ(test::readText(document().string() + ".rejected"), "{broken");
+    EXPECT_EQ(test::readText(document().string() + ".rejected-2"), R"({"version":2,"pages":[{}]})");
 }
 
 }  // namespace

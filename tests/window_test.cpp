@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -28,20 +29,28 @@ TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_FALSE(window.windowIcon().isNull());
     window.showAtStart();
+    // Its buffer is made at the size it shows at before its first paint, and it comes soon after.
+    ASSERT_NE(window.backingStore(), nullptr);
+    EXPECT_EQ(window.backingStore()->size(), QSize(1440, 900));
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }, 2000));
     EXPECT_TRUE(window.isMaximized());
     EXPECT_FALSE(window.isFullScreen());
     window.setFullScreen(true);
     EXPECT_TRUE(window.isFullScreen());
     window.setFullScreen(false);
     EXPECT_TRUE(window.isMaximized());  // as it was before
-    window.showNormal();
-    window.setFullScreen(true);
-    window.setFullScreen(false);
-    EXPECT_FALSE(window.isMaximized());
-    EXPECT_FALSE(window.isFullScreen());
-    EXPECT_EQ(window.size(), QSize(1440, 900));
-    window.resize(300, 200);
-    EXPECT_EQ(window.size(), QSize(900, 600));
+
+    // Un-maximized (before the offscreen platform's events move its restored size).
+    MainWindow restored{WindowSettings{}};
+    restored.showMaximized();
+    restored.showNormal();
+    restored.setFullScreen(true);
+    restored.setFullScreen(false);
+    EXPECT_FALSE(restored.isMaximized());
+    EXPECT_FALSE(restored.isFullScreen());
+    EXPECT_EQ(restored.size(), QSize(1440, 900));
+    restored.resize(300, 200);
+    EXPECT_EQ(restored.size(), QSize(900, 600));
 }
 
 QRgb pixelOf(QWidget& widget) {

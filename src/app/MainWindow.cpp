@@ -1,11 +1,29 @@
 // The program's one window.
 #include "app/MainWindow.h"
 
+#include "core/base/ThreadName.h"
+
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImage>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 
 namespace quorvel {
+namespace {
+
+/// The longest the window waits for its buffer: a thread slow to start must not keep it hidden.
+constexpr std::chrono::milliseconds kBufferWait{150};
+
+}  // namespace
 
 MainWindow::MainWindow(const WindowSettings& settings) : settings_(settings) {
     setWindowTitle(settings.title);
@@ -23,7 +41,46 @@ void MainWindow::setContent(QWidget* content) {
     content_->show();
 }
 
+MainWindow::~MainWindow() {
+    if (bufferToucher_.joinable()) bufferToucher_.join();
+}
+
 void MainWindow::showAtStart() {
+    // The first paint into a fresh window buffer would fault in each of its pages on the UI
+    // thread (a 4K buffer is 33 MB): another thread puts them in while the window waits unshown.
+    // Only a size known now is prepared: a window manager's maximised size comes with its first
+    // configure, and a buffer made at a guess that proves wrong is made again, the guess's pages wasted.
+    QScreen* display = screen();
+    const QSize expected = settings_.fullScreen && display ? display->geometry().size() : size();
+    if (!readyBuffer(expected)) return showAsSet();
+    QTimer::singleShot(kBufferWait, this, [this] { showAsSet(); });
+}
+
+bool MainWindow::readyBuffer(QSize size) {
+    create();
+    QBackingStore* store = backingStore();
+    if (!store || size.isEmpty()) return false;
+    store->resize(size);
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(image->constBits()) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) + static_cast<std::uintptr_t>(image->sizeInBytes());
+    if (begin == 0 || end <= begin) return false;
+    bufferToucher_ = std::thread([this, begin, end] {
+        // Only the page tables change: what the buffer holds is left as it is. A kernel without
+        // this advice leaves the faults to the first paint, as before.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        QMetaObject::invokeMethod(this, [this] { showAsSet(); }, Qt::QueuedConnection);
+    });
+    nameThread(bufferToucher_, "quorvel-window");
+    return true;
+}
+
+void MainWindow::showAsSet() {
+    if (shown_) return;
+    shown_ = true;
     if (settings_.fullScreen) showFullScreen();
     else if (settings_.maximized) showMaximized();
     else show();

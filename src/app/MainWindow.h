@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <thread>
 
 namespace quorvel {
 
@@ -19,10 +20,12 @@ struct WindowSettings {
 class MainWindow final : public QWidget {
 public:
     explicit MainWindow(const WindowSettings& settings);
+    ~MainWindow() override;
 
     /// Replaces the content (the board UI's main screen), filling the window.
     void setContent(QWidget* content);
-    /// Shows the window as the settings say: maximized, not full screen.
+    /// Shows the window as the settings say: maximized, not full screen. The window comes a few
+    /// milliseconds later, once its buffer at that size is ready to paint into.
     void showAtStart();
     /// Switches full screen on or off; leaving it returns the window to maximized or restored, as it was.
     void setFullScreen(bool on);
@@ -34,7 +37,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showAsSet();
+    /// Makes the window's buffer at `size` and has another thread put in its pages; false when
+    /// there is no buffer to do that for.
+    bool readyBuffer(QSize size);
+
     WindowSettings settings_;
+    std::thread bufferToucher_;
+    bool shown_ = false;
     QWidget* content_ = nullptr;
     std::function<void()> onClose_;
 };

@@ -13,6 +13,7 @@
 #include "render/Previews.h"
 #include "render/TileWorkers.h"
 
+#include <atomic>
 #include <QPainter>
 #include <QRegion>
 #include <QThreadPool>
@@ -97,6 +98,8 @@ struct BoardCompositor::State {
     // Layer sizes made so far.
     int layerSizes = 0;
     bool threadsMade = false;
+    /// Set by the toucher once the frame buffer `expectSize` asked for is ready.
+    std::shared_ptr<std::atomic<bool>> frameBufferReadied;
     bool labelled = false;
     int layerRebuilds = 0;
     int partialRepaints = 0;
@@ -159,8 +162,19 @@ struct BoardCompositor::State {
         if (pixels.isEmpty() || frame.size() == pixels) return;
         const bool first = !threadsMade;
         threadsMade = true;
-        fitScratch(pixels, [this, pixels, first] {
+        if (frame.isNull()) {
+            // The kept layers are made before the toucher starts: made by the first frame, their
+            // address space waited behind its faulting in of the scratch layers' pages.
+            if (workers.painting(*layers.kept)) layers.kept = std::make_shared<KeptLayers>();
+            KeptLayers& kept = *layers.kept;
+            for (QImage* image : {&kept.base, &kept.ink, &kept.labels})
+                if (image->size() != pixels) *image = largeImage(pixels);
+        }
+        auto readied = std::make_shared<std::atomic<bool>>(false);
+        frameBufferReadied = readied;
+        fitScratch(pixels, [this, pixels, first, readied] {
             keepOneReady(pixels);
+            readied->store(true, std::memory_order_release);
             if (first) makeThreads();
         });
     }
@@ -496,6 +510,9 @@ void BoardCompositor::setOnSharper(std::function<void()> hook) { s_->onSharper =
 void BoardCompositor::setTiledFrom(size_t items) { s_->tiledFrom = items; }
 FrameUpdate BoardCompositor::draw(const FrameRequest& request) { return s_->draw(request); }
 void BoardCompositor::expectSize(QSize pixels) { s_->expectSize(pixels); }
+bool BoardCompositor::firstFrameReady() const {
+    return !s_->frame.isNull() || !s_->frameBufferReadied || s_->frameBufferReadied->load(std::memory_order_acquire);
+}
 void BoardCompositor::repaintAfresh() { s_->layersValid = false; }
 const QImage& BoardCompositor::frame() const { return s_->frame; }
 bool BoardCompositor::sharp() const { return !s_->tiling; }

@@ -82,6 +82,9 @@ public:
     /// not touched that memory lately); the first time, the worker threads are made there too.
     /// Called as soon as the size is known, it is done while the note still loads.
     void expectSize(QSize pixels);
+    /// False until that frame's buffer is ready, while no frame was drawn yet: a note that loads
+    /// sooner would have its first frame fault the pages in on the owner's thread after all.
+    [[nodiscard]] bool firstFrameReady() const;
     [[nodiscard]] FrameUpdate draw(const FrameRequest& request);
     /// The next frame paints the layers afresh (a pan by fractions or a pinch has rested).
     void repaintAfresh();

@@ -33,6 +33,8 @@
 namespace quorvel {
 namespace {
 
+/// The longest the first frame waits for its buffer: beyond it, a starved toucher costs a held frame, not a blank board.
+constexpr std::chrono::milliseconds kFirstFrameWait{250};
 constexpr int kMousePointer = 1;
 constexpr int kPenPointer = 2;
 constexpr int kTouchPointerBase = 1000;
@@ -90,6 +92,8 @@ struct BoardView::State {
     // Paints the layers afresh once a pan that left them off the view by a fraction, or a pinch
     // shown from the picture it started with, has rested.
     QTimer* settle;
+    /// When the first frame was asked for while its buffer was still being readied.
+    std::optional<qint64> firstFrameAsked;
     std::function<void()> onViewChange;
 
     // Which mouse button holds the mouse pointer, if any.
@@ -408,13 +412,30 @@ void BoardView::requestRedraw() {
     // Only the frame asked for last may draw: one drawn meanwhile (a resize) made it stale, and a
     // stale one drawing would keep a second chain of frames going while the laser fades.
     auto draw = [this, ticket = state_->framesAsked] {
-        if (state_->pacer.waiting() && state_->framesAsked == ticket) drawBoard();
+        if (state_->framesAsked == ticket) drawRequested();
     };
     if (delay->count() == 0) {
         QMetaObject::invokeMethod(this, draw, Qt::QueuedConnection);
     } else {
         QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(*delay), Qt::PreciseTimer, this, draw);
     }
+}
+
+void BoardView::drawRequested() {
+    State& s = *state_;
+    if (!s.pacer.waiting()) return;  // a frame was drawn meanwhile
+    if (!s.compositor.firstFrameReady() && s.interaction.inputs().page) {
+        // The empty board stays a few frames longer rather than the UI thread faulting in a
+        // fresh frame's pages (tens of ms where the memory was not touched lately); a buffer
+        // that is slow to come is not waited for beyond kFirstFrameWait.
+        const qint64 now = s.clock.nsecsElapsed();
+        if (!s.firstFrameAsked) s.firstFrameAsked = now;
+        if (now - *s.firstFrameAsked < std::chrono::nanoseconds(kFirstFrameWait).count()) {
+            QTimer::singleShot(4, this, [this] { drawRequested(); });
+            return;
+        }
+    }
+    drawBoard();
 }
 
 void BoardView::drawBoard() {

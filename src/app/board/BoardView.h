@@ -87,6 +87,8 @@ private:
     /// A touch's larger contact diameter in millimetres; 0 where the display reports none.
     [[nodiscard]] double contactMm(const QEventPoint& point) const;
 
+    /// The frame `requestRedraw` asked for; the first one waits a little for its buffer.
+    void drawRequested();
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -41,7 +41,7 @@ public:
     [[nodiscard]] const DocumentPtr& document() const { return document_; }
     [[nodiscard]] bool isLoaded() const { return document_ != nullptr; }
 
-    /// Takes the loaded document (saved again 600 ms later, as every new value is).
+    /// Takes the loaded document (its autosave, 600 ms later, writes nothing when the file holds it as written).
     void setLoadedDocument(DocumentPtr document);
 
     /// Replaces the current note's items by `change(items)`, with an undo step. Returning the

@@ -1,6 +1,8 @@
 // Document loading and autosave: the UI thread only passes values; text is built and written elsewhere.
 #include "core/model/DocumentStore.h"
 
+#include "core/model/StoredReading.h"
+
 #include <cstdio>
 
 namespace quorvel {
@@ -36,20 +38,48 @@ void DocumentStore::loadDocument(std::function<void(DocumentPtr)> done) {
                            done(defaultDocument());
                            return;
                        }
+                       auto loaded = [self, done](AsLoaded as) {
+                           if (!as.document) return done(defaultDocument());
+                           DocumentPtr doc = as.document;
+                           if (auto store = self.lock(); store && *store) (*store)->asLoaded_ = std::move(as);
+                           done(std::move(doc));
+                       };
+                       const std::shared_ptr<const std::string>& text = result->sharedString();
+                       // The host has read it already: the text is not parsed again.
+                       if (const StoredReading* read = readingOf(text))
+                           return loaded({read->document, read->filed, text});
                        // Parsing a large document takes long enough to drop frames, so it happens off the UI thread.
-                       serialiser->post([ui, text = result->sharedString(), done] {
+                       serialiser->post([ui, text, loaded] {
                            DocumentPtr doc = acceptStoredPaddedDocument(*text);
-                           ui->post([doc = std::move(doc), done] { done(doc ? doc : defaultDocument()); });
+                           ui->post([as = AsLoaded{doc, doc, text}, loaded] { loaded(as); });
                        });
                    });
 }
 
 void DocumentStore::saveDocument(DocumentPtr document, std::function<void(std::optional<std::string>)> done) {
     latest_ = document;
+    std::optional<AsLoaded> asLoaded;
+    if (asLoaded_ && asLoaded_->document == document) asLoaded = std::move(asLoaded_);
+    asLoaded_.reset();
     // The answer comes back to the UI thread through the bridge; the job itself holds no store.
     std::weak_ptr<DocumentStore*> self = self_;
-    serialiser_.post([bridge = &bridge_, console = console_, document = std::move(document), self, done = std::move(done)]() mutable {
-        auto text = std::make_shared<const std::string>(writeDocument(*document));
+    serialiser_.post([bridge = &bridge_, ui = &ui_, console = console_, document = std::move(document), asLoaded = std::move(asLoaded), self,
+                      done = std::move(done)]() mutable {
+        std::shared_ptr<const std::string> text;
+        if (asLoaded) {
+            // Writing the same bytes again would only wear the disk and wake the keyring.
+            std::string filed = writeDocument(*asLoaded->filed);
+            if (filed == *asLoaded->text) {
+                ui->post([self, document = std::move(document), done = std::move(done)] {
+                    if (auto store = self.lock(); store && *store) (*store)->answered(document, Json());
+                    if (done) done(std::nullopt);
+                });
+                return;
+            }
+            if (asLoaded->filed == document) text = std::make_shared<const std::string>(std::move(filed));
+            asLoaded.reset();
+        }
+        if (!text) text = std::make_shared<const std::string>(writeDocument(*document));
         bridge->invoke("save_boards", Json::object({{"data", Json(std::move(text))}}),
                        [console = std::move(console), self, document = std::move(document), done = std::move(done)](CommandResult result) {
                            if (!result) console("save failed: " + result.error());
@@ -96,6 +126,7 @@ void DocumentStore::savePending() {
 }
 
 void DocumentStore::scheduleAutosave(DocumentPtr document) {
+    if (asLoaded_ && asLoaded_->document != document) asLoaded_.reset();
     if (pending_) scheduler_.cancel(*pending_);
     pendingDocument_ = std::move(document);
     pending_ = scheduler_.schedule(autosaveDelay, [this] {

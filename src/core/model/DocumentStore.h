@@ -49,7 +49,8 @@ public:
     /// with the failure if it failed. A failure is logged as "save failed" and tried again.
     void saveDocument(DocumentPtr document, std::function<void(std::optional<std::string> failure)> done = {});
 
-    /// Replaces any waiting save by a save of `document` 600 ms from now.
+    /// Replaces any waiting save by a save of `document` 600 ms from now. The loaded document
+    /// is saved too, but its save writes nothing when the file already holds it as it would be written.
     void scheduleAutosave(DocumentPtr document);
 
     /// Saves a waiting autosave at once (the window is closing).
@@ -74,6 +75,14 @@ private:
     std::optional<Scheduler::TimerId> deadline_;
     std::optional<Scheduler::TimerId> retry_;
     DocumentPtr pendingDocument_;
+    /// The loaded document and the text it came from, until its save or the first change: a
+    /// save that would write that text again is left out.
+    struct AsLoaded {
+        DocumentPtr document;
+        DocumentPtr filed;
+        std::shared_ptr<const std::string> text;
+    };
+    std::optional<AsLoaded> asLoaded_;
     /// The newest document handed to the host, for a retry.
     DocumentPtr latest_;
     bool failing_ = false;

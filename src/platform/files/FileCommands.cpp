@@ -5,7 +5,9 @@
 #include "core/base/JsonSimd.h"
 #include "platform/files/DurableFile.h"
 #include "core/model/StoredDocumentCheck.h"
+#include "core/model/StoredReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -21,10 +23,9 @@ std::expected<void, std::string> ensureFolder(const fs::path& folder) {
     return {};
 }
 
-/// The document as compact JSON with `board` → `key` set to `key`, or removed when `key` is null.
-/// Written straight from the parser's tape: a large document never becomes a value tree here.
+/// The document as compact JSON without `board` → `key`. Written straight from the parser's tape: a large document never becomes a value tree here.
 /// Every `board` of the root is rewritten, so that no earlier duplicate carries a key into the file.
-std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key) {
+std::string withoutBoardKey(simdjson::dom::element root) {
     std::string out;
     out.reserve(4096);
     out += '{';
@@ -35,11 +36,14 @@ std::string rewriteBoardKey(simdjson::dom::element root, const std::string* key)
             writeElement(field.value, out);
             continue;
         }
-        const Json board = withoutKey(jsonFromElement(field.value), "key");  // small: the link alone
-        writeJson(key ? withKey(board, "key", Json(*key)) : board, out);
+        writeJson(withoutKey(jsonFromElement(field.value), "key"), out);  // small: the link alone
     }
     out += '}';
     return out;
+}
+
+bool hasField(const JsonObject& object, std::string_view key) {
+    return std::ranges::any_of(object, [key](const auto& field) { return field.first == key; });
 }
 
 }  // namespace
@@ -139,22 +143,35 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
     }
     if (text->empty()) return Json(std::string());
 
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    const bool parsed = !parseText(parser, *text, root);
-    if (!parsed || !isAcceptableStoredElement(root)) {
-        const char* why = parsed ? "not a board document" : "not JSON";
+    // Read into the model here, once: the board takes the document with the text and reads it no more.
+    DocumentPtr doc = acceptStoredPaddedDocument(*text);
+    if (!doc) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        const char* why = parseText(parser, *text, root) ? "not JSON" : "not a board document";
         if (!keepAside(*path, why, false)) guard_ = std::string(why) + ", and no copy could be kept";
-        return Json(std::move(*text));
+        return Json(textWithReading(std::move(*text), {}));
     }
-    const auto board = lastField(objectOf(root), "board");
-    if (board && board->is_object() && !lastField(objectOf(*board), "key")) {
+    DocumentPtr filed = doc;
+    if (doc->board && doc->board->key) {
+        // A file that still holds the key differs from what a save leaves: it is saved, and the key moves.
+        auto without = std::make_shared<BoardDocument>(*doc);
+        without->board->key.reset();
+        filed = std::move(without);
+    } else if (doc->board && !hasField(doc->board->extra, "key")) {
         // A keyring that is slow to answer must not hold the board back: without an answer in
         // time the document goes without its key, and the board asks for it with board_key.
-        const auto stored = keys_.storedKey(keyWaitAtLoad);
-        if (stored.key) *text = rewriteBoardKey(root, &*stored.key);
+        if (const auto stored = keys_.storedKey(keyWaitAtLoad); stored.key) {
+            auto keyed = std::make_shared<BoardDocument>(*doc);
+            keyed->board->key = *stored.key;
+            doc = std::move(keyed);
+        }
     }
-    return Json(std::move(*text));
+    // The board leaves out the save of a document the file already holds as written; what that
+    // save would tell the keeper is told now (a save that does happen tells it again, to no effect).
+    if (doc->board || hasField(doc->extra, "board")) keys_.recheck();
+    else keys_.forget();
+    return Json(textWithReading(std::move(*text), {std::move(doc), std::move(filed)}));
 }
 
 std::expected<Json, std::string> FileCommands::saveBoards(const std::string& data) {
@@ -181,7 +198,7 @@ std::expected<Json, std::string> FileCommands::saveBoards(const std::string& dat
         else keys_.recheck();
         // The key goes to the keeper, never into the file; the notes never wait for it.
         if (anyKey) {
-            rewritten = rewriteBoardKey(root, nullptr);
+            rewritten = withoutBoardKey(root);
             text = rewritten;
         }
     }
