@@ -50,6 +50,9 @@ private:
     CachedImage missing_;
 };
 
+/// A kept layer's pixels; none for a layer the note does without.
+uchar* layerBits(QImage& layer) { return layer.isNull() ? nullptr : layer.bits(); }
+
 }  // namespace
 
 TileWorkers::TileWorkers(RenderCaches& owners, std::function<bool()> tiling, std::function<void(const Tile&)> onTile)
@@ -122,7 +125,7 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
     const int width = pixels.width(), height = pixels.height();
     const int tiles = (height + kTileRows - 1) / kTileRows;
     auto job = std::make_shared<Job>(Job{input, items, ImageSnapshot(*items, images), into,
-                                         {into->base.bits(), into->ink.bits(), into->labels.bits()}, into->base.bytesPerLine(), 0, tiles - 1});
+                                         {layerBits(into->base), into->ink.bits(), layerBits(into->labels)}, into->ink.bytesPerLine(), 0, tiles - 1});
     job->input.items = job->items.get();
     job->input.live.clear();
     // Half the workers take tiles from the top of the frame and half from the bottom, each
@@ -151,13 +154,20 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
                 auto rowsOf = [&](int layer) {
                     return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied);
                 };
-                QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
                 const QRect clip(0, 0, width, rows);
-                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
+                if (job->bits[0]) {
+                    QImage base = rowsOf(0);
+                    paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
+                }
+                QImage ink = rowsOf(1);
                 ink.fill(Qt::transparent);
                 paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, QPoint(0, top));
-                labels.fill(Qt::transparent);
-                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
+                bool anyLabel = false;
+                if (job->bits[2]) {
+                    QImage labels = rowsOf(2);
+                    labels.fill(Qt::transparent);
+                    anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
+                }
                 {
                     // Given back after each tile: once the last is taken, the owner shares them.
                     std::lock_guard lock(lock_);
