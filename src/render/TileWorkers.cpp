@@ -122,6 +122,7 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
         int first, last;  // the tiles not yet taken, under `lock_`
     };
     const int gen = generation_.load();
+    idleLetGo_ = false;
     const int width = pixels.width(), height = pixels.height();
     const int tiles = (height + kTileRows - 1) / kTileRows;
     auto job = std::make_shared<Job>(Job{input, items, ImageSnapshot(*items, images), into,
@@ -221,6 +222,11 @@ void TileWorkers::prepareNearby() {
         }
     }
     ahead_ = std::move(still);
+    // Idle at last: what painting and building freed goes back to the system, off this thread.
+    if (idleLetGo_ || std::any_of(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return *a.running != 0; })) return;
+    idleLetGo_ = true;
+    spareFor_ = -1;  // the next tiles make one ready again
+    pool_.start([] { letGoOfFreeMemory(); }, -3);
 }
 
 /// The outlines of the items `note` shows in its view, built into the workers' caches: those
@@ -259,8 +265,12 @@ TileWorkers::Ahead TileWorkers::startAhead(const NearbyNote& note, int gen) {
                     free_.push_back(own);
                 }
                 if (whole) --*running;
-                // Tiles that ended meanwhile could not share the workers' outlines.
-                QMetaObject::invokeMethod(context_, [this] { shareIfPending(); }, Qt::QueuedConnection);
+                // Tiles that ended meanwhile could not share the workers' outlines; once all is
+                // built, the board is idle.
+                QMetaObject::invokeMethod(context_, [this] {
+                    shareIfPending();
+                    prepareNearby();
+                }, Qt::QueuedConnection);
             },
             -2);  // after the spare buffer
     return {note.items, gen, running};

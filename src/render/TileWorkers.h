@@ -99,6 +99,7 @@ private:
     double width_ = 0, height_ = 0;
     std::vector<Ahead> ahead_;
     std::atomic<size_t> preparedAhead_{0};
+    bool idleLetGo_ = false;  // free memory given back since the last tiles
     QObject* context_;  // lives on the owner's thread; what workers hand back goes through it
     QThreadPool pool_;  // last: its threads end first
 };
