@@ -5,6 +5,7 @@
 #include "render/LargeImage.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -56,7 +57,17 @@ uchar* layerBits(QImage& layer) { return layer.isNull() ? nullptr : layer.bits()
 }  // namespace
 
 TileWorkers::TileWorkers(RenderCaches& owners, std::function<bool()> tiling, std::function<void(const Tile&)> onTile)
-    : owners_(owners), tiling_(std::move(tiling)), onTile_(std::move(onTile)), context_(new QObject) {
+    : owners_(owners), tiling_(std::move(tiling)), onTile_(std::move(onTile)), context_(new QObject), idle_(new QTimer(context_)) {
+    // Giving memory back holds each heap's lock a while: not while frames are still drawn.
+    constexpr int kIdleMs = 2000;
+    idle_->setSingleShot(true);
+    idle_->setInterval(kIdleMs);
+    QObject::connect(idle_, &QTimer::timeout, context_, [this] {
+        if (idleLetGo_ || tiling_()) return;
+        idleLetGo_ = true;
+        spareFor_ = -1;  // the next tiles make one ready again
+        pool_.start([] { letGoOfFreeMemory(); }, -3);
+    });
     const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
     pool_.setMaxThreadCount(threads);
     pool_.setExpiryTimeout(-1);
@@ -123,6 +134,7 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
     };
     const int gen = generation_.load();
     idleLetGo_ = false;
+    idle_->stop();
     const int width = pixels.width(), height = pixels.height();
     const int tiles = (height + kTileRows - 1) / kTileRows;
     auto job = std::make_shared<Job>(Job{input, items, ImageSnapshot(*items, images), into,
@@ -222,11 +234,10 @@ void TileWorkers::prepareNearby() {
         }
     }
     ahead_ = std::move(still);
-    // Idle at last: what painting and building freed goes back to the system, off this thread.
+    // All built: once no frame has been drawn for a while, what painting and building freed goes
+    // back to the system, off this thread.
     if (idleLetGo_ || std::any_of(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return *a.running != 0; })) return;
-    idleLetGo_ = true;
-    spareFor_ = -1;  // the next tiles make one ready again
-    pool_.start([] { letGoOfFreeMemory(); }, -3);
+    idle_->start();
 }
 
 /// The outlines of the items `note` shows in its view, built into the workers' caches: those

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 
 namespace quorvel {
 
@@ -101,6 +102,7 @@ private:
     std::atomic<size_t> preparedAhead_{0};
     bool idleLetGo_ = false;  // free memory given back since the last tiles
     QObject* context_;  // lives on the owner's thread; what workers hand back goes through it
+    QTimer* idle_;      // a child of `context_`: no frame drawn for a while
     QThreadPool pool_;  // last: its threads end first
 };
 
