@@ -58,15 +58,14 @@ uchar* layerBits(QImage& layer) { return layer.isNull() ? nullptr : layer.bits()
 
 TileWorkers::TileWorkers(RenderCaches& owners, std::function<bool()> tiling, std::function<void(const Tile&)> onTile)
     : owners_(owners), tiling_(std::move(tiling)), onTile_(std::move(onTile)), context_(new QObject), idle_(new QTimer(context_)) {
-    // Giving memory back holds each heap's lock a while: not while frames are still drawn.
+    // Once more when no frame has been drawn for a while: what the frames since let go of.
     constexpr int kIdleMs = 2000;
     idle_->setSingleShot(true);
     idle_->setInterval(kIdleMs);
     QObject::connect(idle_, &QTimer::timeout, context_, [this] {
         if (idleLetGo_ || tiling_()) return;
         idleLetGo_ = true;
-        spareFor_ = -1;  // the next tiles make one ready again
-        pool_.start([] { letGoOfFreeMemory(); }, -3);
+        letGoOfFreeMemoryAside();
     });
     const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
     pool_.setMaxThreadCount(threads);
@@ -133,7 +132,7 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
         int first, last;  // the tiles not yet taken, under `lock_`
     };
     const int gen = generation_.load();
-    idleLetGo_ = false;
+    builtLetGo_ = idleLetGo_ = false;
     idle_->stop();
     const int width = pixels.width(), height = pixels.height();
     const int tiles = (height + kTileRows - 1) / kTileRows;
@@ -234,9 +233,14 @@ void TileWorkers::prepareNearby() {
         }
     }
     ahead_ = std::move(still);
-    // All built: once no frame has been drawn for a while, what painting and building freed goes
-    // back to the system, off this thread.
+    // All built: what painting and building freed goes back to the system, off this thread, at
+    // once (before a save or the next note adds to it) and again once no frame has been drawn
+    // for a while.
     if (idleLetGo_ || std::any_of(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return *a.running != 0; })) return;
+    if (!builtLetGo_) {
+        builtLetGo_ = true;
+        letGoOfFreeMemoryAside();
+    }
     idle_->start();
 }
 
@@ -285,6 +289,11 @@ TileWorkers::Ahead TileWorkers::startAhead(const NearbyNote& note, int gen) {
             },
             -2);  // after the spare buffer
     return {note.items, gen, running};
+}
+
+void TileWorkers::letGoOfFreeMemoryAside() {
+    spareFor_ = -1;  // the next tiles make one ready again
+    pool_.start([] { letGoOfFreeMemory(); }, -3);
 }
 
 /// A worker's caches, under `lock_`: those it had before where they are free, so that what it
