@@ -30,6 +30,7 @@ struct ViewFixture : ::testing::Test {
     BoardView view{images};
     BoardChrome* chrome = new BoardChrome(&view);  // the view's child
     PagePtr page = newPage(Background::grid);
+    bool showMeasures = true;
     ViewportReport report;
     int commits = 0;
 
@@ -51,7 +52,7 @@ struct ViewFixture : ::testing::Test {
         BoardInputs in = view.inputs();
         in.page = page;
         if (!tool.empty()) in.tool = *parseTool(tool);
-        in.measure.show = true;
+        in.measure.show = showMeasures;
         view.setInputs(in);
     }
     void add(ItemPtr item) {

@@ -24,6 +24,45 @@ using test::shape;
 using test::stroke;
 using test::ViewFixture;
 
+TEST_F(ViewFixture, APlainNoteGainsItsFirstLabelsAndPictureAsAWholeFramePaintsThem) {
+    // Such a note keeps neither a base nor a label layer until an item needs one.
+    page = newPage(Background::plain);
+    showMeasures = false;
+    add(stroke({{20, 20}, {380, 280}}, "pen", 6));
+    add(stroke({{20, 280}, {380, 20}}, "highlighter", 12, "#f59e0b"));
+    add(shape("rect", {100, 60}, {250, 200}));
+    view.drawBoard();
+    ASSERT_TRUE(sameAsWholeFrame());
+    auto draw = [&](const char* tool, std::vector<QPoint> path) {
+        push(tool);
+        QTest::mousePress(&view, Qt::LeftButton, {}, path[0]);
+        for (size_t i = 1; i < path.size(); ++i) {
+            QTest::mouseMove(&view, path[i]);
+            view.drawBoard();
+            EXPECT_TRUE(sameAsWholeFrame()) << tool << " sample " << i;
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, path.back());
+        view.drawBoard();
+        EXPECT_TRUE(sameAsWholeFrame()) << tool << " after release";
+    };
+    const int rebuilds = view.compositor().layerRebuilds();
+    draw("pen", {{50, 50}, {80, 70}, {140, 90}, {200, 160}});
+    draw("ruler", {{30, 250}, {120, 260}, {300, 240}});
+    add(stroke({{60, 240}, {200, 250}}, "erase", 20));  // across the ruler's label
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "an erase stroke";
+    add(test::imageItem(250, 30, 80, 60));
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "a picture";
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(view.compositor().layerRebuilds(), rebuilds) << "each change repainted only around itself";
+    // Measurements shown: the rectangle's labels come with the layers painted afresh.
+    showMeasures = true;
+    push();
+    view.drawBoard();
+    EXPECT_TRUE(sameAsWholeFrame()) << "measurements shown";
+}
+
 TEST_F(ViewFixture, LiveStrokesRedrawOnlyWhereTheyChangeWithTheSamePixels) {
     add(stroke({{20, 20}, {380, 280}}, "pen", 6));
     add(stroke({{20, 280}, {380, 20}}, "highlighter", 6, "#f59e0b"));

@@ -18,6 +18,7 @@
 #include <QRegion>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -68,6 +69,21 @@ void scrollPixels(uchar* bits, qsizetype stride, QSize size, int dx, int dy) {
     }
 }
 
+/// Whether the base layer is more than the board's colour: a pattern or a picture.
+bool needsBaseLayer(const FrameInput& input) {
+    if (input.background != Background::plain) return true;
+    return std::any_of(input.items->begin(), input.items->end(), [](const ItemPtr& item) { return kindTraits(item->kind).layer == Layer::base; });
+}
+
+/// Whether any committed item may draw a label.
+bool needsLabelLayer(const FrameInput& input) {
+    const bool show = input.measure && input.measure->show;
+    return std::any_of(input.items->begin(), input.items->end(), [&](const ItemPtr& item) {
+        const ItemKindRow& kind = kindTraits(item->kind);
+        return kind.layer == Layer::ink && (kind.labels == Labels::always || (show && kind.labels != Labels::none));
+    });
+}
+
 }  // namespace
 
 struct BoardCompositor::State {
@@ -90,8 +106,13 @@ struct BoardCompositor::State {
     LayerKey key;
     bool layersValid = false;
     LayerRing layers;
-    QImage scratchInk, scratchLabels, frame;
-    QThreadPool toucher;  // one thread; declared after the layers it touches, so it ends before they go
+    QImage frame;
+    // Rows of the ink and label layers with live items over them, a band of the frame at a time,
+    // rather than two more frame-sized layers.
+    static constexpr int kStripRows = kTileRows;
+    QImage stripInk, stripLabels;
+    QSize stripsFor;
+    QThreadPool toucher;  // one thread; it makes the other threads and readies a frame-sized buffer
     // One thread at the UI's own priority that moves the frame's pixels in a pan while the UI
     // thread paints what comes into view: at 4K each is a large part of a pan frame.
     QThreadPool mover;
@@ -126,53 +147,66 @@ struct BoardCompositor::State {
     /// The surface in device pixels.
     QSize pixelSize() const { return {static_cast<int>(std::floor(w * dpr + 0.5)), static_cast<int>(std::floor(h * dpr + 0.5))}; }
 
-    /// Layers of `pixels`' size that no worker paints into any more.
-    void fitLayers(const QSize& pixels) {
+    /// Layers of `pixels`' size for `input` that no worker paints into any more: a base layer only
+    /// where it is more than the board's colour, a label layer only where the note has labels.
+    void fitLayers(const FrameInput& input, const QSize& pixels) {
         if (workers.painting(*layers.kept)) layers.kept = std::make_shared<KeptLayers>();  // tiles of a cancelled start still paint there
         // The frame first: the UI thread paints all of it at once, so it takes a kept buffer whose
         // pages are in memory, where there is one; the workers touch the layers' pages.
         KeptLayers& kept = *layers.kept;
-        for (QImage* image : {&frame, &kept.base, &kept.ink, &kept.labels})
-            if (image->size() != pixels) *image = largeImage(pixels);
-        fitScratch(pixels, {});
+        if (!needsBaseLayer(input)) kept.base = QImage();
+        if (!needsLabelLayer(input)) kept.labels = QImage();
+        for (QImage* image : {&frame, &kept.ink}) fit(*image, pixels);
+        if (needsBaseLayer(input)) fit(kept.base, pixels);
+        if (needsLabelLayer(input)) fit(kept.labels, pixels);
+        fitStrips(pixels);
     }
 
-    /// The scratch layers fitted to `pixels`. They are painted a little at a time, until a zoom
-    /// preview paints all of one at once: the pages of new ones are faulted in beforehand on the
-    /// toucher's thread, after `before`.
-    void fitScratch(const QSize& pixels, std::function<void()> before) {
-        std::vector<std::pair<uchar*, size_t>> fresh;
-        for (QImage* image : {&scratchInk, &scratchLabels})
-            if (image->size() != pixels) {
-                *image = largeImage(pixels);
-                if (!image->isNull()) fresh.emplace_back(image->bits(), size_t(image->sizeInBytes()));
-            }
-        if (!fresh.empty()) ++layerSizes;
-        if (fresh.empty() && !before) return;
-        toucher.start([fresh, before = std::move(before)] {
-            yieldToTheUi();
-            if (before) before();
-            for (const auto& [bits, bytes] : fresh) populatePages(bits, bytes);
-        });
+    static void fit(QImage& image, const QSize& pixels) {
+        if (image.size() != pixels) image = largeImage(pixels);
     }
 
-    /// Done before the first frame at this size where the note is still to come, so that the
-    /// first frame does not stop on the UI thread to fault in the scratch layers' pages.
+    /// A change of the items that brings the note its first picture, pattern aside, or its first
+    /// label: the layer it lacked, made as the layers painted afresh would have it.
+    void addNeededLayers(const FrameInput& input) {
+        KeptLayers& kept = *layers.kept;
+        const QSize pixels = kept.ink.size();
+        if (kept.base.isNull() && needsBaseLayer(input)) {
+            kept.base = largeImage(pixels);
+            fillRect(kept.base, kept.base.rect(), parseColour(boardTheme(input.theme).board));
+        }
+        if (kept.labels.isNull() && needsLabelLayer(input)) {
+            kept.labels = largeImage(pixels);
+            kept.labels.fill(Qt::transparent);
+        }
+    }
+
+    void fitStrips(const QSize& pixels) {
+        if (stripsFor == pixels) return;
+        stripsFor = pixels;
+        ++layerSizes;
+        const QSize strip(pixels.width(), std::min(pixels.height(), kStripRows));
+        for (QImage* image : {&stripInk, &stripLabels}) *image = QImage(strip, QImage::Format_ARGB32_Premultiplied);
+    }
+
+    /// Done before the first frame at this size where the note is still to come: a frame-sized
+    /// buffer made ready and, the first time, the worker and mover threads made, on the toucher's
+    /// thread rather than by the first frame.
     void expectSize(QSize pixels) {
         if (pixels.isEmpty() || frame.size() == pixels) return;
         const bool first = !threadsMade;
         threadsMade = true;
         if (frame.isNull()) {
-            // The kept layers are made before the toucher starts: made by the first frame, their
-            // address space waited behind its faulting in of the scratch layers' pages.
+            // The ink layer, which every note keeps, is made before the toucher starts: made by the
+            // first frame, its allocation waited behind the toucher's faulting in of the ready buffer.
             if (workers.painting(*layers.kept)) layers.kept = std::make_shared<KeptLayers>();
-            KeptLayers& kept = *layers.kept;
-            for (QImage* image : {&kept.base, &kept.ink, &kept.labels})
-                if (image->size() != pixels) *image = largeImage(pixels);
+            if (layers.kept->ink.size() != pixels) layers.kept->ink = largeImage(pixels);
         }
+        fitStrips(pixels);
         auto readied = std::make_shared<std::atomic<bool>>(false);
         frameBufferReadied = readied;
-        fitScratch(pixels, [this, pixels, first, readied] {
+        toucher.start([this, pixels, first, readied] {
+            yieldToTheUi();
             keepOneReady(pixels);
             readied->store(true, std::memory_order_release);
             if (first) makeThreads();
@@ -187,8 +221,8 @@ struct BoardCompositor::State {
     }
 
     /// Layers about to be painted afresh as a whole, at once or in tiles.
-    void beginRebuild(const QSize& pixels) {
-        fitLayers(pixels);
+    void beginRebuild(const FrameInput& input, const QSize& pixels) {
+        fitLayers(input, pixels);
         layers.reset();
         ++layerRebuilds;
         labelled = false;
@@ -196,7 +230,7 @@ struct BoardCompositor::State {
     }
 
     void rebuildLayers(const FrameInput& input, const QSize& pixels) {
-        beginRebuild(pixels);
+        beginRebuild(input, pixels);
         paintCommitted(input, QRect(QPoint(0, 0), pixels));
         workers.readySpare(frame.size(), layerSizes);
     }
@@ -206,9 +240,10 @@ struct BoardCompositor::State {
         KeptLayers& kept = *layers.kept;
         layers.inLayers(r, [&](const QRect& part, QPoint at) {
             const QPoint origin = at - part.topLeft();
-            paintBaseLayer(kept.base, input, LayerItems::Committed, images, part, origin);
+            if (!kept.base.isNull()) paintBaseLayer(kept.base, input, LayerItems::Committed, images, part, origin);
             clearRect(kept.ink, part);
             paintInkLayer(kept.ink, input, LayerItems::Committed, caches, images, part, origin);
+            if (kept.labels.isNull()) return;
             clearRect(kept.labels, part);
             labelled = paintLabelLayer(kept.labels, input, LayerItems::Committed, false, caches, images, part, origin) || labelled;
         });
@@ -229,8 +264,10 @@ struct BoardCompositor::State {
     void paintPreview(const FrameInput& input, bool sameLook) {
         if (!sameLook) return paintBareBoard(frame, input, dpr);
         if (shownView == input.view) return;
-        std::swap(frame, scratchInk);  // the last frame, drawn from; the scratch layer is painted afresh before each use
-        drawMoved(frame, scratchInk, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board), mover);
+        // The last frame, drawn from, goes where the ink layer was: every tile paints its rows of
+        // that layer afresh, and no tile has begun yet.
+        std::swap(frame, layers.kept->ink);
+        drawMoved(frame, layers.kept->ink, shownView, input.view, dpr, parseColour(boardTheme(input.theme).board), mover);
     }
 
     /// Paints the layers afresh in tiles on the workers; the preview stands in until each is taken.
@@ -239,7 +276,7 @@ struct BoardCompositor::State {
         const bool sameLook = shownNote == next.content.noteId && frame.size() == next.content.pixels && was.dpr == next.content.dpr &&
                               was.theme == next.content.theme && was.background == next.content.background;
         cancelTiles();
-        beginRebuild(next.content.pixels);
+        beginRebuild(input, next.content.pixels);
         paintPreview(input, sameLook);
         const int height = next.content.pixels.height();
         tiling = Tiling{workers.generation(), (height + kTileRows - 1) / kTileRows, {}, {}, std::nullopt};
@@ -383,7 +420,11 @@ struct BoardCompositor::State {
     /// The frame inside `r`: kept layers, plus the live items, composed exactly as a whole frame.
     void compose(const FrameInput& input, const QRect& r) {
         const KeptLayers& kept = *layers.kept;
-        layers.copyFromLayer(frame, kept.base, r);
+        if (kept.base.isNull()) {
+            fillRect(frame, r, parseColour(boardTheme(input.theme).board));
+        } else {
+            layers.copyFromLayer(frame, kept.base, r);
+        }
         paintBaseLayer(frame, input, LayerItems::Live, images, r);
         if (!labelled && !liveWithin(input, r)) {
             // Nothing to add to the ink: it goes over the base as it is kept, two passes instead of five.
@@ -391,16 +432,28 @@ struct BoardCompositor::State {
             layers.inLayers(r, [&](const QRect& part, QPoint at) { p.drawImage(at, kept.ink, part); });
             return;
         }
-        layers.copyFromLayer(scratchInk, kept.ink, r);
-        paintInkLayer(scratchInk, input, LayerItems::Live, caches, images, r);
-        layers.copyFromLayer(scratchLabels, kept.labels, r);
-        const bool anyLabel = paintLabelLayer(scratchLabels, input, LayerItems::Live, labelled, caches, images, r);
-        if (anyLabel) {
-            QPainter p(&scratchInk);
-            p.drawImage(r.topLeft(), scratchLabels, r);
+        for (int top = r.top(); top <= r.bottom(); top += kStripRows) {
+            const QRect band(r.left(), top, r.width(), std::min(kStripRows, r.bottom() + 1 - top));
+            const QPoint origin(0, top);
+            const QRect inStrip = band.translated(-origin);
+            auto copyInto = [&](QImage& strip, const QImage& layer) {
+                layers.inLayers(band, [&](const QRect& part, QPoint at) { copyRect(strip, at - origin, layer, part); });
+            };
+            copyInto(stripInk, kept.ink);
+            paintInkLayer(stripInk, input, LayerItems::Live, caches, images, inStrip, origin);
+            if (kept.labels.isNull()) {
+                clearRect(stripLabels, inStrip);
+            } else {
+                copyInto(stripLabels, kept.labels);
+            }
+            const bool anyLabel = paintLabelLayer(stripLabels, input, LayerItems::Live, labelled, caches, images, inStrip, origin);
+            if (anyLabel) {
+                QPainter p(&stripInk);
+                p.drawImage(inStrip.topLeft(), stripLabels, inStrip);
+            }
+            QPainter p(&frame);
+            p.drawImage(band.topLeft(), stripInk, inStrip);
         }
-        QPainter p(&frame);
-        p.drawImage(r.topLeft(), scratchInk, r);
     }
 
     /// Whether a live item may paint inside `r` (device pixels), labels included.
@@ -443,14 +496,17 @@ struct BoardCompositor::State {
                 FrameInput more = input;
                 more.items = &added;
                 more.live.clear();
+                addNeededLayers(input);
                 for (const QRect& r : changed->area)
                     layers.inLayers(r, [&](const QRect& part, QPoint at) {
                         const QPoint origin = at - part.topLeft();
                         paintInkLayer(layers.kept->ink, more, LayerItems::Committed, caches, images, part, origin);
-                        labelled = paintLabelLayer(layers.kept->labels, more, LayerItems::Committed, labelled, caches, images, part, origin);
+                        if (!layers.kept->labels.isNull())
+                            labelled = paintLabelLayer(layers.kept->labels, more, LayerItems::Committed, labelled, caches, images, part, origin);
                     });
             } else {
                 // Only the changed items' surroundings are painted afresh.
+                addNeededLayers(input);
                 for (const QRect& r : changed->area) paintCommitted(input, r);
             }
             key = std::move(next);

@@ -11,6 +11,12 @@ void copyRect(QImage& to, QPoint at, const QImage& from, const QRect& r) {
     p.drawImage(at, from, r);
 }
 
+void fillRect(QImage& image, const QRect& r, const QColor& colour) {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(r, colour);
+}
+
 void clearRect(QImage& image, const QRect& r) {
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,6 +1,7 @@
 // The committed items' layers the compositor keeps between frames, and the ring a pan turns them by.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -13,7 +14,11 @@ namespace quorvel {
 /// The layers of committed items, kept between frames. Tiles are painted straight into their
 /// rows; a worker holds them until its tile is done, so they are never reallocated under it.
 struct KeptLayers {
-    QImage base, ink, labels;
+    QImage ink;
+    /// Null where the note's base is only the board's colour.
+    QImage base;
+    /// Null where no item of the note draws a label.
+    QImage labels;
     /// Tiles being painted into them, under `TileWorkers`' lock: a tile counts itself in only
     /// while its start is still current, and out once its pixels are written, so the owner that
     /// finds none under the same lock may write the layers again.
@@ -62,5 +67,6 @@ private:
 void copyRect(QImage& to, QPoint at, const QImage& from, const QRect& r);
 
 void clearRect(QImage& image, const QRect& r);
+void fillRect(QImage& image, const QRect& r, const QColor& colour);
 
 }  // namespace quorvel

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,6 +56,27 @@ void* take(size_t bytes) {
     return nullptr;
 }
 
+#ifdef __linux__
+// Mapped apart from the allocator's heaps, so that a buffer let go of leaves the process at once
+// instead of staying in a heap as free memory.
+void* allocate(size_t bytes) {
+    void* mapped = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (aligned > at) ::munmap(mapped, aligned - at);
+    if (const uintptr_t tail = at + bytes + kLargePage - (aligned + bytes); tail > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    void* pixels = reinterpret_cast<void*>(aligned);
+    ::madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are small
+    return pixels;
+}
+
+void release(const Buffer& b) { ::munmap(b.pixels, b.bytes); }
+#else
+void* allocate(size_t bytes) { return std::aligned_alloc(kLargePage, bytes); }
+void release(const Buffer& b) { std::free(b.pixels); }
+#endif
+
 void giveBack(Buffer b) {
     if (b.bytes <= kKeptUpTo) {
         Kept& k = kept();
@@ -62,7 +86,7 @@ void giveBack(Buffer b) {
         b = k.buffers.front();  // the longest unused goes
         k.buffers.erase(k.buffers.begin());
     }
-    std::free(b.pixels);
+    release(b);
 }
 
 /// A large image's row length and its buffer's size in whole large pages; no size where the image
@@ -83,14 +107,6 @@ Layout layoutOf(QSize size, QImage::Format format) {
     return {qsizetype(bytesPerLine), (size_t(bytes) + kLargePage - 1) / kLargePage * kLargePage};
 }
 
-void* allocate(size_t bytes) {
-    void* pixels = std::aligned_alloc(kLargePage, bytes);
-#ifdef __linux__
-    if (pixels) ::madvise(pixels, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are small
-#endif
-    return pixels;
-}
-
 }  // namespace
 
 QImage largeImage(QSize size, QImage::Format format) {
@@ -108,7 +124,7 @@ QImage largeImage(QSize size, QImage::Format format) {
         },
         buffer);
     if (image.isNull()) {
-        std::free(pixels);
+        release({pixels, layout.bytes});
         delete buffer;
     }
     return image;
@@ -133,6 +149,19 @@ void keepOneReady(QSize size, QImage::Format format) {
     if (!pixels) return;
     std::memset(pixels, 0, bytes);  // its first touch, here rather than where it is painted
     giveBack({pixels, bytes});
+}
+
+void letGoOfFreeMemory() {
+    std::vector<Buffer> gone;
+    {
+        Kept& k = kept();
+        std::lock_guard guard(k.lock);
+        gone.swap(k.buffers);
+    }
+    for (const Buffer& b : gone) release(b);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 bool populatePages(void* bits, size_t bytes) {

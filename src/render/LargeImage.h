@@ -23,6 +23,11 @@ bool populatePages(void* bits, size_t bytes);
 /// for a thread that may wait.
 void keepOneReady(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
+/// Gives back to the system what is no longer used: the kept buffers, the one made ready among
+/// them, and the free memory of the allocator's heaps. For a thread that may wait, once the board
+/// is idle: the next large painting, and the first pinch picture, fault those pages in again.
+void letGoOfFreeMemory();
+
 /// A copy of `image` in a `largeImage`.
 [[nodiscard]] QImage largeCopy(const QImage& image);
 

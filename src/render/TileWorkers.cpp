@@ -5,6 +5,7 @@
 #include "render/LargeImage.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <future>
@@ -50,10 +51,22 @@ private:
     CachedImage missing_;
 };
 
+/// A kept layer's pixels; none for a layer the note does without.
+uchar* layerBits(QImage& layer) { return layer.isNull() ? nullptr : layer.bits(); }
+
 }  // namespace
 
 TileWorkers::TileWorkers(RenderCaches& owners, std::function<bool()> tiling, std::function<void(const Tile&)> onTile)
-    : owners_(owners), tiling_(std::move(tiling)), onTile_(std::move(onTile)), context_(new QObject) {
+    : owners_(owners), tiling_(std::move(tiling)), onTile_(std::move(onTile)), context_(new QObject), idle_(new QTimer(context_)) {
+    // Once more when no frame has been drawn for a while: what the frames since let go of.
+    constexpr int kIdleMs = 2000;
+    idle_->setSingleShot(true);
+    idle_->setInterval(kIdleMs);
+    QObject::connect(idle_, &QTimer::timeout, context_, [this] {
+        if (idleLetGo_ || tiling_()) return;
+        idleLetGo_ = true;
+        letGoOfFreeMemoryAside();
+    });
     const int threads = std::max(2, QThreadPool::globalInstance()->maxThreadCount());
     pool_.setMaxThreadCount(threads);
     pool_.setExpiryTimeout(-1);
@@ -119,10 +132,12 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
         int first, last;  // the tiles not yet taken, under `lock_`
     };
     const int gen = generation_.load();
+    builtLetGo_ = idleLetGo_ = false;
+    idle_->stop();
     const int width = pixels.width(), height = pixels.height();
     const int tiles = (height + kTileRows - 1) / kTileRows;
     auto job = std::make_shared<Job>(Job{input, items, ImageSnapshot(*items, images), into,
-                                         {into->base.bits(), into->ink.bits(), into->labels.bits()}, into->base.bytesPerLine(), 0, tiles - 1});
+                                         {layerBits(into->base), into->ink.bits(), layerBits(into->labels)}, into->ink.bytesPerLine(), 0, tiles - 1});
     job->input.items = job->items.get();
     job->input.live.clear();
     // Half the workers take tiles from the top of the frame and half from the bottom, each
@@ -151,13 +166,20 @@ void TileWorkers::startTiles(const FrameInput& input, const ItemListPtr& items, 
                 auto rowsOf = [&](int layer) {
                     return QImage(job->bits[layer] + top * job->stride, width, rows, job->stride, QImage::Format_ARGB32_Premultiplied);
                 };
-                QImage base = rowsOf(0), ink = rowsOf(1), labels = rowsOf(2);
                 const QRect clip(0, 0, width, rows);
-                paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
+                if (job->bits[0]) {
+                    QImage base = rowsOf(0);
+                    paintBaseLayer(base, job->input, LayerItems::Committed, job->pictures, clip, QPoint(0, top));
+                }
+                QImage ink = rowsOf(1);
                 ink.fill(Qt::transparent);
                 paintInkLayer(ink, job->input, LayerItems::Committed, *own, job->pictures, clip, QPoint(0, top));
-                labels.fill(Qt::transparent);
-                const bool anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
+                bool anyLabel = false;
+                if (job->bits[2]) {
+                    QImage labels = rowsOf(2);
+                    labels.fill(Qt::transparent);
+                    anyLabel = paintLabelLayer(labels, job->input, LayerItems::Committed, false, *own, job->pictures, clip, QPoint(0, top));
+                }
                 {
                     // Given back after each tile: once the last is taken, the owner shares them.
                     std::lock_guard lock(lock_);
@@ -211,6 +233,15 @@ void TileWorkers::prepareNearby() {
         }
     }
     ahead_ = std::move(still);
+    // All built: what painting and building freed goes back to the system, off this thread, at
+    // once (before a save or the next note adds to it) and again once no frame has been drawn
+    // for a while.
+    if (idleLetGo_ || std::any_of(ahead_.begin(), ahead_.end(), [](const Ahead& a) { return *a.running != 0; })) return;
+    if (!builtLetGo_) {
+        builtLetGo_ = true;
+        letGoOfFreeMemoryAside();
+    }
+    idle_->start();
 }
 
 /// The outlines of the items `note` shows in its view, built into the workers' caches: those
@@ -249,11 +280,20 @@ TileWorkers::Ahead TileWorkers::startAhead(const NearbyNote& note, int gen) {
                     free_.push_back(own);
                 }
                 if (whole) --*running;
-                // Tiles that ended meanwhile could not share the workers' outlines.
-                QMetaObject::invokeMethod(context_, [this] { shareIfPending(); }, Qt::QueuedConnection);
+                // Tiles that ended meanwhile could not share the workers' outlines; once all is
+                // built, the board is idle.
+                QMetaObject::invokeMethod(context_, [this] {
+                    shareIfPending();
+                    prepareNearby();
+                }, Qt::QueuedConnection);
             },
             -2);  // after the spare buffer
     return {note.items, gen, running};
+}
+
+void TileWorkers::letGoOfFreeMemoryAside() {
+    spareFor_ = -1;  // the next tiles make one ready again
+    pool_.start([] { letGoOfFreeMemory(); }, -3);
 }
 
 /// A worker's caches, under `lock_`: those it had before where they are free, so that what it

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 
 namespace quorvel {
 
@@ -81,6 +82,7 @@ private:
     };
     Ahead startAhead(const NearbyNote& note, int gen);
     RenderCaches* takeCaches(size_t taker);
+    void letGoOfFreeMemoryAside();
 
     RenderCaches& owners_;
     std::function<bool()> tiling_;
@@ -99,7 +101,11 @@ private:
     double width_ = 0, height_ = 0;
     std::vector<Ahead> ahead_;
     std::atomic<size_t> preparedAhead_{0};
+    // Free memory given back since the last tiles: once all was built, and once idle after that.
+    bool builtLetGo_ = false;
+    bool idleLetGo_ = false;
     QObject* context_;  // lives on the owner's thread; what workers hand back goes through it
+    QTimer* idle_;      // a child of `context_`: no frame drawn for a while
     QThreadPool pool_;  // last: its threads end first
 };
 

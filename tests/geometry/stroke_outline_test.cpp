@@ -286,6 +286,15 @@ TEST(ItemCache, AbsorbSharesValuesAndTakesFromARecordingCacheOnlyWhatItBuiltSinc
         later.absorb(worker);
         EXPECT_EQ(*later.get(b, [&] { return ++builds; }), 2) << t.name;
         EXPECT_EQ(*later.get(a, [&] { return 10 + ++builds; }) == 1, t.earlierTakenAgain) << t.name;
+
+        // Built by both (a stroke across two workers' tiles): one copy is kept from then on.
+        const ItemPtr c = std::make_shared<const Item>();
+        const auto owners = owner.get(c, [] { return 3; });
+        const auto workers = worker.get(c, [] { return 3; });
+        ASSERT_NE(owners, workers) << t.name;
+        owner.absorb(worker);
+        EXPECT_EQ(owner.get(c, [] { return 0; }), owners) << t.name;
+        EXPECT_EQ(worker.get(c, [] { return 0; }), owners) << t.name << ": the worker's copy let go";
     }
 }
 

@@ -49,17 +49,23 @@ public:
     void recordBuilt() { recording_ = true; }
 
     /// Takes the values `other` keeps for items that still exist and this cache lacks (or keeps
-    /// for a gone item at the same address); the values are shared, not copied. Neither cache
-    /// may be in use on another thread meanwhile. Of what a recording cache built, at most `most`
-    /// are taken, the rest at the next call; true when nothing is left.
+    /// for a gone item at the same address); the values are shared, not copied. Where both built
+    /// one for the same item, `other` keeps this cache's from then on, so that one copy is held.
+    /// Neither cache may be in use on another thread meanwhile. Of what a recording cache built,
+    /// at most `most` are taken, the rest at the next call; true when nothing is left.
     bool absorb(ItemCache& other, size_t most = std::numeric_limits<size_t>::max()) {
-        auto take = [&](const Item* key, const Entry& entry) {
+        auto take = [&](const Item* key, Entry& entry) {
             if (entry.owner.expired()) return;
             const auto [at, added] = entries_.try_emplace(key, entry);
-            if (!added && at->second.owner.expired()) at->second = entry;
+            if (added) return;
+            if (at->second.owner.expired()) {
+                at->second = entry;
+            } else {
+                entry.value = at->second.value;
+            }
         };
         if (!other.recording_) {
-            for (const auto& [key, entry] : other.entries_) take(key, entry);
+            for (auto& [key, entry] : other.entries_) take(key, entry);
             return true;
         }
         for (; most > 0 && !other.built_.empty(); --most) {
