@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 jobs=${1:-}
 cmake --preset tsan
 cmake --build --preset tsan ${jobs:+-j "$jobs"}
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan/suppressions.txt second_deadlock_stack=1 exitcode=66${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
+# die_after_fork=0: once a test has started a program through QProcess (pdftotext), the sanitizer
+# refuses every later thread start in the test program, such as a new pool's first worker.
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan/suppressions.txt second_deadlock_stack=1 exitcode=66 die_after_fork=0${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
 export TSAN_OPTIONS
 export QT_QPA_PLATFORM=offscreen
 failed=0
