@@ -1,7 +1,7 @@
 #!/bin/sh
 # Text typed on the real board as a teacher does: the text tool chosen by its name, a tap on the board,
-# words typed on the keyboard, Escape; the note keeps them as a text item, and the lesson's PDF holds
-# them as text a PDF reader finds.
+# words typed on the keyboard, Escape; the note keeps them as a text item, the screen and the
+# picture of the note show them, and the lesson's PDF holds them as text a PDF reader finds.
 # Usage: text.sh QUORVEL QUORVEL-TOOL
 set -eu
 export APP="$(readlink -f "$1")" TOOL="$(readlink -f "$2")" E2E_DIR="$(dirname "$(readlink -f "$0")")"
@@ -28,6 +28,15 @@ for item in doc["pages"][doc["current"]]["items"]:
     if item.get("kind") == "text": print(repr(item.get("text")))' "$DOC" 2>/dev/null
 }
 stored() { [ "$(texts)" = "$1" ]; }
+# dark_pixels FILE [CROP]: how many pixels of the picture (or of its crop) are ink-dark.
+dark_pixels() {
+    convert "$1" ${2:+-crop "$2"} -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+inked() { [ "$(dark_pixels "$@")" -gt 200 ]; }
+png_inked() {
+    png=$(find "$HOME/Pictures" -name '*.png' 2>/dev/null | head -1)
+    [ -n "$png" ] && inked "$png"
+}
 pdf_words() {
     pdf=$(find "$HOME/Pictures" -name '*.pdf' 2>/dev/null | head -1)
     [ -n "$pdf" ] && pdftotext "$pdf" - 2>/dev/null | tr -s ' \n' ' ' | grep -q "Leaves need light"
@@ -48,8 +57,17 @@ xdo type --window "$WIN" --delay 15 "and water"
 xdo key --window "$WIN" Escape
 expect "the note keeps one text item with both lines" within 10 stored "'Leaves need light\\nand water'"
 
+# The note holds nothing else, so dark pixels there are the text's.
+import -window "$WIN" "$WORK/shot.png"
+expect "the screen shows the text where it was typed" inked "$WORK/shot.png" 600x200+760+330
+expect "the board is blank away from it" [ "$(dark_pixels "$WORK/shot.png" 400x200+760+600)" -eq 0 ]
+
+expect "Save as image is in the dock" at_spi press "Save as image" 10
+expect "the picture is saved" within 20 toast_shown "Saved to"
+expect "the picture of the note shows the text" within 5 png_inked
 expect "Save lesson as PDF is in the dock" at_spi press "Save lesson as PDF" 10
-expect "the lesson is saved" within 20 toast_shown "Saved to"
+two_saved() { [ "$(toasts_seen "Saved to")" -ge 2 ]; }
+expect "the lesson is saved" within 20 two_saved
 expect "its PDF holds the words as text" within 5 pdf_words
 expect "the program closes" app_close 10
 summary
