@@ -5,6 +5,7 @@
 #include "render/Colour.h"
 #include "render/FrameComposer.h"
 #include "render/ImageCache.h"
+#include "render/ImageSnapshot.h"
 #include "render/TileWorkers.h"
 
 #include <QObject>
@@ -21,32 +22,6 @@ constexpr double kMargin = 48;
 constexpr double kLeastWidth = 1280;
 constexpr double kLeastHeight = 720;
 constexpr int kPictureCheckMs = 250;
-
-/// The pictures of a note's image items as the UI thread's cache had them when it was asked:
-/// the painter reads these, never the cache.
-class PictureSnapshot final : public ImageSource {
-public:
-    PictureSnapshot(const ItemList& items, ImageSource& images) {
-        for (const auto& item : items)
-            if (kindTraits(item->kind).drawn == Drawn::box && item->src && !pictures_.contains(*item->src))
-                pictures_.emplace(*item->src, images.imageFor(*item->src));
-    }
-    const CachedImage& imageFor(const std::string& source) override {
-        const auto found = pictures_.find(source);
-        return found == pictures_.end() ? missing_ : found->second;
-    }
-    /// The sources whose decoding had not ended when the snapshot was taken.
-    [[nodiscard]] std::vector<std::string> unfinished() const {
-        std::vector<std::string> out;
-        for (const auto& [source, picture] : pictures_)
-            if (!picture.finished) out.push_back(source);
-        return out;
-    }
-
-private:
-    std::unordered_map<std::string, CachedImage> pictures_;
-    CachedImage missing_;
-};
 
 }  // namespace
 
@@ -184,7 +159,7 @@ const QImage* NoteThumbnails::thumbnail(const PagePtr& note, Theme theme, QSize 
 
 void NoteThumbnails::paint(const PagePtr& note, Entry& entry) {
     entry.request = nextRequest_++;
-    auto pictures = std::make_shared<PictureSnapshot>(*note->items, images_);
+    auto pictures = std::make_shared<ImageSnapshot>(*note->items, images_);
     entry.awaiting = pictures->unfinished();
     const Page* key = note.get();
     const unsigned request = entry.request;

@@ -2,6 +2,7 @@
 #include "render/TileWorkers.h"
 
 #include "render/ImageCache.h"
+#include "render/ImageSnapshot.h"
 #include "render/LargeImage.h"
 
 #include <QObject>
@@ -31,25 +32,6 @@ void yieldToTheUi() {
 }
 
 namespace {
-
-/// The pictures of a note's image items as they were when its tiles began: workers read these,
-/// never the cache, which belongs to the UI thread.
-class ImageSnapshot final : public ImageSource {
-public:
-    ImageSnapshot(const ItemList& items, ImageSource& images) {
-        for (const auto& item : items)
-            if (kindTraits(item->kind).drawn == Drawn::box && item->src && !pictures_.contains(*item->src))
-                pictures_.emplace(*item->src, images.imageFor(*item->src));
-    }
-    const CachedImage& imageFor(const std::string& source) override {
-        const auto found = pictures_.find(source);
-        return found == pictures_.end() ? missing_ : found->second;
-    }
-
-private:
-    std::unordered_map<std::string, CachedImage> pictures_;
-    CachedImage missing_;
-};
 
 /// A kept layer's pixels; none for a layer the note does without.
 uchar* layerBits(QImage& layer) { return layer.isNull() ? nullptr : layer.bits(); }
