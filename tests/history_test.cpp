@@ -1,4 +1,5 @@
 // Undo, redo, note operations and the change log, on the document controller with a manual clock.
+#include "ControllerParts.h"
 #include "TestSupport.h"
 #include "core/model/DocumentController.h"
 #include "core/model/InkLog.h"
@@ -48,13 +49,7 @@ std::vector<std::string> ids(const ItemList& items) {
     return out;
 }
 
-struct ControllerFixture : ::testing::Test {
-    test::ScriptedBridge bridge;
-    test::FakeScheduler timers;
-    test::InlineExecutor inlineWork;
-    DocumentStore store{bridge, timers, inlineWork, inlineWork, [](std::string_view) {}};
-    double now = 1'765'000'000'000;
-    DocumentController docs{store, [this] { return now; }};
+struct ControllerFixture : ::testing::Test, test::ControllerParts {
 
     void load(std::initializer_list<Background> backgrounds = {Background::plain}, bool linked = false) {
         auto doc = std::make_shared<BoardDocument>();

@@ -1,4 +1,5 @@
 // Lesson files: what goes into one, what a damaged one is, and how its notes join a board.
+#include "ControllerParts.h"
 #include "TestItems.h"
 #include "TestSupport.h"
 #include "core/model/DocumentController.h"
@@ -209,13 +210,7 @@ TEST(LessonFile, FreshNotesGetNewIdsForEveryNoteAndItemAndNoLog) {
     EXPECT_EQ(notes[0]->id, "note00000001");
 }
 
-struct LessonInsert : ::testing::Test {
-    test::ScriptedBridge bridge;
-    test::FakeScheduler timers;
-    test::InlineExecutor inlineWork;
-    DocumentStore store{bridge, timers, inlineWork, inlineWork, [](std::string_view) {}};
-    double now = 1'765'000'000'000;
-    DocumentController docs{store, [this] { return now; }};
+struct LessonInsert : ::testing::Test, test::ControllerParts {
 
     void load(bool linked) {
         auto doc = std::make_shared<BoardDocument>();

@@ -1,4 +1,5 @@
 // Moving, duplicating and deleting notes anywhere in the lesson: order, history, views and the change log.
+#include "ControllerParts.h"
 #include "TestSupport.h"
 #include "TestItems.h"
 #include "core/board/BoardInteraction.h"
@@ -13,13 +14,7 @@
 namespace quorvel {
 namespace {
 
-struct NoteOrderFixture : ::testing::Test {
-    test::ScriptedBridge bridge;
-    test::FakeScheduler timers;
-    test::InlineExecutor inlineWork;
-    DocumentStore store{bridge, timers, inlineWork, inlineWork, [](std::string_view) {}};
-    double now = 1'765'000'000'000;
-    DocumentController docs{store, [this] { return now; }};
+struct NoteOrderFixture : ::testing::Test, test::ControllerParts {
     BoundsCache bounds;
     BoardInteraction board{bounds, {}};
 

@@ -1,4 +1,5 @@
 // The stroke eraser: what one gesture takes off a note, picked by the items' own lines, in one undo step logged on a linked board.
+#include "ControllerParts.h"
 #include "TestItems.h"
 #include "TestSupport.h"
 #include "core/board/BoardInteraction.h"
@@ -15,12 +16,7 @@ using test::imageItem;
 using test::shapeItem;
 using test::strokeItem;
 
-struct StrokeEraser : ::testing::Test {
-    test::ScriptedBridge bridge;
-    test::FakeScheduler timers;
-    test::InlineExecutor inlineWork;
-    DocumentStore store{bridge, timers, inlineWork, inlineWork, [](std::string_view) {}};
-    DocumentController docs{store, [] { return 1'765'000'000'000.0; }};
+struct StrokeEraser : ::testing::Test, test::ControllerParts {
     BoundsCache bounds;
     BoardInteraction board{bounds, {}};
     int commits = 0;
