@@ -1,5 +1,6 @@
 // The window and its content offscreen: settings, the loading page, the board colour, and a whole start with real files.
 #include "QtWait.h"
+#include "TestItems.h"
 #include "TestSupport.h"
 #include "platform/files/FileCommands.h"
 #include "platform/host/HostBridge.h"
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <atomic>
 #include <mutex>
 
 namespace quorvel {
@@ -72,6 +75,34 @@ TEST(MainScreen, ShowsTheEmptyPageUntilTheDocumentArrives) {
     EXPECT_FALSE(screen.isLoading());
     EXPECT_EQ(screen.board()->geometry(), screen.rect());
     EXPECT_EQ(QColor(pixelOf(screen)), QColor("#1d2a25"));
+}
+
+TEST(BoardApp, ALessonPdfAskedForJustBeforeTheBoardGoesStillReachesTheHost) {
+    std::atomic<int> saved = 0;
+    {
+        // Before the board, which goes first: its last export is written on the bridge's file lane.
+        HostBridge bridge;
+        bridge.addCommand("save_pdf_bytes", {{"fileName", Json::Type::String}, {"pdf", Json::Type::String}}, Lane::Files,
+                          [&](const Json& args) -> CommandResult {
+                              if (args.find("pdf")->asString().starts_with("%PDF")) ++saved;
+                              return Json("/tmp/lesson.pdf");
+                          });
+        BoardApp app(bridge);
+        auto doc = std::make_shared<BoardDocument>(*defaultDocument());
+        doc->setupSkipped = true;
+        auto page = std::make_shared<Page>(*doc->pages[0]);
+        ItemList items;
+        for (int i = 0; i < 400; ++i) items.push_back(test::strokeItem({{0, i * 3.0}, {200, i * 3.0 + 40}, {400, i * 3.0}}));
+        page->items = std::make_shared<const ItemList>(std::move(items));
+        doc->pages[0] = page;
+        app.controller().setLoadedDocument(doc);
+        QAbstractButton* save = nullptr;
+        for (auto* button : app.screen().findChildren<QAbstractButton*>())
+            if (button->accessibleName() == "Save lesson as PDF") save = button;
+        ASSERT_NE(save, nullptr);
+        save->click();
+    }
+    EXPECT_EQ(saved.load(), 1);
 }
 
 TEST(BoardUpdates, AskTheHostBesideTheServiceSaveFirstAndShowTheHostsRefusal) {

@@ -69,10 +69,11 @@ private:
     DocumentStore store_;
     DocumentController controller_;
     ImageCache images_;
-    // Before the screen, which uses it; the queue goes first, finishing an export under way.
-    SerialQueue exportQueue_{"quorvel-export"};
+    // Before the screen, which uses them. Their queue is declared after them so that it goes
+    // first, finishing an export under way while the exporter its job calls is still there.
     NoteExporter exporter_;
     LessonSaver lessons_;
+    SerialQueue exportQueue_{"quorvel-export"};
     // Three at once: an import still drawing a slow page, or still stopping, leaves a thread for the
     // next one on a two-core panel, and the pages in memory stay bounded. The importer goes first,
     // stopping its imports, then the workers, which wait for none that is stuck.
