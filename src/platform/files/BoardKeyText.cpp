@@ -4,6 +4,7 @@
 
 #include "core/base/JsonSimd.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace quorvel {
@@ -42,6 +43,19 @@ error_code readNumber(V& v, Number& n) {
     case od::number_type::signed_integer: e = v.get_int64().get(n.whole); break;
     case od::number_type::unsigned_integer: e = v.get_uint64().get(n.large); break;
     case od::number_type::floating_point_number: e = v.get_double().get(n.value); break;
+    }
+    if (std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) > 19) {
+        // Past 19 digits simdjson's on-demand reader takes a slower way that reads some numbers
+        // wrong: such a number (rare, the board writes the shortest spelling) is read as a DOM.
+        size_t spelled = 0;
+        while (spelled < token.size() && token[spelled] != ' ' && token[spelled] != '\t' && token[spelled] != '\n' && token[spelled] != '\r') ++spelled;
+        simdjson::dom::parser dom;
+        simdjson::dom::element element;
+        if (auto refused = dom.parse(token.data(), spelled, true).get(element)) return refused;
+        if (element.is_int64()) n = {.type = od::number_type::signed_integer, .whole = element.get_int64().value_unsafe()};
+        else if (element.is_uint64()) n = {.type = od::number_type::unsigned_integer, .large = element.get_uint64().value_unsafe()};
+        else n = {.type = od::number_type::floating_point_number, .value = element.get_double().value_unsafe()};
+        e = SUCCESS;
     }
     if (!whole || digits < 19) return e;
     if (e) return simdjson::NUMBER_ERROR;
@@ -272,7 +286,13 @@ error_code walkText(simdjson::padded_string_view text, std::string* out, Walk& w
     if (auto e = parser.iterate(text).get(doc)) return e;
     od::json_type type;
     if (auto e = doc.type().get(type)) return e;
-    if (type != od::json_type::object) {
+    if (type != od::json_type::object && type != od::json_type::array) {
+        // A lone scalar: the on-demand getters of a root value read a literal's start only.
+        simdjson::dom::parser dom;
+        simdjson::dom::element root;
+        return parseText(dom, std::string_view(text.data(), text.size()), root);
+    }
+    if (type == od::json_type::array) {
         if (auto e = walkAny(doc, out, 0)) return e;
     } else {
         od::object root;
