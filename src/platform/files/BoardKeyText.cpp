@@ -29,36 +29,42 @@ struct Number {
     double value = 0;
 };
 
-/// A whole number beyond 64 bits is refused, as the DOM parser refuses it. (get_number reads
-/// some long numbers wrong: the number is read by the getter of its type.)
+/// A whole number beyond 64 bits is refused, as the DOM parser refuses it.
 template <class V>
 error_code readNumber(V& v, Number& n) {
     const std::string_view token = tokenOf(v);
-    size_t digits = 0, end = 0;
-    for (; end < token.size() && (token[end] == '-' || (token[end] >= '0' && token[end] <= '9')); ++end) digits += token[end] != '-';
-    const bool whole = end == token.size() || token.find_first_of(".eE", end) != end;
-    if (auto e = v.get_number_type().get(n.type)) return e;
-    error_code e = SUCCESS;
-    switch (n.type) {
-    case od::number_type::signed_integer: e = v.get_int64().get(n.whole); break;
-    case od::number_type::unsigned_integer: e = v.get_uint64().get(n.large); break;
-    case od::number_type::floating_point_number: e = v.get_double().get(n.value); break;
+    size_t digits = 0, wholeDigits = 0, end = 0;
+    bool whole = true;
+    for (; end < token.size(); ++end) {
+        const char c = token[end];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' || c == 'e' || c == 'E') whole = false;
+        else if (c != '-' && c != '+') break;
+        if (whole && c != '-') wholeDigits = digits;
     }
-    if (std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }) > 19) {
+    if (digits > 19) {
         // Past 19 digits simdjson's on-demand reader takes a slower way that reads some numbers
         // wrong: such a number (rare, the board writes the shortest spelling) is read as a DOM.
-        size_t spelled = 0;
-        while (spelled < token.size() && token[spelled] != ' ' && token[spelled] != '\t' && token[spelled] != '\n' && token[spelled] != '\r') ++spelled;
+        od::number unused;
+        if (v.get_number().get(unused)) {}  // steps over it; the DOM judges
         simdjson::dom::parser dom;
         simdjson::dom::element element;
-        if (auto refused = dom.parse(token.data(), spelled, true).get(element)) return refused;
+        if (auto refused = dom.parse(token.data(), end, true).get(element)) return refused;
         if (element.is_int64()) n = {.type = od::number_type::signed_integer, .whole = element.get_int64().value_unsafe()};
         else if (element.is_uint64()) n = {.type = od::number_type::unsigned_integer, .large = element.get_uint64().value_unsafe()};
         else n = {.type = od::number_type::floating_point_number, .value = element.get_double().value_unsafe()};
-        e = SUCCESS;
+        return SUCCESS;
     }
-    if (!whole || digits < 19) return e;
-    if (e) return simdjson::NUMBER_ERROR;
+    od::number read;
+    if (auto e = v.get_number().get(read)) return e;
+    n.type = read.get_number_type();
+    switch (n.type) {
+    case od::number_type::signed_integer: n.whole = read.get_int64(); break;
+    case od::number_type::unsigned_integer: n.large = read.get_uint64(); break;
+    case od::number_type::floating_point_number: n.value = read.get_double(); break;
+    }
+    // 19 digits may not fit 64 bits either, which the DOM refuses.
+    if (!whole || wholeDigits < 19) return SUCCESS;
     const std::string_view spelled = token.substr(0, end);
     switch (n.type) {
     case od::number_type::signed_integer: return std::to_string(n.whole) == spelled ? SUCCESS : simdjson::NUMBER_ERROR;
