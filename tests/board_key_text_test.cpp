@@ -46,6 +46,8 @@ TEST(BoardKeyText, EveryTextIsReadAsTheDomReadsIt) {
         {"numbers in their spellings", R"({"board":{"key":"K","n":[1E2,-0,0.0,1e-7,123456789012345678,1.0]},"m":[1E2,-0,0.0,1e-7,18446744073709551615,-9223372036854775808,1.25e+300]})"},
         {"long fraction", R"({"board":{"key":"K"},"n":[0.54444444444444444444444444444444444444444444444444444444444444444444,1.00000000000000000000000000001e5]})"},
         {"long exponent", R"({"board":{"key":"K"},"n":[2.5e-89223372036854775808,1e0000000000000000000001]})"},
+        {"number run into a string", R"({"board":{"key":7701000002648896628"K"}})"},
+        {"short number run into a string", R"({"a":[1"x"]})"},
         {"big integer", R"({"board":{"key":"K"},"n":123456789012345678901234567890,"m":1234567890123456789})"},
         {"big integer in the board", R"({"board":{"key":"K","n":99999999999999999999}})"},
         {"null", "null"},

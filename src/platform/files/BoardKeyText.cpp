@@ -42,6 +42,11 @@ error_code readNumber(V& v, Number& n) {
         else if (c != '-' && c != '+') break;
         if (whole && c != '-') wholeDigits = digits;
     }
+    // What ends a number is white space or punctuation (the text's padding lies behind its last byte).
+    switch (token.data()[end]) {
+    case ' ': case '\t': case '\n': case '\r': case ',': case ':': case '[': case ']': case '{': case '}': break;
+    default: return simdjson::NUMBER_ERROR;
+    }
     if (digits > 19) {
         // Past 19 digits simdjson's on-demand reader takes a slower way that reads some numbers
         // wrong: such a number (rare, the board writes the shortest spelling) is read as a DOM.
