@@ -293,6 +293,8 @@ struct Walk {
 
 error_code walkText(simdjson::padded_string_view text, std::string* out, Walk& walk) {
     od::parser parser;
+    // The walk keeps to the DOM's depth itself; the parser's own checks (in a debug build) allow it.
+    if (auto e = parser.allocate(text.size(), simdjson::DEFAULT_MAX_DEPTH + 2)) return e;
     od::document doc;
     if (auto e = parser.iterate(text).get(doc)) return e;
     od::json_type type;
