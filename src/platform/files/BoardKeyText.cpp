@@ -255,6 +255,8 @@ error_code walkBoard(od::value& v, std::string* out, bool& isObject, std::option
     if (out) {
         Json board;
         if (auto e = readValue(v, board, depth)) return e;
+        for (const auto& [name, value] : board.asObject())
+            if (name == "key") key = value.isString() ? std::optional(value.asString()) : std::nullopt;
         writeJson(withoutKey(board, "key"), *out);
         return SUCCESS;
     }
@@ -355,8 +357,13 @@ BoardKeyText splitBoardKey(const std::string& text) {
     Walk walk;
     std::optional<simdjson::padded_string> copy;
     simdjson::padded_string_view source = paddedView(text, copy);
+    // A text that names a key is most likely a linked board's: it is written out as it is read,
+    // in one walk instead of two.
+    std::string filed;
+    bool written = text.find("\"key\"") != std::string::npos;
+    if (written) filed.reserve(text.size());
     std::string widened;
-    if (auto e = walkText(source, nullptr, walk)) {
+    if (auto e = walkText(source, written ? &filed : nullptr, walk)) {
         // A whole number beyond 64 bits reads as the nearest double, as in every other reader here.
         if (e != simdjson::NUMBER_ERROR) return refused(e);
         widened = widenBigIntegers(text);
@@ -364,17 +371,19 @@ BoardKeyText splitBoardKey(const std::string& text) {
         copy.reset();
         source = paddedView(widened, copy);
         walk = {};
+        written = false;
         if (walkText(source, nullptr, walk)) return refused(e);
     }
     answer.board = walk.board;
     answer.key = std::move(walk.key);
-    if (walk.anyKey) {
-        std::string filed;
+    if (!walk.anyKey) return answer;
+    if (!written) {
+        filed.clear();
         filed.reserve(source.size());
         Walk again;
         if (auto e = walkText(source, &filed, again)) return refused(e);
-        answer.filed = std::move(filed);
     }
+    answer.filed = std::move(filed);
     return answer;
 }
 
