@@ -48,6 +48,7 @@ TEST(BoardKeyText, EveryTextIsReadAsTheDomReadsIt) {
         {"long exponent", R"({"board":{"key":"K"},"n":[2.5e-89223372036854775808,1e0000000000000000000001]})"},
         {"number run into a string", R"({"board":{"key":7701000002648896628"K"}})"},
         {"short number run into a string", R"({"a":[1"x"]})"},
+        {"nineteen digits", R"({"board":{"key":"K"},"n":[120000000000.0000000,1234567890123456789,-1234567890123456789,9223372036854775808,-9223372036854775809,-9223372036854775808,12345678901234567.0]})"},
         {"big integer", R"({"board":{"key":"K"},"n":123456789012345678901234567890,"m":1234567890123456789})"},
         {"big integer in the board", R"({"board":{"key":"K","n":99999999999999999999}})"},
         {"null", "null"},

@@ -4,7 +4,6 @@
 
 #include "core/base/JsonSimd.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace quorvel {
@@ -60,16 +59,17 @@ error_code readNumber(V& v, Number& n) {
         else n = {.type = od::number_type::floating_point_number, .value = element.get_double().value_unsafe()};
         return SUCCESS;
     }
-    od::number read;
-    if (auto e = v.get_number().get(read)) return e;
-    n.type = read.get_number_type();
+    // By the getter of its type: get_number reads some numbers of 19 digits wrong.
+    if (auto e = v.get_number_type().get(n.type)) return e;
+    error_code e = SUCCESS;
     switch (n.type) {
-    case od::number_type::signed_integer: n.whole = read.get_int64(); break;
-    case od::number_type::unsigned_integer: n.large = read.get_uint64(); break;
-    case od::number_type::floating_point_number: n.value = read.get_double(); break;
+    case od::number_type::signed_integer: e = v.get_int64().get(n.whole); break;
+    case od::number_type::unsigned_integer: e = v.get_uint64().get(n.large); break;
+    case od::number_type::floating_point_number: e = v.get_double().get(n.value); break;
     }
-    // 19 digits may not fit 64 bits either, which the DOM refuses.
-    if (!whole || wholeDigits < 19) return SUCCESS;
+    // 19 digits may not fit 64 bits either, which the DOM refuses as a number.
+    if (!whole || wholeDigits < 19) return e;
+    if (e) return simdjson::NUMBER_ERROR;
     const std::string_view spelled = token.substr(0, end);
     switch (n.type) {
     case od::number_type::signed_integer: return std::to_string(n.whole) == spelled ? SUCCESS : simdjson::NUMBER_ERROR;
