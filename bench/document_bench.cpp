@@ -70,11 +70,31 @@ int loadOnly(const char* file) {
     return doc ? 0 : 1;
 }
 
+/// One save_boards of the file's text: peak memory before and after it, and its time.
+int saveOnly(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test::TempDir home;
+    HostFolders folders;
+    folders.appDataBase = home.path();
+    folders.bundleIdentifier = "bench";
+    BoardKeyKeeper keys(std::make_shared<MemoryCredentialStore>(), home.path() / "board-key", {});
+    FileCommands files(folders, keys, [](std::string_view) {});
+    const long before = maxRssKb();
+    const auto start = Clock::now();
+    const bool saved = files.saveBoards(text).has_value();
+    const double took = ms(Clock::now() - start);
+    std::printf("%ld %ld %.1f\n", before, maxRssKb(), took);
+    keys.settle();
+    return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     tuneAllocator();  // as the program and the tool start
     if (argc == 3 && std::string(argv[1]) == "--load-only") return loadOnly(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--save-only") return saveOnly(argv[2]);
     const int strokes = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 100;
 
@@ -160,6 +180,22 @@ int main(int argc, char** argv) {
                             static_cast<double>(before) / 1024);
             pclose(p);
         }
+    }
+    // Peak memory of one save, unlinked and linked (the key cut out), each in a fresh process.
+    auto linked = std::make_shared<BoardDocument>(*doc);
+    linked->board = BoardLink{.key = "BENCH-KEY", .classId = Json(1), .label = {}, .schoolName = {}, .extra = {}};
+    const auto linkedPath = home.path() / "linked.json";
+    std::ofstream(linkedPath, std::ios::binary) << writeDocument(*linked);
+    for (const auto& [name, file] : {std::pair{"save_boards peak memory:          ", path}, std::pair{"save_boards peak memory, linked:  ", linkedPath}}) {
+        const auto command = bench::selfCommand("--save-only " + file.string());
+        FILE* p = command ? popen(command->c_str(), "r") : nullptr;
+        if (!p) continue;
+        long before = 0, after = 0;
+        double took = 0;
+        if (std::fscanf(p, "%ld %ld %lf", &before, &after, &took) == 3)
+            std::printf("%s%8.1f MB over the %.1f MB with the text read (%.1f ms)\n", name,
+                        static_cast<double>(after - before) / 1024, static_cast<double>(before) / 1024, took);
+        pclose(p);
     }
     return 0;
 }

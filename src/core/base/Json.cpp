@@ -126,8 +126,6 @@ void forEachLastField(simdjson::dom::object obj, const std::function<void(std::s
         if (last[field.key] == i++) visit(field.key, field.value);
 }
 
-namespace {
-
 /// The text with ".0" after every whole number of 19 digits or more outside strings, so that it
 /// reads as a double (19 digits: a negative one below −2^63 does not fit 64 bits either).
 std::string widenBigIntegers(std::string_view text) {
@@ -159,8 +157,6 @@ std::string widenBigIntegers(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root) {
     return parseText(parser, text, root, true);

@@ -24,6 +24,10 @@ void writeElement(simdjson::dom::element e, std::string& out);
 /// `copy`: whether the text must go into a padded buffer first.
 [[nodiscard]] simdjson::error_code parseText(simdjson::dom::parser& parser, std::string_view text, simdjson::dom::element& root, bool copy);
 
+/// The text with every whole number of 19 digits or more outside strings written as a double,
+/// which is how `parseText` reads a text whose whole numbers go beyond 64 bits.
+[[nodiscard]] std::string widenBigIntegers(std::string_view text);
+
 /// Room a text needs behind it to be parsed where it is.
 inline constexpr size_t jsonPadding = simdjson::SIMDJSON_PADDING;
 

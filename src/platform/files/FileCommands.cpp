@@ -3,6 +3,7 @@
 
 #include "core/base/Base64.h"
 #include "core/base/JsonSimd.h"
+#include "platform/files/BoardKeyText.h"
 #include "platform/files/DurableFile.h"
 #include "core/model/StoredDocumentCheck.h"
 #include "core/model/StoredReading.h"
@@ -21,25 +22,6 @@ std::expected<void, std::string> ensureFolder(const fs::path& folder) {
     fs::create_directories(folder, ec);  // mode 0777 before the umask
     if (ec) return std::unexpected("could not create folder " + folder.string() + ": " + ec.message());
     return {};
-}
-
-/// The document as compact JSON without `board` → `key`. Written straight from the parser's tape: a large document never becomes a value tree here.
-/// Every `board` of the root is rewritten, so that no earlier duplicate carries a key into the file.
-std::string withoutBoardKey(simdjson::dom::element root) {
-    std::string out;
-    out.reserve(4096);
-    out += '{';
-    bool first = true;
-    for (auto field : objectOf(root)) {
-        writeJsonKey(field.key, out, first);
-        if (field.key != "board" || !field.value.is_object()) {
-            writeElement(field.value, out);
-            continue;
-        }
-        writeJson(withoutKey(jsonFromElement(field.value), "key"), out);  // small: the link alone
-    }
-    out += '}';
-    return out;
 }
 
 bool hasField(const JsonObject& object, std::string_view key) {
@@ -175,33 +157,17 @@ std::expected<Json, std::string> FileCommands::loadBoards() {
 }
 
 std::expected<Json, std::string> FileCommands::saveBoards(const std::string& data) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (auto error = parseText(parser, data, root))
-        return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(error)));
+    BoardKeyText split = splitBoardKey(data);
+    if (split.error) return std::unexpected("invalid JSON: " + std::string(simdjson::error_message(split.error)));
     auto path = documentPath();
     if (!path) return std::unexpected(path.error());
     if (auto refused = guardError(*path)) return std::unexpected(*refused);
 
-    std::string rewritten;
-    std::string_view text = data;
-    const auto board = root.is_object() ? lastField(objectOf(root), "board") : std::nullopt;
-    if (!board) {
-        keys_.forget();
-    } else {
-        bool anyKey = false;
-        for (auto field : objectOf(root))
-            if (field.key == "board" && field.value.is_object())
-                if (auto key = lastField(objectOf(field.value), "key"); key && key->is_string()) anyKey = true;
-        const auto key = board->is_object() ? lastField(objectOf(*board), "key") : std::nullopt;
-        if (key && key->is_string()) keys_.keep(std::string(key->get_string().value_unsafe()));
-        else keys_.recheck();
-        // The key goes to the keeper, never into the file; the notes never wait for it.
-        if (anyKey) {
-            rewritten = withoutBoardKey(root);
-            text = rewritten;
-        }
-    }
+    if (!split.board) keys_.forget();
+    else if (split.key) keys_.keep(std::move(*split.key));
+    else keys_.recheck();
+    // The key goes to the keeper, never into the file; the notes never wait for it.
+    const std::string_view text = split.filed ? std::string_view(*split.filed) : std::string_view(data);
 
     struct stat st {};
     std::optional<mode_t> mode;
