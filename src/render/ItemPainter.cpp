@@ -242,9 +242,7 @@ std::shared_ptr<const GridOutline> keptInkOutline(const ItemPtr& item, RenderCac
 
 }  // namespace
 
-QPolygonF inkFillPolygon(const ItemPtr& item, RenderCaches& caches) {
-    return caches.keepInkPaths ? keptInkOutline(item, caches)->polygon() : flattened(inkPath(*item, false));
-}
+QPolygonF inkFillPolygon(const ItemPtr& item) { return flattened(inkPath(*item, false)); }
 
 void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
     const QRectF rect(item.x.value_or(0), item.y.value_or(0), item.w.value_or(0), item.h.value_or(0));
@@ -317,7 +315,9 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
                          : direct->fill(*polygon, ends, bounds, painter.transform(), premultiplied, FillBlend::over))
                     return;
             }
-            if (kept) polygon = kept->polygon();
+            // Made afresh rather than from the kept steps: the painter rounds on grids of its own,
+            // where a point a step away could come out a level different at the edge.
+            if (kept) polygon = flattened(inkPath(it, false));
         }
         // Every item sets the pen and brush it paints with; only the opacity is put back.
         painter.setOpacity(itemOpacity);

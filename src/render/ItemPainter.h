@@ -53,9 +53,9 @@ struct RenderCaches {
 /// A highlighter stroke's opacity: ink under it shows through.
 inline constexpr double kHighlighterOpacity = 0.32;
 
-/// The flattened fill outline of a committed pen-like item (non-zero rule): from the kept one, or
-/// built for this use alone where the caches keep none.
-[[nodiscard]] QPolygonF inkFillPolygon(const ItemPtr& item, RenderCaches& caches);
+/// The flattened fill outline of a committed pen-like item (non-zero rule), with every point as
+/// it was computed (the kept ones are within a tiny step of these).
+[[nodiscard]] QPolygonF inkFillPolygon(const ItemPtr& item);
 
 /// Builds and keeps what painting the committed `item` into a layer would (its bounds, its
 /// outline, its shape's geometry), without painting it: ahead, for a note about to be shown.

@@ -273,7 +273,7 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
         [&](size_t index, std::string& out) {
             if (index >= strokes.size()) return;
             const MarkedStroke& stroke = strokes[index];
-            const QPolygonF outline = inkFillPolygon(stroke.item, caches);
+            const QPolygonF outline = inkFillPolygon(stroke.item);
             device.clear();
             device.reserve(static_cast<size_t>(outline.size()));
             for (const QPointF& p : outline) {

@@ -203,20 +203,15 @@ GridOutline::GridOutline(const QPolygonF& polygon) {
     left_ = onGrid(box.left());
     top_ = onGrid(box.top());
     points_.resize(static_cast<size_t>(polygon.size()));  // exactly: kept as long as the item lives
+    // At most 2^30 + 1 steps from the corner; NaN, which no outline should hold, to the corner.
     auto steps = [&](double v, double from) {
-        return static_cast<std::int32_t>(std::clamp(std::nearbyint((v - from) / step_), 0.0, 2147483647.0));
+        const double s = std::nearbyint((v - from) / step_);
+        return s > 0 ? static_cast<std::int32_t>(std::min(s, 2147483647.0)) : 0;
     };
     for (size_t i = 0; i < points_.size(); ++i) {
         const QPointF& p = polygon[static_cast<qsizetype>(i)];
         points_[i] = {steps(p.x(), left_), steps(p.y(), top_)};
     }
-}
-
-QPolygonF GridOutline::polygon() const {
-    QPolygonF out;
-    out.reserve(static_cast<qsizetype>(points_.size()));
-    for (size_t i = 0; i < points_.size(); ++i) out << (*this)[i];
-    return out;
 }
 
 bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform,

@@ -22,11 +22,11 @@ struct Outline {
 };
 
 /// One closed outline kept for as long as its item lives, at half a QPolygonF's size: each point a
-/// pair of 32-bit steps from a corner at or just beyond the outline's top left, a step being the
-/// smallest power of two that spans the outline in 2^30 of them. A point lies within 2^-31 of the
-/// outline's extent of where it was built (exactly there when it is on the grid), far below the
-/// 1/64 pixel both fills round device positions to, so the pixels come out as from the points it
-/// was made from.
+/// pair of 32-bit steps from a corner on the grid at or just above left of the outline, a step being
+/// the smallest power of two that spans the outline in 2^30 of them. A point lies within 2^-31 of
+/// the outline's extent of where it was built, and exactly there when it is on the grid (as points
+/// of round figures are, often just where rounding to the 1/64 pixel both fills work on ties), so
+/// the direct fill's pixels come out as from the points it was made from.
 class GridOutline {
 public:
     GridOutline() = default;
@@ -36,8 +36,6 @@ public:
     [[nodiscard]] QPointF operator[](size_t i) const {
         return {left_ + points_[i].x * step_, top_ + points_[i].y * step_};
     }
-    /// For the painter's own fill, which the direct fill leaves some outlines to.
-    [[nodiscard]] QPolygonF polygon() const;
 
 private:
     struct Step {
