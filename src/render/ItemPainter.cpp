@@ -15,6 +15,7 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -232,10 +233,16 @@ QPolygonF flattened(const FillPath& fill) { return flattenedFillPath(fill, kOutl
 
 }  // namespace
 
-std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches) {
-    if (live) return std::make_shared<const QPolygonF>(flattened(inkPath(*item, true)));
-    return keptOrOnce(caches, caches.inkPolygons, item, [&] { return flattened(inkPath(*item, false)); });
+namespace {
+
+/// A committed stroke's outline as kept, built once.
+std::shared_ptr<const GridOutline> keptInkOutline(const ItemPtr& item, RenderCaches& caches) {
+    return caches.inkPolygons.get(item, [&] { return GridOutline(flattened(inkPath(*item, false))); });
 }
+
+}  // namespace
+
+QPolygonF inkFillPolygon(const ItemPtr& item) { return flattened(inkPath(*item, false)); }
 
 void paintImage(QPainter& painter, const Item& item, ImageSource& images) {
     const QRectF rect(item.x.value_or(0), item.y.value_or(0), item.w.value_or(0), item.h.value_or(0));
@@ -269,7 +276,7 @@ void prepareItem(const ItemPtr& item, RenderCaches& caches) {
     if (kind.erases) {
         if (it.points && it.points->size() > 1) (void)eraseFill(item, caches);
     } else if (kind.drawn == Drawn::samples) {
-        (void)inkFillPolygon(item, false, caches);
+        if (caches.keepInkPaths) (void)keptInkOutline(item, caches);
     } else if ((kind.drawn == Drawn::twoPoints || kind.drawn == Drawn::nothing) && it.a && it.b) {
         (void)shapeOf(item, false, caches);
     }
@@ -289,18 +296,28 @@ void paintItem(QPainter& painter, const ItemPtr& item, Theme theme, bool live, R
     if (kind.drawn == Drawn::samples) {
         const double opacity = painter.opacity();
         const double itemOpacity = it.kind == ItemKind::highlighter ? opacity * kHighlighterOpacity : opacity;
-        std::shared_ptr<const QPolygonF> polygon;
+        // Kept outlines are filled from their compact form; only the painter's fill needs points.
+        std::shared_ptr<const GridOutline> kept;
+        std::optional<QPolygonF> polygon;
         if (!live) {
-            polygon = inkFillPolygon(item, false, caches);
+            if (caches.keepInkPaths)
+                kept = keptInkOutline(item, caches);
+            else
+                polygon = flattened(inkPath(it, false));
             if (direct && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
                 // The opacity as the painter's raster engine applies it to a solid colour.
                 const QRgb rgba = colour.rgba();
                 const int alpha = (qAlpha(rgba) * static_cast<int>(itemOpacity * 256)) >> 8;
-                const int ends[] = {static_cast<int>(polygon->size())};
-                if (direct->fill(*polygon, ends, boundsRect(caches.bounds.itemBounds(item)), painter.transform(),
-                                 qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha)), FillBlend::over))
+                const QRgb premultiplied = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), alpha));
+                const QRectF bounds = boundsRect(caches.bounds.itemBounds(item));
+                const int ends[] = {polygon ? static_cast<int>(polygon->size()) : 0};
+                if (kept ? direct->fill(*kept, bounds, painter.transform(), premultiplied, FillBlend::over)
+                         : direct->fill(*polygon, ends, bounds, painter.transform(), premultiplied, FillBlend::over))
                     return;
             }
+            // Made afresh rather than from the kept steps: the painter rounds on grids of its own,
+            // where a point a step away could come out a level different at the edge.
+            if (kept) polygon = flattened(inkPath(it, false));
         }
         // Every item sets the pen and brush it paints with; only the opacity is put back.
         painter.setOpacity(itemOpacity);

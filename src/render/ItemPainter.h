@@ -25,7 +25,7 @@ struct RenderCaches {
     /// outline of a large note would cost more memory than the picture itself.
     bool keepInkPaths = true;
     BoundsCache bounds;
-    ItemCache<QPolygonF> inkPolygons;
+    ItemCache<GridOutline> inkPolygons;
     ItemCache<ShapeGeometry> shapes;
     /// Erase strokes' outlines, as the eraser's round pen strokes them.
     ItemCache<QPainterPath> eraseOutlines;
@@ -53,9 +53,9 @@ struct RenderCaches {
 /// A highlighter stroke's opacity: ink under it shows through.
 inline constexpr double kHighlighterOpacity = 0.32;
 
-/// The flattened fill outline of a pen-like item (non-zero rule): kept per item when committed,
-/// built afresh when live.
-[[nodiscard]] std::shared_ptr<const QPolygonF> inkFillPolygon(const ItemPtr& item, bool live, RenderCaches& caches);
+/// The flattened fill outline of a committed pen-like item (non-zero rule), with every point as
+/// it was computed (the kept ones are within a tiny step of these).
+[[nodiscard]] QPolygonF inkFillPolygon(const ItemPtr& item);
 
 /// Builds and keeps what painting the committed `item` into a layer would (its bounds, its
 /// outline, its shape's geometry), without painting it: ahead, for a note about to be shown.

@@ -273,10 +273,10 @@ Expected<QByteArray, std::string> renderLessonPdf(const BoardDocument& document,
         [&](size_t index, std::string& out) {
             if (index >= strokes.size()) return;
             const MarkedStroke& stroke = strokes[index];
-            const std::shared_ptr<const QPolygonF> outline = inkFillPolygon(stroke.item, false, caches);
+            const QPolygonF outline = inkFillPolygon(stroke.item);
             device.clear();
-            device.reserve(static_cast<size_t>(outline->size()));
-            for (const QPointF& p : *outline) {
+            device.reserve(static_cast<size_t>(outline.size()));
+            for (const QPointF& p : outline) {
                 const QPointF at = stroke.world.map(p);
                 device.push_back({at.x(), at.y()});
             }

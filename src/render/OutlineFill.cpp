@@ -186,8 +186,47 @@ std::optional<DirectFill> DirectFill::of(QImage& layer, QRect clip) {
     return DirectFill(layer.bits(), layer.bytesPerLine(), clip & layer.rect());
 }
 
+GridOutline::GridOutline(const QPolygonF& polygon) {
+    if (polygon.isEmpty()) return;
+    const QRectF box = polygon.boundingRect();
+    int exponent = 0;
+    std::frexp(std::max(box.width(), box.height()), &exponent);  // the extent < 2^exponent
+    step_ = std::ldexp(1.0, exponent - 30);
+    if (!(step_ > 0) || !std::isfinite(step_)) step_ = 1;  // nothing finite
+    // The corner on the grid of steps itself: a point that lies on it (sums of few powers of two,
+    // as outlines of round figures have, often exactly where rounding to the pixel grid ties)
+    // is kept exactly, so no tie tips the other way.
+    auto onGrid = [&](double v) {
+        const double g = std::floor(v / step_) * step_;
+        return std::isfinite(g) ? g : v;
+    };
+    left_ = onGrid(box.left());
+    top_ = onGrid(box.top());
+    points_.resize(static_cast<size_t>(polygon.size()));  // exactly: kept as long as the item lives
+    // At most 2^30 + 1 steps from the corner; NaN, which no outline should hold, to the corner.
+    auto steps = [&](double v, double from) {
+        const double s = std::nearbyint((v - from) / step_);
+        return s > 0 ? static_cast<std::int32_t>(std::min(s, 2147483647.0)) : 0;
+    };
+    for (size_t i = 0; i < points_.size(); ++i) {
+        const QPointF& p = polygon[static_cast<qsizetype>(i)];
+        points_[i] = {steps(p.x(), left_), steps(p.y(), top_)};
+    }
+}
+
 bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform,
                       QRgb colour, FillBlend blend) {
+    return fillPoints(points, ends, bounds, transform, colour, blend);
+}
+
+bool DirectFill::fill(const GridOutline& outline, const QRectF& bounds, const QTransform& transform, QRgb colour, FillBlend blend) {
+    const int ends[] = {static_cast<int>(outline.size())};
+    return fillPoints(outline, ends, bounds, transform, colour, blend);
+}
+
+template <class Points>
+bool DirectFill::fillPoints(const Points& points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform,
+                            QRgb colour, FillBlend blend) {
     if (transform.type() > QTransform::TxScale || transform.m11() <= 0 || transform.m22() <= 0) return false;
     const double sx = transform.m11(), sy = transform.m22(), dx = transform.dx(), dy = transform.dy();
     const double left = sx * bounds.left() + dx, right = sx * bounds.right() + dx;
@@ -231,7 +270,7 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
         int from = 0;
         for (const int end : ends) {
             if (end - from >= 2) {
-                const QPointF* chain = nullptr;  // where a chain of edges between left points began
+                int chain = -1;  // where a chain of edges between left points began
                 int was = where(points[from]);
                 int mapped = -1;  // the point whose device position is (mx, my)
                 double mx = 0, my = 0;
@@ -240,12 +279,12 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
                     const int is = where(points[j]), both = was & is;
                     was = is;
                     if (both & kLeft) {
-                        if (!chain) chain = &points[i];
+                        if (chain < 0) chain = i;
                         continue;
                     }
-                    if (chain) {
-                        area.carryEdge(y(*chain), y(points[i]));
-                        chain = nullptr;
+                    if (chain >= 0) {
+                        area.carryEdge(y(points[chain]), y(points[i]));
+                        chain = -1;
                     }
                     if (both & kRight) {
                         beyond = true;
@@ -257,7 +296,7 @@ bool DirectFill::fill(std::span<const QPointF> points, std::span<const int> ends
                         area.add(ax, ay, mx, my);
                     }
                 }
-                if (chain) area.carryEdge(y(*chain), y(points[from]));
+                if (chain >= 0) area.carryEdge(y(points[chain]), y(points[from]));
             }
             from = end;
         }

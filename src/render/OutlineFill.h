@@ -3,9 +3,11 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRect>
 #include <QTransform>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +19,30 @@ namespace quorvel {
 struct Outline {
     std::vector<QPointF> points;
     std::vector<int> ends;
+};
+
+/// One closed outline kept for as long as its item lives, at half a QPolygonF's size: each point a
+/// pair of 32-bit steps from a corner on the grid at or just above left of the outline, a step being
+/// the smallest power of two that spans the outline in 2^30 of them. A point lies within 2^-31 of
+/// the outline's extent of where it was built, and exactly there when it is on the grid (as points
+/// of round figures are, often just where rounding to the 1/64 pixel both fills work on ties), so
+/// the direct fill's pixels come out as from the points it was made from.
+class GridOutline {
+public:
+    GridOutline() = default;
+    explicit GridOutline(const QPolygonF& polygon);
+
+    [[nodiscard]] size_t size() const { return points_.size(); }
+    [[nodiscard]] QPointF operator[](size_t i) const {
+        return {left_ + points_[i].x * step_, top_ + points_[i].y * step_};
+    }
+
+private:
+    struct Step {
+        std::int32_t x, y;
+    };
+    double left_ = 0, top_ = 0, step_ = 1;
+    std::vector<Step> points_;
 };
 
 /// How a fill meets what the layer holds.
@@ -40,9 +66,14 @@ public:
     /// wide that the painter's own clipping must handle them.
     bool fill(std::span<const QPointF> points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform, QRgb colour,
               FillBlend blend);
+    /// The same for one kept outline.
+    bool fill(const GridOutline& outline, const QRectF& bounds, const QTransform& transform, QRgb colour, FillBlend blend);
 
 private:
     DirectFill(uchar* bits, qsizetype stride, QRect clip) : bits_(bits), stride_(stride), clip_(clip) {}
+    template <class Points>
+    bool fillPoints(const Points& points, std::span<const int> ends, const QRectF& bounds, const QTransform& transform, QRgb colour,
+                    FillBlend blend);
 
     uchar* bits_;
     qsizetype stride_;
