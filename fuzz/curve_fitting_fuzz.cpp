@@ -33,9 +33,10 @@ std::string describe(double tolerance, double grid, size_t points) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    // Tolerance 0.25 … 16; a grid of none or up to just under the tolerance's limit; a scale for the points.
+    // Tolerance 0.25 … 16; a grid of none or up to just under the tolerance's limit (its rounding,
+    // grid/√2, below 7/8 of the tolerance); a scale for the points.
     const double tolerance = 0.25 + data[0] / 16.0;
-    const double grid = data[1] % 4 == 0 ? 0 : tolerance * std::sqrt(2.0) * (data[1] / 256.0) * 0.99;
+    const double grid = data[1] % 4 == 0 ? 0 : tolerance * std::sqrt(2.0) * (data[1] / 256.0) * 0.87;
     const double scale = std::pow(2.0, (data[2] % 24) - 8);
     std::vector<Point> polygon;
     for (size_t i = 3; i + 4 <= size && polygon.size() < 256; i += 4) {

@@ -29,7 +29,8 @@ struct CurveLoop {
 /// the loop has a corner; elsewhere neighbouring pieces share their tangent. Fewer than two distinct points give an empty loop;
 /// points that are not finite are left out. With a `grid` above 0 every point of the loop (ends and
 /// control points) is a whole multiple of it, and the tolerance holds for the loop as rounded.
-/// Precondition: a grid's rounding, grid/√2, is less than the tolerance.
+/// Precondition: a grid's rounding, grid/√2, is less than 7/8 of the tolerance (the other eighth
+/// is what merging nearly coincident vertices may use).
 [[nodiscard]] CurveLoop fitClosedCurve(std::span<const Point> polygon, double tolerance, double grid = 0);
 
 }  // namespace quorvel
