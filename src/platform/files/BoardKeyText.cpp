@@ -97,7 +97,9 @@ double numberValue(const Number& n) {
     return n.value;
 }
 
-error_code walkObject(od::object o, std::string* out, size_t depth) {
+/// An object's fields in order, each key written; `walkField(key, value)` walks the value.
+template <class F>
+error_code walkFields(od::object o, std::string* out, F&& walkField) {
     if (out) *out += '{';
     bool first = true;
     for (auto f : o) {
@@ -107,10 +109,14 @@ error_code walkObject(od::object o, std::string* out, size_t depth) {
         if (auto e = field.unescaped_key().get(key)) return e;
         if (out) writeJsonKey(key, *out, first);
         od::value value = field.value();
-        if (auto e = walkValue(value, out, depth)) return e;
+        if (auto e = walkField(key, value)) return e;
     }
     if (out) *out += '}';
     return SUCCESS;
+}
+
+error_code walkObject(od::object o, std::string* out, size_t depth) {
+    return walkFields(o, out, [&](std::string_view, od::value& value) { return walkValue(value, out, depth); });
 }
 
 error_code walkArray(od::array a, std::string* out, size_t depth) {
@@ -245,13 +251,12 @@ error_code readValue(od::value& v, Json& out, size_t depth) {
 
 /// One `board` of the root. `key` becomes its last `key` when that is a string, and is cleared
 /// by a later one that is not.
-error_code walkBoard(od::value& v, std::string* out, bool& isObject, std::optional<std::string>& key) {
+error_code walkBoard(od::value& v, std::string* out, std::optional<std::string>& key) {
     constexpr size_t depth = 1;  // in the root object
     od::json_type type;
     if (auto e = v.type().get(type)) return e;
-    isObject = type == od::json_type::object;
     key.reset();
-    if (!isObject) return walkValue(v, out, depth);
+    if (type != od::json_type::object) return walkValue(v, out, depth);
     if (out) {
         Json board;
         if (auto e = readValue(v, board, depth)) return e;
@@ -263,28 +268,17 @@ error_code walkBoard(od::value& v, std::string* out, bool& isObject, std::option
     od::object o;
     if (depth + 1 > simdjson::DEFAULT_MAX_DEPTH) return simdjson::DEPTH_ERROR;
     if (auto e = v.get_object().get(o)) return e;
-    for (auto f : o) {
-        od::field field;
-        std::string_view name;
-        if (auto e = std::move(f).get(field)) return e;
-        if (auto e = field.unescaped_key().get(name)) return e;
-        od::value value = field.value();
-        if (name != "key") {
-            if (auto e = walkValue(value, nullptr, depth + 1)) return e;
-            continue;
-        }
+    return walkFields(o, nullptr, [&](std::string_view name, od::value& value) -> error_code {
+        if (name != "key") return walkValue(value, nullptr, depth + 1);
         od::json_type keyType;
         if (auto e = value.type().get(keyType)) return e;
         key.reset();
-        if (keyType != od::json_type::string) {
-            if (auto e = walkValue(value, nullptr, depth + 1)) return e;
-            continue;
-        }
+        if (keyType != od::json_type::string) return walkValue(value, nullptr, depth + 1);
         std::string_view s;
         if (auto e = value.get_string().get(s)) return e;
         key = std::string(s);
-    }
-    return SUCCESS;
+        return SUCCESS;
+    });
 }
 
 struct Walk {
@@ -312,25 +306,14 @@ error_code walkText(simdjson::padded_string_view text, std::string* out, Walk& w
     } else {
         od::object root;
         if (auto e = doc.get_object().get(root)) return e;
-        if (out) *out += '{';
-        bool first = true;
-        for (auto f : root) {
-            od::field field;
-            std::string_view name;
-            if (auto e = std::move(f).get(field)) return e;
-            if (auto e = field.unescaped_key().get(name)) return e;
-            if (out) writeJsonKey(name, *out, first);
-            od::value value = field.value();
-            if (name != "board") {
-                if (auto e = walkValue(value, out, 1)) return e;
-                continue;
-            }
-            bool isObject = false;
-            if (auto e = walkBoard(value, out, isObject, walk.key)) return e;
+        auto field = [&](std::string_view name, od::value& value) -> error_code {
+            if (name != "board") return walkValue(value, out, 1);
+            if (auto e = walkBoard(value, out, walk.key)) return e;
             walk.board = true;
             walk.anyKey = walk.anyKey || walk.key.has_value();
-        }
-        if (out) *out += '}';
+            return SUCCESS;
+        };
+        if (auto e = walkFields(root, out, field)) return e;
     }
     // Nothing may follow the root value.
     const char* after = nullptr;
