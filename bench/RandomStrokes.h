@@ -10,14 +10,14 @@
 
 namespace quorvel::bench {
 
-/// A `kind` stroke (pen, highlighter or erase) starting somewhere in `w` × `h`.
-inline ItemPtr randomStroke(std::mt19937& rng, ItemKind kind, double w, double h) {
+/// A `kind` stroke (pen, highlighter or erase) starting somewhere in `w` × `h`, in `color` unless it erases.
+inline ItemPtr randomStroke(std::mt19937& rng, ItemKind kind, double w, double h, const char* color = "ink") {
     std::uniform_real_distribution<double> px(0, w), py(0, h), step(-4, 4);
     auto item = std::make_shared<Item>();
     item->id = newId();
     item->kind = kind;
     item->size = kind == ItemKind::erase ? 36 : 6;
-    if (kind != ItemKind::erase) item->color = "ink";
+    if (kind != ItemKind::erase) item->color = color;
     item->pen = kind == ItemKind::pen;
     item->pointPairs = kind == ItemKind::erase;
     double x = px(rng), y = py(rng);

@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/release/bench/import_bench
 #include "import/PdfBomb.h"
+#include "OfflineScreen.h"
 #include "app/board/BoardView.h"
 #include "app/shell/Importer.h"
 #include "app/shell/MainScreen.h"
@@ -34,18 +35,6 @@ using namespace quorvel;
 namespace {
 
 /// Saves vanish; everything else is answered with nothing.
-class QuietHost final : public CommandBridge {
-public:
-    void invoke(std::string_view, Json, CommandCallback done) override { done(Json()); }
-};
-
-class NoNetwork final : public ServiceTransport {
-public:
-    void send(const std::string&, const std::string&, const std::optional<std::string>&, std::function<void(HttpResult)> done) override {
-        done(std::unexpected(std::string("offline")));
-    }
-};
-
 /// A worksheet: a title, forty lines of text, boxes to fill in and a drawing, on each of `pages` A4 pages.
 void writeWorksheet(const QString& path, int pages) {
     QPdfWriter writer(path);
@@ -81,22 +70,10 @@ struct Run {
 
 /// Imports `path` into a fresh main screen and runs the event loop until the result is on screen.
 Run importAndWatch(const QString& path) {
-    QuietHost host;
-    UiExecutor ui;
-    QtScheduler scheduler;
-    SerialQueue serialiser("bench-doc");
-    DocumentStore store(host, scheduler, serialiser, ui);
-    DocumentController documents(store);
-    ImageCache images;
-    SerialQueue exportQueue("bench-export");
-    WorkerPool importWorkers("bench-import", 3);
-    NoteExporter exporter(host, exportQueue, ui);
-    Importer importer(importWorkers, ui);
-    NoNetwork network;
-    ClassServiceClient service(network, "", [] { return 0.0; });
-    MainScreen screen(ShellServices{documents, host, scheduler, images, exporter, service, nullptr, &importer});
-    screen.resize(1920, 1080);
-    screen.show();
+    bench::OfflineScreen parts(3);
+    MainScreen& screen = parts.screen;
+    DocumentController& documents = parts.documents;
+    ImageCache& images = parts.images;
     auto doc = std::make_shared<BoardDocument>(*defaultDocument());
     doc->setupSkipped = true;
     documents.setLoadedDocument(doc);
@@ -136,7 +113,7 @@ Run importAndWatch(const QString& path) {
     run.longestBlock = std::max(run.longestBlock, static_cast<double>(clock.nsecsElapsed()) / 1e6 - lastTick);
     ticker.stop();
     run.bytesAfter = writeDocument(*documents.document()).size();
-    serialiser.drain();
+    parts.serialiser.drain();
     return run;
 }
 

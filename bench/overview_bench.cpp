@@ -6,6 +6,8 @@
 // thumbnail costs on one thread. QUORVEL_BENCH_SETTLE waits 8 s instead of 1.5 s before the first opening.
 //
 //   build/release/bench/overview_bench
+#include "OfflineScreen.h"
+#include "RandomStrokes.h"
 #include "app/board/BoardView.h"
 #include "app/shell/Controls.h"
 #include "app/shell/Importer.h"
@@ -34,43 +36,16 @@ using namespace quorvel;
 
 namespace {
 
-class QuietHost final : public CommandBridge {
-public:
-    void invoke(std::string_view, Json, CommandCallback done) override { done(Json()); }
-};
-
-class NoNetwork final : public ServiceTransport {
-public:
-    void send(const std::string&, const std::string&, const std::optional<std::string>&, std::function<void(HttpResult)> done) override {
-        done(std::unexpected(std::string("offline")));
-    }
-};
-
 DocumentPtr lesson(int notes, int strokesEach) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> px(0, 1920), py(0, 1080), step(-4, 4);
     auto doc = std::make_shared<BoardDocument>(*defaultDocument());
     doc->setupSkipped = true;
     doc->pages.clear();
     for (int n = 0; n < notes; ++n) {
         auto items = std::make_shared<ItemList>();
         for (int i = 0; i < strokesEach; ++i) {
-            auto item = std::make_shared<Item>();
-            item->id = newId();
-            item->kind = i % 20 == 10 ? ItemKind::highlighter : i % 20 == 19 ? ItemKind::erase : ItemKind::pen;
-            item->size = item->kind == ItemKind::erase ? 36 : 6;
-            if (item->kind != ItemKind::erase) item->color = i % 3 ? "ink" : "#2563eb";
-            item->pen = item->kind == ItemKind::pen;
-            item->pointPairs = item->kind == ItemKind::erase;
-            double x = px(rng), y = py(rng);
-            std::vector<Sample> pts;
-            for (int k = 0; k < 60; ++k) {
-                x += step(rng) + 2;
-                y += step(rng);
-                pts.push_back({roundTenth(x), roundTenth(y), 0.5});
-            }
-            item->points = std::move(pts);
-            items->push_back(std::move(item));
+            const ItemKind kind = i % 20 == 10 ? ItemKind::highlighter : i % 20 == 19 ? ItemKind::erase : ItemKind::pen;
+            items->push_back(bench::randomStroke(rng, kind, 1920, 1080, i % 3 ? "ink" : "#2563eb"));
         }
         auto page = std::make_shared<Page>(*newPage(n % 3 == 0 ? Background::grid : Background::plain));
         page->items = std::move(items);
@@ -170,22 +145,9 @@ private:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
-    QuietHost host;
-    UiExecutor ui;
-    QtScheduler scheduler;
-    SerialQueue serialiser("bench-doc");
-    DocumentStore store(host, scheduler, serialiser, ui);
-    DocumentController documents(store);
-    ImageCache images;
-    SerialQueue exportQueue("bench-export");
-    WorkerPool importWorkers("bench-import", 1);
-    NoteExporter exporter(host, exportQueue, ui);
-    Importer importer(importWorkers, ui);
-    NoNetwork network;
-    ClassServiceClient service(network, "", [] { return 0.0; });
-    MainScreen screen(ShellServices{documents, host, scheduler, images, exporter, service, nullptr, &importer});
-    screen.resize(1920, 1080);
-    screen.show();
+    bench::OfflineScreen parts(1);
+    MainScreen& screen = parts.screen;
+    DocumentController& documents = parts.documents;
     documents.setLoadedDocument(lesson(50, 400));
     // The board's first frame and its work ahead settle first.
     QElapsedTimer settle;
@@ -213,12 +175,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 11; ++i) {
         QElapsedTimer timer;
         timer.start();
-        (void)paintThumbnail(*doc->pages[static_cast<size_t>(1 + i % 40)], doc->theme, pixels, images);
+        (void)paintThumbnail(*doc->pages[static_cast<size_t>(1 + i % 40)], doc->theme, pixels, parts.images);
         each.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(each.begin(), each.end());
     std::printf("one note of 400 strokes painted at %d × %d px on one thread: %.1f ms (median of 11)\n", pixels.width(), pixels.height(),
                 each[5]);
-    serialiser.drain();
+    parts.serialiser.drain();
     return 0;
 }
