@@ -32,12 +32,6 @@ constexpr int kConfirmInset = 14;
 constexpr int kConfirmButtonHeight = 44;
 const QColor kDropColour("#3b82f6");
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 }  // namespace
 
 // A tile.

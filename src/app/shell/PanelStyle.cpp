@@ -5,6 +5,7 @@
 
 #include "core/model/Theme.h"
 
+#include <QLabel>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -130,6 +131,12 @@ int shadowReach(const PanelPalette& palette) {
     for (int i = 0; i < palette.shadowCount; ++i)
         reach = std::max(reach, static_cast<int>(std::ceil(palette.shadows[i].blur + palette.shadows[i].dy)) + 1);
     return reach;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 
+class QLabel;
 class QPainter;
 
 namespace quorvel {
@@ -47,6 +48,9 @@ private:
 /// Only the shadows (painted beneath the panel, outside its rectangle).
 void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette, ShadowCache& shadows);
 /// Only the background and border.
+/// A label's text in `colour`, whatever its style gave it.
+void setTextColour(QLabel* label, const QColor& colour);
+
 void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
 
 /// How far the shadows reach beyond a panel (for repaints).

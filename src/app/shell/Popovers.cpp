@@ -16,12 +16,6 @@
 namespace quorvel {
 namespace {
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 constexpr int entranceMs = 140;
 constexpr int entranceRise = 6;
 
