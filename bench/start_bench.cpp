@@ -10,12 +10,16 @@
 #include "platform/files/AllocatorSettings.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,13 +36,29 @@ struct Turn {
     std::string receiver;
 };
 
+std::string typeName(const QObject& object) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(object).name();
+    std::free(name);
+    return out;
+}
+
 /// Times every event delivered from the event loop (an event sent from inside another counts in that one's time).
 class TimedApp final : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         if (depth_++ > 0) {
+            const bool paint = event->type() == QEvent::Paint;
+            const std::string name = paint ? typeName(*receiver) : std::string();
+            const auto start = Clock::now();
             const bool handled = QApplication::notify(receiver, event);
+            if (paint) {
+                const QRect r = static_cast<QPaintEvent*>(event)->rect();
+                paints_.push_back({ms(start - began_), ms(Clock::now() - start), QEvent::Paint,
+                                   name + " " + std::to_string(r.width()) + "x" + std::to_string(r.height())});
+            }
             --depth_;
             return handled;
         }
@@ -59,6 +79,8 @@ public:
         return handled;
     }
     [[nodiscard]] const std::vector<Turn>& turns() const { return turns_; }
+    /// The widgets' paints inside the turns, each on its own.
+    [[nodiscard]] const std::vector<Turn>& paints() const { return paints_; }
     [[nodiscard]] double firstPaint() const { return firstPaint_; }
     [[nodiscard]] QSize windowSize() const { return windowSize_; }
     static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -77,7 +99,7 @@ private:
     Clock::time_point began_ = Clock::now();
     double firstPaint_ = 0;
     QSize windowSize_;
-    std::vector<Turn> turns_;
+    std::vector<Turn> turns_, paints_;
 };
 
 }  // namespace
@@ -98,9 +120,15 @@ int main(int argc, char** argv) {
     double longest = 0;
     const Turn* worst = nullptr;
     std::printf("window's first paint at %.0f ms after the application was made, %dx%d\n", from, app.windowSize().width(), app.windowSize().height());
+    const bool trace = std::getenv("START_BENCH_TRACE") != nullptr;
     for (const Turn& t : app.turns()) {
         if (t.at + 0.001 < from || t.at > until) continue;
-        if (t.took > threshold) std::printf("  %+7.1f ms: held %5.1f ms by event %d to %s\n", t.at - from, t.took, t.type, t.receiver.c_str());
+        if (trace && t.took > 0.3 && t.at < from + 300) std::printf("  trace %+7.1f ms: %5.1f ms event %d to %s\n", t.at - from, t.took, t.type, t.receiver.c_str());
+        if (t.took > threshold) {
+            std::printf("  %+7.1f ms: held %5.1f ms by event %d to %s\n", t.at - from, t.took, t.type, t.receiver.c_str());
+            for (const Turn& p : app.paints())
+                if (p.at >= t.at && p.at <= t.at + t.took && p.took > 0.3) std::printf("             %5.1f ms painting %s\n", p.took, p.receiver.c_str());
+        }
         if (t.took > longest) {
             longest = t.took;
             worst = &t;

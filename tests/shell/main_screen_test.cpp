@@ -15,6 +15,7 @@
 #include "app/shell/MainScreen.h"
 #include "app/shell/NoteExport.h"
 #include "app/shell/Panel.h"
+#include "app/shell/PanelStyle.h"
 #include "app/shell/Popovers.h"
 #include "app/shell/ScreenLayout.h"
 #include "app/shell/ToastView.h"
@@ -491,6 +492,42 @@ TEST(ShadowLayer, RepaintsWhereAPanelWasAndIsWhenItMovesOrHides) {
     panel->hide();
     QCoreApplication::processEvents();
     EXPECT_TRUE(covers(area(QRect(400, 300, 200, 80))));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(ShadowCache, ALongPanelsShadowIsTheWholeBlurOfItsSilhouette) {
+    // Made from a small shadow with its middle repeated; every pixel must be the whole blur's.
+    struct Case {
+        const char* name;
+        QSize size;
+        qreal radius, blur;
+    };
+    const Case cases[] = {
+        {"a dock, wide and low", {1400, 68}, 22, 36},
+        {"a rail, narrow and tall", {68, 900}, 22, 36},
+        {"a popover, large both ways", {700, 520}, 18, 36},
+        {"the near shadow", {900, 300}, 22, 6},
+        {"one pixel longer than the shortest repeated side", {249, 249}, 22, 36},
+        {"small: blurred as a whole", {40, 40}, 16, 36},
+    };
+    const QColor colour = QColor::fromRgba(qRgba(24, 24, 27, 0x1f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShadowCache cache;
+        const QImage& made = cache.shadowImage(c.size, c.radius, c.blur, colour);
+        const QImage whole = blurredPanelShadow(c.size, c.radius, c.blur, colour);
+        ASSERT_EQ(made.size(), whole.size());
+        ASSERT_EQ(made.format(), whole.format());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) differing += made.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

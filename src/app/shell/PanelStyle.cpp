@@ -53,14 +53,24 @@ void boxBlurAlpha(QImage& image, int radius) {
     }
 }
 
+/// Three box passes of width 2r+1 give a variance of r(r+1); match sigma = blur / 2.
+int boxRadius(qreal blur) {
+    const qreal sigma = blur / 2;
+    return std::max(1, static_cast<int>(std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2)));
+}
+
+/// Along one axis of a shadow `full` long, made from one `small` = 2·middle + 1 long: the small
+/// one's index for each index of the full one (its middle repeated across the flat stretch).
+int sliceIndex(int index, int full, int small, int middle) {
+    if (index <= middle) return index;
+    return index >= full - small + middle ? index - (full - small) : middle;
+}
+
 }  // namespace
 
-const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
-    const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
-    if (cache_.size() > 64) cache_.clear();
+QImage blurredPanelShadow(QSize size, qreal radius, qreal blur, QColor color) {
     const int pad = static_cast<int>(std::ceil(blur));
+    const int r = boxRadius(blur);
     QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -70,9 +80,6 @@ const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QCo
         p.setBrush(Qt::black);
         p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), radius, radius);
     }
-    // Three box passes of width 2r+1 give a variance of r(r+1); match sigma = blur / 2.
-    const qreal sigma = blur / 2;
-    const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2)));
     boxBlurAlpha(mask, r);
     QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(color);
@@ -80,6 +87,40 @@ const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QCo
         QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
+    }
+    return tinted;
+}
+
+const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
+    const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    if (cache_.size() > 64) cache_.clear();
+    // Beyond its corners a rounded rectangle's blur is the same in every row (and column), so a
+    // long panel's shadow is made from a small one's with its middle repeated: blurring a whole
+    // dock's shadow held the first frames for 10 ms.
+    const int pad = static_cast<int>(std::ceil(blur));
+    const int reach = static_cast<int>(std::ceil(radius)) + 2 + 3 * boxRadius(blur);  // corner and blur
+    const int flat = 2 * reach + 1;  // the shortest side whose middle row is far from both corners
+    const QSize small(std::min(size.width(), flat), std::min(size.height(), flat));
+    if (small == size) return cache_.emplace(key, blurredPanelShadow(size, radius, blur, color)).first->second;
+    // The panels of one look share their small shadow.
+    const QImage& piece = shadowImage(small, radius, blur, color);
+    const QSize full = size + QSize(2 * pad, 2 * pad);
+    QImage tinted(full, QImage::Format_ARGB32_Premultiplied);
+    const int middle = pad + reach;
+    for (int y = 0; y < full.height(); ++y) {
+        const int sy = small.height() == size.height() ? y : sliceIndex(y, full.height(), piece.height(), middle);
+        const auto* from = reinterpret_cast<const QRgb*>(piece.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        if (small.width() == size.width()) {
+            std::copy(from, from + full.width(), to);
+            continue;
+        }
+        const int right = piece.width() - middle;  // pixels from the middle to the right end
+        std::copy(from, from + middle, to);
+        std::fill(to + middle, to + full.width() - right + 1, from[middle]);
+        std::copy(from + middle + 1, from + piece.width(), to + full.width() - right + 1);
     }
     return cache_.emplace(key, std::move(tinted)).first->second;
 }

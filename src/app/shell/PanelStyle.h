@@ -45,12 +45,15 @@ private:
     std::map<Key, QImage> cache_;
 };
 
+/// The blurred silhouette blurred as a whole (what `ShadowCache` makes more cheaply).
+[[nodiscard]] QImage blurredPanelShadow(QSize size, qreal radius, qreal blur, QColor color);
+
 /// Only the shadows (painted beneath the panel, outside its rectangle).
 void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette, ShadowCache& shadows);
-/// Only the background and border.
 /// A label's text in `colour`, whatever its style gave it.
 void setTextColour(QLabel* label, const QColor& colour);
 
+/// Only the background and border.
 void paintPanelBody(QPainter& painter, const QRectF& rect, qreal radius, const PanelPalette& palette);
 
 /// How far the shadows reach beyond a panel (for repaints).
