@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build (and, with "test", the tests; with "web", the Qt for
 # WebAssembly build of scripts/build-qt-wasm.sh) need; only what is missing.
 set -eu
-build="cmake ninja-build g++ qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsodium-dev libsimdjson-dev libarchive-dev libpoppler-qt6-dev qt6-image-formats-plugins zlib1g-dev"
+build="cmake ninja-build g++ qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsodium-dev libsimdjson-dev libarchive-dev libpoppler-qt6-dev qt6-image-formats-plugins zlib1g-dev libxcb1-dev"
 # The browser build: emscripten and binaryen compile it, dpkg-dev unpacks Qt's Debian source
 # package (scripts/build-qt-wasm.sh), tl::expected and {fmt} stand in for what emscripten's
 # library lacks, librsvg2-bin makes the page's icons, chromium runs the browser tests.

@@ -56,6 +56,52 @@ TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
     EXPECT_EQ(restored.size(), QSize(900, 600));
 }
 
+TEST(DisplayFrames, APaintWaitsUntilTheServerHasTakenTheLastFrameWithoutHoldingTheLoop) {
+    // A window paced by a server that answers when told to; its paints are counted.
+    struct Window : QWidget {
+        DisplayFrames* frames = nullptr;
+        int paints = 0;
+        bool event(QEvent* e) override {
+            if (frames && frames->putOff(e)) return true;
+            if (e->type() == QEvent::UpdateRequest) ++paints;
+            const bool handled = QWidget::event(e);
+            if (frames) frames->handled(e);
+            return handled;
+        }
+    } window;
+    int asked = 0, forgotten = 0;
+    bool answer = false;
+    DisplayFrames frames(&window, DisplayFrames::Server{[&] { ++asked, answer = false; }, [&] { return answer; }, [&] { ++forgotten; }});
+    window.frames = &frames;
+    auto request = [&] { QCoreApplication::postEvent(&window, new QEvent(QEvent::UpdateRequest)); };
+
+    request();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.paints, 1) << "nothing sent yet: the first paint goes at once";
+    EXPECT_EQ(asked, 1) << "and the server is asked about its frame";
+
+    request();
+    QElapsedTimer loop;
+    loop.start();
+    while (loop.elapsed() < 30) QCoreApplication::processEvents();
+    EXPECT_EQ(window.paints, 1) << "put off while the server has not answered";
+    answer = true;
+    ASSERT_TRUE(waitUntil([&] { return window.paints == 2; }, 1000)) << "and painted once it has";
+    EXPECT_EQ(forgotten, 0);
+
+    // A server that never answers holds a paint back only so long.
+    request();
+    ASSERT_TRUE(waitUntil([&] { return window.paints == 3; }, 2000));
+    EXPECT_EQ(forgotten, 1);
+
+    // Without a server (another platform) nothing is put off.
+    DisplayFrames none(&window, std::nullopt);
+    window.frames = &none;
+    request();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.paints, 4);
+}
+
 QRgb pixelOf(QWidget& widget) {
     return widget.grab().toImage().pixel(5, 5);
 }

@@ -81,11 +81,20 @@ bool MainWindow::readyBuffer(QSize size) {
 void MainWindow::showAsSet() {
     if (shown_) return;
     shown_ = true;
+    create();
+    frames_.watchExposes();
     if (settings_.fullScreen) showFullScreen();
     else if (settings_.maximized) showMaximized();
     else show();
     raise();
     activateWindow();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (frames_.putOff(event)) return true;
+    const bool handled = QWidget::event(event);
+    frames_.handled(event);
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,8 @@
 // The program's one window: title, sizes and icon of the host's window settings.
 #pragma once
 
+#include "app/DisplayFrames.h"
+
 #include <QSize>
 #include <QWidget>
 
@@ -33,6 +35,7 @@ public:
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -47,6 +50,7 @@ private:
     bool shown_ = false;
     QWidget* content_ = nullptr;
     std::function<void()> onClose_;
+    DisplayFrames frames_{this, DisplayFrames::x11()};
 };
 
 }  // namespace quorvel
