@@ -34,7 +34,9 @@ namespace quorvel {
 namespace {
 
 /// The longest the first frame waits for its buffer: beyond it, a starved toucher costs a held frame, not a blank board.
-constexpr std::chrono::milliseconds kFirstFrameWait{250};
+/// On a machine whose every core is busy the buffer took over 250 ms, and the frame then drawn
+/// without it held the UI thread 170 ms.
+constexpr std::chrono::milliseconds kFirstFrameWait{1000};
 constexpr int kMousePointer = 1;
 constexpr int kPenPointer = 2;
 constexpr int kTouchPointerBase = 1000;
