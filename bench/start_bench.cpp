@@ -1,7 +1,8 @@
 // Prints how long the UI thread is held in the real program's first second: the program as it
 // starts (its host, window and board, over the data folder of the environment's home), every event
 // the UI thread handles timed, from the window's first paint on. Lists each event that held it for
-// more than 8 ms, and the longest. The window fills the screen, as a window manager maximises it.
+// more than 8 ms (with the widgets each painted), and the longest; START_BENCH_TRACE=1 lists every
+// turn over 0.3 ms of the first 300 ms. The window fills the screen, as a window manager maximises it.
 // Closes the window after
 // `--seconds` (3 by default), as a teacher would.
 //
