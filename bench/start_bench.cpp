@@ -91,6 +91,8 @@ private:
     /// takes its content, before it is shown.
     void fillScreen(QWidget* widget) {
         // The program's window is the one with a title (its content is made on its own first).
+        // Under a window manager (START_BENCH_WM), the manager maximises it.
+        if (std::getenv("START_BENCH_WM")) return;
         if (filled_ || !widget->isWindow() || widget->windowTitle().isEmpty() || !widget->screen()) return;
         filled_ = true;
         widget->setGeometry(widget->screen()->geometry());

@@ -6,6 +6,9 @@
 # stored document was written.
 #
 #   sh bench/start_bench.sh build/release/bench/start_bench [strokes]
+#
+# START_BENCH_WM=openbox runs a window manager in the display, which maximises the window after it
+# shows (its size comes with the manager's first configure), instead of the bench filling the screen.
 set -eu
 BENCH="$(readlink -f "$1")"
 STROKES=${2:-10000}
@@ -23,6 +26,11 @@ for start in "over the script's layout" "over the board's own layout"; do
     touch -d '2020-01-01 00:00' "$DOC"
     before=$(stat -c %Y "$DOC")
     echo "start $start:"
-    xvfb-run -a -s '-screen 0 3840x2160x24' "$BENCH" "$@" 2>"$WORK/err.log" | sed 's/^/  /'
+    if [ -n "${START_BENCH_WM:-}" ]; then
+        xvfb-run -a -s '-screen 0 3840x2160x24' sh -c '"$1" >/dev/null 2>&1 & sleep 1; shift; exec "$@"' wm "$START_BENCH_WM" "$BENCH" "$@" \
+            2>"$WORK/err.log" | sed 's/^/  /'
+    else
+        xvfb-run -a -s '-screen 0 3840x2160x24' "$BENCH" "$@" 2>"$WORK/err.log" | sed 's/^/  /'
+    fi
     [ "$(stat -c %Y "$DOC")" = "$before" ] && echo "  the stored document was left as it was" || echo "  the stored document was written"
 done

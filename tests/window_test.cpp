@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QBackingStore>
 #include <QElapsedTimer>
+#include <QExposeEvent>
 #include <QImage>
 
 #include <atomic>
@@ -100,6 +101,59 @@ TEST(DisplayFrames, APaintWaitsUntilTheServerHasTakenTheLastFrameWithoutHoldingT
     request();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.paints, 4);
+}
+
+TEST(DisplayFrames, AWindowWhoseBufferIsComingHoldsItsPaintsAndExposesUntilItIsReady) {
+    struct Window : QWidget {
+        DisplayFrames* frames = nullptr;
+        int painted = 0;
+        bool event(QEvent* e) override { return (frames && frames->putOff(e)) || QWidget::event(e); }
+        void paintEvent(QPaintEvent*) override { ++painted; }
+    } window;
+    DisplayFrames frames(&window, std::nullopt);
+    window.frames = &frames;
+    window.resize(200, 100);
+    window.show();
+    // The exposes that get past the pacing to the window (a filter installed later sees them first).
+    struct Exposes : QObject {
+        int passed = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            passed += e->type() == QEvent::Expose;
+            return false;
+        }
+    } exposes;
+    window.windowHandle()->installEventFilter(&exposes);
+    frames.watchExposes();
+    ASSERT_TRUE(waitUntil([&] { return window.painted > 0; }));
+    auto idle = [](int ms) {
+        QElapsedTimer loop;
+        loop.start();
+        while (loop.elapsed() < ms) QCoreApplication::processEvents();
+    };
+    idle(20);
+
+    int before = window.painted;
+    const int exposed = exposes.passed;
+    auto ready = std::make_shared<std::atomic<bool>>(false);
+    frames.awaitBuffer(ready);
+    QExposeEvent expose(QRegion(0, 0, 200, 100));
+    QCoreApplication::sendEvent(window.windowHandle(), &expose);
+    window.update();
+    idle(30);
+    EXPECT_EQ(exposes.passed, exposed) << "the expose waits for the buffer still coming";
+    EXPECT_EQ(window.painted, before) << "and so does the update";
+    ready->store(true);
+    ASSERT_TRUE(waitUntil([&] { return window.painted > before && exposes.passed == exposed + 1; }, 1000)) << "both go once it has come";
+
+    // A buffer that never comes holds them only so long; then the window paints as before.
+    idle(20);
+    before = window.painted;
+    frames.awaitBuffer(std::make_shared<std::atomic<bool>>(false));
+    window.update();
+    ASSERT_TRUE(waitUntil([&] { return window.painted > before; }, 2000));
+    before = window.painted;
+    window.update();
+    ASSERT_TRUE(waitUntil([&] { return window.painted > before; }, 1000));
 }
 
 QRgb pixelOf(QWidget& widget) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -49,11 +51,39 @@ DisplayFrames::DisplayFrames(QWidget* window, std::optional<Server> server) : wi
     retry_.setSingleShot(true);
     retry_.setTimerType(Qt::PreciseTimer);
     retry_.setInterval(1);
-    connect(&retry_, &QTimer::timeout, this, [this] { QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest)); });
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        if (awaitingBuffer()) return retry_.start();
+        if (heldExpose_ && watched_) {
+            // Held back while the buffer was not ready; as the whole window, which holds any meanwhile.
+            heldExpose_ = false;
+            QExposeEvent expose(QRegion(QRect(QPoint(), watched_->size())));
+            QCoreApplication::sendEvent(watched_, &expose);
+        }
+        heldExpose_ = false;
+        // Again the update request put off (Qt sends none while it counts one as on its way).
+        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest));
+    });
+}
+
+bool DisplayFrames::awaitingBuffer() {
+    if (!buffer_) return false;
+    if (!buffer_->load(std::memory_order_acquire) && std::chrono::steady_clock::now() - bufferSince_ < kLongestWait) return true;
+    buffer_.reset();
+    return false;
+}
+
+void DisplayFrames::awaitBuffer(std::shared_ptr<const std::atomic<bool>> ready) {
+    buffer_ = std::move(ready);
+    bufferSince_ = std::chrono::steady_clock::now();
 }
 
 bool DisplayFrames::putOff(QEvent* event) {
-    if (!server_ || event->type() != QEvent::UpdateRequest) return false;
+    if (event->type() != QEvent::UpdateRequest) return false;
+    if (awaitingBuffer() || heldExpose_) {
+        retry_.start();
+        return true;
+    }
+    if (!server_) return false;
     // An expose paints and sends its frame while it is handled, so it is asked about here.
     if (exposed_) {
         exposed_ = false;
@@ -75,7 +105,7 @@ bool DisplayFrames::putOff(QEvent* event) {
 
 void DisplayFrames::watchExposes() {
     QWindow* handle = window_->windowHandle();
-    if (!server_ || !handle || handle == watched_) return;
+    if (!handle || handle == watched_) return;
     if (watched_) watched_->removeEventFilter(this);
     watched_ = handle;
     handle->installEventFilter(this);
@@ -86,7 +116,14 @@ void DisplayFrames::handled(QEvent* event) {
 }
 
 bool DisplayFrames::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Expose) exposed_ = true;
+    if (event->type() != QEvent::Expose) return false;
+    // An expose paints at once: while the buffer is not ready it is held back, and handled once it is.
+    if (awaitingBuffer()) {
+        heldExpose_ = true;
+        retry_.start();
+        return true;
+    }
+    exposed_ = true;
     return false;
 }
 

@@ -14,7 +14,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 
 namespace quorvel {
@@ -43,23 +45,26 @@ void MainWindow::setContent(QWidget* content) {
 
 MainWindow::~MainWindow() {
     if (bufferToucher_.joinable()) bufferToucher_.join();
+    if (resizeToucher_.joinable()) resizeToucher_.join();
 }
 
 void MainWindow::showAtStart() {
     // The first paint into a fresh window buffer would fault in each of its pages on the UI
     // thread (a 4K buffer is 33 MB): another thread puts them in while the window waits unshown.
     // Only a size known now is prepared: a window manager's maximised size comes with its first
-    // configure, and a buffer made at a guess that proves wrong is made again, the guess's pages wasted.
+    // configure (prepared then, in resizeEvent), and a buffer made at a guess that proves wrong is
+    // made again, the guess's pages wasted.
     QScreen* display = screen();
     const QSize expected = settings_.fullScreen && display ? display->geometry().size() : size();
-    if (!readyBuffer(expected)) return showAsSet();
+    if (!readyBuffer(expected, bufferToucher_, [this] { QMetaObject::invokeMethod(this, [this] { showAsSet(); }, Qt::QueuedConnection); }))
+        return showAsSet();
     QTimer::singleShot(kBufferWait, this, [this] { showAsSet(); });
 }
 
-bool MainWindow::readyBuffer(QSize size) {
+bool MainWindow::readyBuffer(QSize size, std::thread& toucher, std::function<void()> done) {
     create();
     QBackingStore* store = backingStore();
-    if (!store || size.isEmpty()) return false;
+    if (!store || size.isEmpty() || toucher.joinable()) return false;
     store->resize(size);
     QPaintDevice* device = store->paintDevice();
     if (!device || device->devType() != QInternal::Image) return false;
@@ -68,13 +73,13 @@ bool MainWindow::readyBuffer(QSize size) {
     const auto begin = reinterpret_cast<std::uintptr_t>(image->constBits()) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(image->constBits()) + static_cast<std::uintptr_t>(image->sizeInBytes());
     if (begin == 0 || end <= begin) return false;
-    bufferToucher_ = std::thread([this, begin, end] {
+    toucher = std::thread([begin, end, done = std::move(done)] {
         // Only the page tables change: what the buffer holds is left as it is. A kernel without
         // this advice leaves the faults to the first paint, as before.
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        QMetaObject::invokeMethod(this, [this] { showAsSet(); }, Qt::QueuedConnection);
+        done();
     });
-    nameThread(bufferToucher_, "quorvel-window");
+    nameThread(toucher, "quorvel-window");
     return true;
 }
 
@@ -104,6 +109,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     if (content_) content_->setGeometry(QRect(QPoint(0, 0), event->size()));
+    // The first new size once shown (a window manager maximising it): its buffer is made now and
+    // its pages put in beside, the paints put off meanwhile, rather than the next paint faulting
+    // them in on the UI thread. Later sizes (a teacher dragging the window's edge) paint at once.
+    QBackingStore* store = backingStore();
+    if (!shown_ || resizedOnce_ || !store || store->size() == event->size()) return;
+    resizedOnce_ = true;
+    auto ready = std::make_shared<std::atomic<bool>>(false);
+    if (readyBuffer(event->size(), resizeToucher_, [ready] { ready->store(true, std::memory_order_release); })) frames_.awaitBuffer(ready);
 }
 
 void MainWindow::setFullScreen(bool on) {

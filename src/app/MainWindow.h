@@ -41,13 +41,14 @@ protected:
 
 private:
     void showAsSet();
-    /// Makes the window's buffer at `size` and has another thread put in its pages; false when
-    /// there is no buffer to do that for.
-    bool readyBuffer(QSize size);
+    /// Makes the window's buffer at `size` and has `toucher`, a new thread, put in its pages, then
+    /// call `done` there; false when there is no buffer to do that for (or `toucher` is taken).
+    bool readyBuffer(QSize size, std::thread& toucher, std::function<void()> done);
 
     WindowSettings settings_;
-    std::thread bufferToucher_;
+    std::thread bufferToucher_, resizeToucher_;
     bool shown_ = false;
+    bool resizedOnce_ = false;
     QWidget* content_ = nullptr;
     std::function<void()> onClose_;
     DisplayFrames frames_{this, DisplayFrames::x11()};
