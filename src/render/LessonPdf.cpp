@@ -32,10 +32,11 @@ constexpr BoardTheme kPaper{"#ffffff", lightTheme.ink, lightTheme.pattern};
 // Device units per inch: one unit is 0.01 pt (0.0035 mm), finer than anything a viewer or a
 // printer shows, so ink outlines are written in whole units.
 constexpr int kResolution = 7200;
-// Ink outlines are written as curves within 0.09 pt of the outline (3/8 of a pixel at 300 dpi),
-// their points in whole tenths of a point: what an A4 page needs, in device units.
-constexpr double kInkTolerance = 9;
-constexpr double kInkGrid = 10;
+// Ink outlines are written as curves within 0.08 pt of the outline (1/3 of a pixel at 300 dpi),
+// their points in whole steps of 0.08 pt: what an A4 page needs, in device units. (0.09 pt on
+// steps of 0.1 pt made the lesson 6 % smaller and moved 15 % more of a 300-dpi page's edge pixels.)
+constexpr double kInkTolerance = 8;
+constexpr double kInkGrid = 8;
 // zlib's level for the pages' content, nearly all of it ink outlines: 4 is both smaller and quicker
 // than 3 on it (lazy matching), 5 and up cost far more time than they save (pdf_bench --levels).
 constexpr int kInkCompression = 4;
