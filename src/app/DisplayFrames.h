@@ -32,7 +32,7 @@ public:
         std::function<bool()> answered;
         std::function<void()> forget;
     };
-    /// The X server of the application's connection, or nothing elsewhere (there nothing is put off).
+    /// The X server of the application's connection, or nothing elsewhere (there no paint waits for a server).
     [[nodiscard]] static std::optional<Server> x11();
 
     /// The longest a paint is put off: a server that never answers must not stop the window.

@@ -16,8 +16,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdint>
+#include <memory>
 
 namespace quorvel {
 namespace {
