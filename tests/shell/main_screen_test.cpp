@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBackingStore>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPaintEvent>
@@ -499,6 +500,37 @@ TEST(ShadowLayer, RepaintsWhereAPanelWasAndIsWhenItMovesOrHides) {
 
 namespace quorvel {
 namespace {
+
+TEST(ShadowLayer, BlursANewShadowBesideAndRepaintsItOnceItHasCome) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* layer = new ShadowLayer(&window);
+    layer->setGeometry(window.rect());
+    auto* panel = new Panel(22, &window);
+    panel->setGeometry(100, 100, 300, 80);
+    layer->setPanels({panel});
+    // What the window shows under the panel's lower edge, where its shadow falls.
+    auto shown = [&] {
+        QBackingStore* store = window.backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return QRgb(0);
+        const auto* image = static_cast<const QImage*>(device);
+        return image->size().isEmpty() ? QRgb(0) : image->pixel(250, 190);
+    };
+    const QRgb background = window.palette().color(QPalette::Window).rgb();
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return window.backingStore() && qGray(shown()) > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return qGray(shown()) < qGray(background); }))
+        << "once blurred, the shadow is painted where it falls without anyone asking";
+
+    ShadowCache beside;
+    beside.blurBeside(&window, nullptr);
+    ShadowCache here;
+    const QColor colour = panel->look().shadows[0].color;
+    EXPECT_TRUE(beside.shadowImage(QSize(300, 80), 22, 36, colour).isNull()) << "a paint does not wait for the blur";
+    ASSERT_TRUE(test::waitUntil([&] { return !beside.shadowImage(QSize(300, 80), 22, 36, colour).isNull(); }));
+    EXPECT_EQ(beside.shadowImage(QSize(300, 80), 22, 36, colour), here.shadowImage(QSize(300, 80), 22, 36, colour)) << "the same pixels either way";
+}
 
 TEST(ShadowCache, ALongPanelsShadowIsTheWholeBlurOfItsSilhouette) {
     // Made from a small shadow with its middle repeated; every pixel must be the whole blur's.

@@ -29,6 +29,11 @@ void Panel::paintEvent(QPaintEvent*) {
 ShadowLayer::ShadowLayer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    // A shadow comes a few milliseconds after its panel rather than holding the panel's first paint.
+    shadows_.blurBeside(this, [this] {
+        for (const Panel* panel : panels_)
+            if (panel->isVisible()) updatePanel(*panel);
+    });
 }
 
 void ShadowLayer::setPanels(std::vector<const Panel*> panels) {

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -91,24 +92,23 @@ QImage blurredPanelShadow(QSize size, qreal radius, qreal blur, QColor color) {
     return tinted;
 }
 
-const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
-    const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
-    if (cache_.size() > 64) cache_.clear();
-    // Beyond its corners a rounded rectangle's blur is the same in every row (and column), so a
-    // long panel's shadow is made from a small one's with its middle repeated: blurring a whole
-    // dock's shadow held the first frames for 10 ms.
-    const int pad = static_cast<int>(std::ceil(blur));
+namespace {
+
+/// Beyond its corners a rounded rectangle's blur is the same in every row (and column), so a long
+/// panel's shadow is made from a small one's with its middle repeated: blurring a whole dock's
+/// shadow held the first frames for 10 ms. The small one's size, or `size` when it is small itself.
+QSize shadowPiece(QSize size, qreal radius, qreal blur) {
     const int reach = static_cast<int>(std::ceil(radius)) + 2 + 3 * boxRadius(blur);  // corner and blur
     const int flat = 2 * reach + 1;  // the shortest side whose middle row is far from both corners
-    const QSize small(std::min(size.width(), flat), std::min(size.height(), flat));
-    if (small == size) return cache_.emplace(key, blurredPanelShadow(size, radius, blur, color)).first->second;
-    // The panels of one look share their small shadow.
-    const QImage& piece = shadowImage(small, radius, blur, color);
+    return {std::min(size.width(), flat), std::min(size.height(), flat)};
+}
+
+/// The shadow of a panel of `size` from `piece`, the shadow of one of `small` (shadowPiece).
+QImage widenedShadow(QSize size, QSize small, qreal radius, qreal blur, const QImage& piece) {
+    const int pad = static_cast<int>(std::ceil(blur));
+    const int middle = pad + static_cast<int>(std::ceil(radius)) + 2 + 3 * boxRadius(blur);
     const QSize full = size + QSize(2 * pad, 2 * pad);
     QImage tinted(full, QImage::Format_ARGB32_Premultiplied);
-    const int middle = pad + reach;
     for (int y = 0; y < full.height(); ++y) {
         const int sy = small.height() == size.height() ? y : sliceIndex(y, full.height(), piece.height(), middle);
         const auto* from = reinterpret_cast<const QRgb*>(piece.constScanLine(sy));
@@ -122,7 +122,54 @@ const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QCo
         std::fill(to + middle, to + full.width() - right + 1, from[middle]);
         std::copy(from + middle + 1, from + piece.width(), to + full.width() - right + 1);
     }
-    return cache_.emplace(key, std::move(tinted)).first->second;
+    return tinted;
+}
+
+}  // namespace
+
+ShadowCache::ShadowCache() = default;
+
+ShadowCache::~ShadowCache() {
+    if (pool_) pool_->waitForDone();
+}
+
+void ShadowCache::blurBeside(QObject* context, std::function<void()> ready) {
+    context_ = context;
+    ready_ = std::move(ready);
+    pool_ = std::make_unique<QThreadPool>();
+    pool_->setMaxThreadCount(1);
+}
+
+const QImage& ShadowCache::shadowImage(QSize size, qreal radius, qreal blur, QColor color) {
+    static const QImage none;
+    const Key key{size.width(), size.height(), static_cast<int>(radius), static_cast<int>(blur), color.rgba()};
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    if (cache_.size() > 64) cache_.clear();
+    const QSize small = shadowPiece(size, radius, blur);
+    if (pool_) {
+        // Made beside, whole (the piece too): the first paint of a screen of panels held the UI
+        // thread 7-18 ms on a busy machine, most of it here.
+        if (coming_.insert(key).second) {
+            pool_->start([this, context = context_.data(), key, size, small, radius, blur, color] {
+                QImage piece = blurredPanelShadow(small, radius, blur, color);
+                QImage made = small == size ? std::move(piece) : widenedShadow(size, small, radius, blur, piece);
+                QMetaObject::invokeMethod(
+                    context, [this, key, made = std::move(made)]() mutable {
+                        coming_.erase(key);
+                        if (cache_.size() > 64) cache_.clear();
+                        cache_.emplace(key, std::move(made));
+                        if (ready_) ready_();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return none;
+    }
+    if (small == size) return cache_.emplace(key, blurredPanelShadow(size, radius, blur, color)).first->second;
+    // The panels of one look share their small shadow.
+    const QImage& piece = shadowImage(small, radius, blur, color);
+    return cache_.emplace(key, widenedShadow(size, small, radius, blur, piece)).first->second;
 }
 
 
@@ -149,6 +196,7 @@ void paintPanelShadows(QPainter& painter, const QRectF& rect, qreal radius, cons
     for (int i = 0; i < palette.shadowCount; ++i) {
         const PanelShadow& shadow = palette.shadows[i];
         const QImage& tinted = shadows.shadowImage(size, radius, shadow.blur, shadow.color);
+        if (tinted.isNull()) continue;  // still coming
         const int pad = static_cast<int>(std::ceil(shadow.blur));
         painter.drawImage(QPointF(rect.left() - pad, rect.top() - pad + shadow.dy), tinted);
     }

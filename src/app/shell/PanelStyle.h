@@ -6,13 +6,18 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string_view>
 #include <tuple>
 
 class QLabel;
+class QThreadPool;
 class QPainter;
 
 namespace quorvel {
@@ -37,12 +42,26 @@ inline const QColor updateDot{"#16a34a"};
 /// them at every frame. Use on one thread.
 class ShadowCache {
 public:
+    ShadowCache();
+    ~ShadowCache();
+    ShadowCache(const ShadowCache&) = delete;
+    ShadowCache& operator=(const ShadowCache&) = delete;
+
+    /// From now on new silhouettes are blurred on a thread of their own: until one has come,
+    /// shadowImage gives a null image for it, and `ready` is called (as a queued call on
+    /// `context`'s thread, this one) once it has.
+    void blurBeside(QObject* context, std::function<void()> ready);
+
     /// The blurred silhouette of a rounded rectangle in `color`, with `blur` px of room around it.
     const QImage& shadowImage(QSize size, qreal radius, qreal blur, QColor color);
 
 private:
     using Key = std::tuple<int, int, int, int, QRgb>;
     std::map<Key, QImage> cache_;
+    std::set<Key> coming_;
+    QPointer<QObject> context_;
+    std::function<void()> ready_;
+    std::unique_ptr<QThreadPool> pool_;  // last: it is waited for before the rest goes
 };
 
 /// The blurred silhouette blurred as a whole (what `ShadowCache` makes more cheaply).
