@@ -21,12 +21,14 @@ sh "$repo/scripts/web-build.sh" "$out" "$jobs"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-web-tests.XXXXXX")
 pids=""
-trap 'for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT INT TERM
+# The servers' ids are kept in a file too: serve runs in a command substitution, whose $pids the
+# script never sees (its servers were left running).
+trap 'for p in $pids $(cat "$work/servers" 2>/dev/null); do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT INT TERM
 
 # serve FOLDER NAME: the folder on a free port; prints its address.
 serve() {
     python3 "$repo/scripts/web-serve.py" "$1" 0 >"$work/$2.address" 2>"$work/$2.log" &
-    pids="$pids $!"
+    echo "$!" >>"$work/servers"
     i=0
     until [ -s "$work/$2.address" ]; do
         i=$((i + 1)); [ $i -le 100 ] || { cat "$work/$2.log" >&2; echo "web tests: $2 did not start" >&2; exit 1; }
