@@ -2,6 +2,7 @@
 // refused is what a DOM parse refuses, and the index it keeps is a fraction of a DOM's.
 #include "platform/files/BoardKeyText.h"
 
+#include "core/base/Json.h"
 #include "core/base/JsonSimd.h"
 
 #include <string_view>
@@ -86,15 +87,6 @@ void writeNumber(const Number& n, std::string& out) {
     case od::number_type::unsigned_integer: out += std::to_string(n.large); return;
     case od::number_type::floating_point_number: writeJsonNumber(n.value, out); return;
     }
-}
-
-double numberValue(const Number& n) {
-    switch (n.type) {
-    case od::number_type::signed_integer: return static_cast<double>(n.whole);
-    case od::number_type::unsigned_integer: return static_cast<double>(n.large);
-    case od::number_type::floating_point_number: break;
-    }
-    return n.value;
 }
 
 /// An object's fields in order, each key written; `walkField(key, value)` walks the value.
@@ -182,73 +174,6 @@ error_code walkAny(V& v, std::string* out, size_t depth) {
 
 error_code walkValue(od::value& v, std::string* out, size_t depth) { return walkAny(v, out, depth); }
 
-/// The value as our JSON value: a board is a handful of fields.
-error_code readValue(od::value& v, Json& out, size_t depth) {
-    od::json_type type;
-    if (auto e = v.type().get(type)) return e;
-    switch (type) {
-    case od::json_type::object: {
-        od::object o;
-        if (++depth > simdjson::DEFAULT_MAX_DEPTH) return simdjson::DEPTH_ERROR;
-        if (auto e = v.get_object().get(o)) return e;
-        JsonObject fields;
-        for (auto f : o) {
-            od::field field;
-            std::string_view key;
-            if (auto e = std::move(f).get(field)) return e;
-            if (auto e = field.unescaped_key().get(key)) return e;
-            od::value value = field.value();
-            Json child;
-            if (auto e = readValue(value, child, depth)) return e;
-            fields.emplace_back(std::string(key), std::move(child));
-        }
-        out = Json::object(std::move(fields));
-        return SUCCESS;
-    }
-    case od::json_type::array: {
-        od::array a;
-        if (++depth > simdjson::DEFAULT_MAX_DEPTH) return simdjson::DEPTH_ERROR;
-        if (auto e = v.get_array().get(a)) return e;
-        JsonArray items;
-        for (auto c : a) {
-            od::value value;
-            if (auto e = std::move(c).get(value)) return e;
-            Json child;
-            if (auto e = readValue(value, child, depth)) return e;
-            items.push_back(std::move(child));
-        }
-        out = Json::array(std::move(items));
-        return SUCCESS;
-    }
-    case od::json_type::number: {
-        Number n;
-        if (auto e = readNumber(v, n)) return e;
-        out = Json(numberValue(n));
-        return SUCCESS;
-    }
-    case od::json_type::string: {
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) return e;
-        out = Json(std::string(s));
-        return SUCCESS;
-    }
-    case od::json_type::boolean: {
-        bool b = false;
-        if (auto e = v.get_bool().get(b)) return e;
-        out = Json(b);
-        return SUCCESS;
-    }
-    case od::json_type::null: {
-        bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return e;
-        if (!isNull) return simdjson::N_ATOM_ERROR;
-        out = Json();
-        return SUCCESS;
-    }
-    }
-    return simdjson::TAPE_ERROR;
-}
-
 /// One `board` of the root. `key` becomes its last `key` when that is a string, and is cleared
 /// by a later one that is not.
 error_code walkBoard(od::value& v, std::string* out, std::optional<std::string>& key) {
@@ -258,8 +183,13 @@ error_code walkBoard(od::value& v, std::string* out, std::optional<std::string>&
     key.reset();
     if (type != od::json_type::object) return walkValue(v, out, depth);
     if (out) {
-        Json board;
-        if (auto e = readValue(v, board, depth)) return e;
+        // Filed as the document's reader has it, without its keys: its own text, written by the
+        // walk, read back (a board is a handful of fields).
+        std::string text;
+        if (auto e = walkValue(v, &text, depth)) return e;
+        auto read = parseJson(text);
+        if (!read) return simdjson::TAPE_ERROR;  // the walk writes only what it read
+        const Json& board = *read;
         for (const auto& [name, value] : board.asObject())
             if (name == "key") key = value.isString() ? std::optional(value.asString()) : std::nullopt;
         writeJson(withoutKey(board, "key"), *out);
