@@ -459,16 +459,25 @@ TEST(MainScreenToast, ALongTextWrapsWithinItsBox) {
     EXPECT_GT(last - first, 2.2 * metrics.height());  // three lines
 }
 
+/// A window with a shadow layer over it and one panel whose shadow it paints.
+struct ShadowScene {
+    QWidget window;
+    ShadowLayer* layer;
+    Panel* panel;
+    ShadowScene(QSize size, QRect at) : layer(new ShadowLayer(&window)), panel(new Panel(22, &window)) {
+        window.resize(size);
+        layer->setGeometry(window.rect());
+        panel->setGeometry(at);
+        layer->setPanels({panel});
+    }
+};
+
 TEST(ShadowLayer, RepaintsWhereAPanelWasAndIsWhenItMovesOrHides) {
     // Only there: the board beneath repaints whatever the shadow layer repaints.
-    QWidget window;
-    window.resize(800, 600);
-    auto* shadows = new ShadowLayer(&window);
-    shadows->setGeometry(window.rect());
-    auto* panel = new Panel(22, &window);
-    panel->setGeometry(100, 100, 200, 80);
-    shadows->setPanels({panel});
-    window.show();
+    ShadowScene scene({800, 600}, {100, 100, 200, 80});
+    auto* shadows = scene.layer;
+    auto* panel = scene.panel;
+    scene.window.show();
     QCoreApplication::processEvents();
 
     struct PaintWatch : QObject {
@@ -495,20 +504,10 @@ TEST(ShadowLayer, RepaintsWhereAPanelWasAndIsWhenItMovesOrHides) {
     EXPECT_TRUE(covers(area(QRect(400, 300, 200, 80))));
 }
 
-}  // namespace
-}  // namespace quorvel
-
-namespace quorvel {
-namespace {
-
 TEST(ShadowLayer, BlursANewShadowBesideAndRepaintsItOnceItHasCome) {
-    QWidget window;
-    window.resize(600, 400);
-    auto* layer = new ShadowLayer(&window);
-    layer->setGeometry(window.rect());
-    auto* panel = new Panel(22, &window);
-    panel->setGeometry(100, 100, 300, 80);
-    layer->setPanels({panel});
+    ShadowScene scene({600, 400}, {100, 100, 300, 80});
+    QWidget& window = scene.window;
+    auto* panel = scene.panel;
     // What the window shows under the panel's lower edge, where its shadow falls.
     auto shown = [&] {
         QBackingStore* store = window.backingStore();
