@@ -21,4 +21,11 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     return true;
 }
 
+/// Runs the event loop for `ms`, whatever comes (to show that something does not happen meanwhile).
+inline void runEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents();
+}
+
 }  // namespace quorvel::test

@@ -82,9 +82,7 @@ TEST(DisplayFrames, APaintWaitsUntilTheServerHasTakenTheLastFrameWithoutHoldingT
     EXPECT_EQ(asked, 1) << "and the server is asked about its frame";
 
     request();
-    QElapsedTimer loop;
-    loop.start();
-    while (loop.elapsed() < 30) QCoreApplication::processEvents();
+    test::runEventsFor(30);
     EXPECT_EQ(window.paints, 1) << "put off while the server has not answered";
     answer = true;
     ASSERT_TRUE(waitUntil([&] { return window.paints == 2; }, 1000)) << "and painted once it has";
@@ -125,12 +123,7 @@ TEST(DisplayFrames, AWindowWhoseBufferIsComingHoldsItsPaintsAndExposesUntilItIsR
     window.windowHandle()->installEventFilter(&exposes);
     frames.watchExposes();
     ASSERT_TRUE(waitUntil([&] { return window.painted > 0; }));
-    auto idle = [](int ms) {
-        QElapsedTimer loop;
-        loop.start();
-        while (loop.elapsed() < ms) QCoreApplication::processEvents();
-    };
-    idle(20);
+    test::runEventsFor(20);
 
     int before = window.painted;
     const int exposed = exposes.passed;
@@ -139,14 +132,14 @@ TEST(DisplayFrames, AWindowWhoseBufferIsComingHoldsItsPaintsAndExposesUntilItIsR
     QExposeEvent expose(QRegion(0, 0, 200, 100));
     QCoreApplication::sendEvent(window.windowHandle(), &expose);
     window.update();
-    idle(30);
+    test::runEventsFor(30);
     EXPECT_EQ(exposes.passed, exposed) << "the expose waits for the buffer still coming";
     EXPECT_EQ(window.painted, before) << "and so does the update";
     ready->store(true);
     ASSERT_TRUE(waitUntil([&] { return window.painted > before && exposes.passed == exposed + 1; }, 1000)) << "both go once it has come";
 
     // A buffer that never comes holds them only so long; then the window paints as before.
-    idle(20);
+    test::runEventsFor(20);
     before = window.painted;
     frames.awaitBuffer(std::make_shared<std::atomic<bool>>(false));
     window.update();
