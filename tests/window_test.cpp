@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QImage>
+#include <QResizeEvent>
 
 #include <atomic>
 #include <mutex>
@@ -55,6 +56,24 @@ TEST(MainWindow, HasTheTitleAndSizesOfItsSettings) {
     EXPECT_EQ(restored.size(), QSize(1440, 900));
     restored.resize(300, 200);
     EXPECT_EQ(restored.size(), QSize(900, 600));
+}
+
+TEST(MainWindow, ItsFirstNewSizeOnceShownHasItsBufferBeforeTheContentLaysOut) {
+    // A window manager maximising the window: the buffer at the new size is made (and its pages
+    // put in beside) at once, not by the next paint on the UI thread.
+    MainWindow window{WindowSettings{}};
+    struct Content : QWidget {
+        MainWindow* window = nullptr;
+        QSize bufferAtResize;
+        void resizeEvent(QResizeEvent*) override { bufferAtResize = window->backingStore() ? window->backingStore()->size() : QSize(); }
+    };
+    auto* content = new Content;
+    content->window = &window;
+    window.setContent(content);
+    window.showAtStart();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.size() != QSize(1440, 900); }, 2000)) << "maximised";
+    EXPECT_EQ(content->size(), window.size());
+    EXPECT_EQ(content->bufferAtResize, window.size());
 }
 
 TEST(DisplayFrames, APaintWaitsUntilTheServerHasTakenTheLastFrameWithoutHoldingTheLoop) {

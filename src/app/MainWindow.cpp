@@ -108,15 +108,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-    if (content_) content_->setGeometry(QRect(QPoint(0, 0), event->size()));
-    // The first new size once shown (a window manager maximising it): its buffer is made now and
-    // its pages put in beside, the paints put off meanwhile, rather than the next paint faulting
-    // them in on the UI thread. Later sizes (a teacher dragging the window's edge) paint at once.
+    // The first new size once shown (a window manager maximising it): its buffer is made now, before
+    // the content lays itself out, and its pages put in beside, the paints put off meanwhile, rather
+    // than the next paint faulting them in on the UI thread. Later sizes (a teacher dragging the
+    // window's edge) paint at once.
     QBackingStore* store = backingStore();
-    if (!shown_ || resizedOnce_ || !store || store->size() == event->size()) return;
-    resizedOnce_ = true;
-    auto ready = std::make_shared<std::atomic<bool>>(false);
-    if (readyBuffer(event->size(), resizeToucher_, [ready] { ready->store(true, std::memory_order_release); })) frames_.awaitBuffer(ready);
+    if (shown_ && !resizedOnce_ && store && store->size() != event->size()) {
+        resizedOnce_ = true;
+        auto ready = std::make_shared<std::atomic<bool>>(false);
+        if (readyBuffer(event->size(), resizeToucher_, [ready] { ready->store(true, std::memory_order_release); }))
+            frames_.awaitBuffer(ready);
+    }
+    if (content_) content_->setGeometry(QRect(QPoint(0, 0), event->size()));
 }
 
 void MainWindow::setFullScreen(bool on) {
